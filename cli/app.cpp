@@ -1,0 +1,277 @@
+// Argument parsing with CLI11, the three commands and their text output, and the
+// failure report ("Error: ...", then "Caused by:") on standard error.
+#include "cli/app.hpp"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+
+#include "cli/json_output.hpp"
+#include "cli/range.hpp"
+#include "quillane_ast/file.hpp"
+#include "quillane_ast/source_file.hpp"
+#include "quillane_ast/text.hpp"
+#include "quillane_markdown/engine.hpp"
+#include "quillane_metadata/loader.hpp"
+
+namespace quillane::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int exit_failure = 1;
+constexpr int exit_usage = 2;
+
+/// A failure that ends a command: reported as "Error: " + message, then the cause.
+struct Failure {
+  std::string message;
+  std::optional<std::string> cause;
+};
+
+struct UsageError {
+  std::string message;
+  std::string usage;
+};
+
+struct FileText {
+  fs::path path;
+  std::string text;
+};
+
+std::variant<FileText, Failure> read_for_command(const fs::path& path) {
+  ReadResult file = read_text_file(path);
+  if (!file.ok()) {
+    return Failure{"failed to read " + path_text(path), std::move(file.error)};
+  }
+  return FileText{path, std::move(file.text)};
+}
+
+std::optional<Failure> run_render(const fs::path& path, const std::string& format,
+                                  const std::optional<std::string>& range, std::ostream& out) {
+  auto file = read_for_command(path);
+  if (auto* failure = std::get_if<Failure>(&file)) {
+    return std::move(*failure);
+  }
+  auto& [file_path, text] = std::get<FileText>(file);
+  const markdown::RenderEngine engine(RenderOptions{true, true});
+  markdown::RenderedDocument document;
+  if (range) {
+    // The file is read first: an unreadable file wins over a malformed range.
+    auto positions = parse_range_argument(*range);
+    if (auto* error = std::get_if<RangeError>(&positions)) {
+      return Failure{std::move(error->message), std::nullopt};
+    }
+    const auto [start, end] = std::get<std::pair<Position, Position>>(positions);
+    std::uint64_t start_offset = 0;
+    std::uint64_t end_offset = 0;
+    {
+      const ast::SourceFile positions_source("<range>", text);
+      start_offset = positions_source.offset_at(start.line, start.character);
+      end_offset = positions_source.offset_at(end.line, end.character);
+    }
+    document = engine.render_source_range(file_path, path_text(file_path), std::move(text),
+                                          start_offset, end_offset);
+  } else {
+    document = engine.render_source(file_path, path_text(file_path), std::move(text));
+  }
+  if (format == "latex") {
+    for (const markdown::RenderedBlock& block : document.blocks) {
+      if (block.latex) {
+        out << *block.latex << '\n';
+      }
+    }
+  } else if (format == "json") {
+    out << document_json(document) << '\n';
+  } else {
+    out << document.markdown << '\n';
+  }
+  return std::nullopt;
+}
+
+std::optional<Failure> run_symbols(const fs::path& path, bool json, std::ostream& out) {
+  auto file = read_for_command(path);
+  if (auto* failure = std::get_if<Failure>(&file)) {
+    return std::move(*failure);
+  }
+  const auto& [file_path, text] = std::get<FileText>(file);
+  const metadata::MetadataIndex index = metadata::load_metadata_for_path(file_path, text);
+  if (json) {
+    out << index_json(index) << '\n';
+    return std::nullopt;
+  }
+  for (const auto& [key, symbol] : index.symbols()) {
+    out << symbol.name << " => " << symbol.latex;
+    if (symbol.tensor) {
+      out << " (";
+      const char* separator = "";
+      for (const metadata::TensorIndex& tensor_index : symbol.tensor->indices) {
+        out << separator << tensor_index.name;
+        separator = ", ";
+      }
+      out << ')';
+    }
+    out << '\n';
+  }
+  for (const auto& [key, function] : index.functions()) {
+    if (function.latex_template) {
+      out << function.qualified_name << "() => " << *function.latex_template << '\n';
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Failure> run_check(const fs::path& path, std::ostream& out) {
+  const markdown::RenderEngine engine(RenderOptions{true, true});
+  auto result = engine.render_path(path);
+  if (auto* failure = std::get_if<markdown::ReadFailure>(&result)) {
+    return Failure{std::move(failure->message), std::nullopt};
+  }
+  const auto& document = std::get<markdown::RenderedDocument>(result);
+  if (document.diagnostics.empty()) {
+    out << "ok\n";
+  }
+  for (const Diagnostic& diagnostic : document.diagnostics) {
+    out << severity_name(diagnostic.severity) << '[' << diagnostic.code
+        << "]: " << diagnostic.message << '\n';
+  }
+  return std::nullopt;
+}
+
+void report_usage_error(const UsageError& error, std::ostream& err) {
+  err << "error: " << error.message << "\n\n"
+      << "Usage: " << error.usage << "\n\n"
+      << "For more information, try '--help'.\n";
+}
+
+// CLI11's messages for the cases the command line names are replaced by our own.
+UsageError usage_error_from(const CLI::ParseError& e, const CLI::App& app,
+                            const std::vector<std::string>& arguments) {
+  const std::string top_usage = "quillane <COMMAND>";
+  if (app.get_subcommands().empty()) {
+    // No command was recognised: the first argument is the culprit.
+    if (arguments.empty()) {
+      return UsageError{"a subcommand is required but one was not provided", top_usage};
+    }
+    const std::string& first = arguments.front();
+    if (!first.empty() && first.front() == '-') {
+      return UsageError{"unexpected argument '" + first + "' found", top_usage};
+    }
+    return UsageError{"the subcommand '" + first + "' wasn't recognized", top_usage};
+  }
+  std::string usage = top_usage;
+  if (!app.get_subcommands().empty()) {
+    const std::string name = app.get_subcommands().front()->get_name();
+    usage = name == "render"    ? "quillane render [OPTIONS] <FILE>"
+            : name == "symbols" ? "quillane symbols [OPTIONS] <FILE>"
+            : name == "check"   ? "quillane check <FILE>"
+                                : "quillane help [COMMAND]";
+  }
+  std::string message = e.what();
+  if (!message.empty() && message.front() >= 'A' && message.front() <= 'Z') {
+    message.front() = static_cast<char>(message.front() - 'A' + 'a');
+  }
+  return UsageError{message, usage};
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  CLI::App app("Render Python math metadata as Markdown and LaTeX", "quillane");
+  app.require_subcommand(1);
+  app.set_help_flag("-h,--help", "Print help");
+
+  std::string file;
+  std::string format = "markdown";
+  std::optional<std::string> range;
+  bool json = false;
+  std::string help_topic;
+
+  CLI::App* render = app.add_subcommand("render");
+  render->add_option("file", file)->type_name("FILE");
+  render->add_option("--format", format)->type_name("FORMAT")->default_str("markdown");
+  render->add_option("--range", range)->type_name("RANGE");
+
+  CLI::App* symbols = app.add_subcommand("symbols");
+  symbols->add_option("file", file)->type_name("FILE");
+  symbols->add_flag("--json", json);
+
+  CLI::App* check = app.add_subcommand("check");
+  check->add_option("file", file)->type_name("FILE");
+
+  CLI::App* help = app.add_subcommand("help", "Print this message or the help of the given command");
+  help->add_option("command", help_topic)->type_name("COMMAND");
+
+  if (argc <= 1) {
+    err << app.help();
+    return exit_usage;
+  }
+
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e, out, err);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e, out, err);
+  } catch (const CLI::ParseError& e) {
+    report_usage_error(usage_error_from(e, app, arguments), err);
+    return exit_usage;
+  }
+
+  CLI::App* command = app.get_subcommands().front();
+  if (command == help) {
+    if (help_topic.empty()) {
+      out << app.help();
+      return 0;
+    }
+    for (CLI::App* sub : {render, symbols, check}) {
+      if (sub->get_name() == help_topic) {
+        out << sub->help();
+        return 0;
+      }
+    }
+    report_usage_error(
+        UsageError{"the subcommand '" + help_topic + "' wasn't recognized", "quillane help [COMMAND]"},
+        err);
+    return exit_usage;
+  }
+  if (command->get_option("file")->count() == 0) {
+    report_usage_error(
+        UsageError{"the following required argument was not provided: file",
+                   "quillane " + command->get_name() + " <FILE>"},
+        err);
+    return exit_usage;
+  }
+  if (command == render && format != "markdown" && format != "latex" && format != "json") {
+    report_usage_error(UsageError{"invalid value '" + format +
+                                      "' for '--format <FORMAT>': possible values are "
+                                      "markdown, latex, json",
+                                  "quillane render [OPTIONS] <FILE>"},
+                       err);
+    return exit_usage;
+  }
+
+  const fs::path path(file);
+  std::optional<Failure> failure;
+  if (command == render) {
+    failure = run_render(path, format, range, out);
+  } else if (command == symbols) {
+    failure = run_symbols(path, json, out);
+  } else {
+    failure = run_check(path, out);
+  }
+  if (failure) {
+    out.flush();
+    err << "Error: " << failure->message << '\n';
+    if (failure->cause) {
+      err << "\nCaused by:\n    " << *failure->cause << '\n';
+    }
+    return exit_failure;
+  }
+  return 0;
+}
+
+}  // namespace quillane::cli

@@ -1,0 +1,263 @@
+// End-to-end: runs the built executable and checks standard output, standard
+// error and the exit status.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quillane_cli_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& name, std::string_view bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  // Runs the binary with `args` in the test's directory.
+  Outcome run(std::vector<std::string> args) {
+    const fs::path out_path = dir_ / ".stdout";
+    const fs::path err_path = dir_ / ".stderr";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::chdir(dir_.c_str());
+      const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      std::vector<char*> argv;
+      static char name[] = "quillane";
+      argv.push_back(name);
+      for (std::string& arg : args) {
+        argv.push_back(arg.data());
+      }
+      argv.push_back(nullptr);
+      ::execv(QUILLANE_BINARY, argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                   slurp(out_path), slurp(err_path)};
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Cli, HelpRequestsSucceedOnStandardOutput) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-h"}, {"--help"}, {"help"}, {"render", "--help"}, {"check", "-h"},
+           {"help", "symbols"}}) {
+    SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args.back() : ""));
+    const Outcome outcome = run(args);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.out.find("Usage"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+  }
+  EXPECT_NE(run({"--help"}).out.find("Render Python math metadata as Markdown and LaTeX"),
+            std::string::npos);
+  EXPECT_NE(run({"render", "--help"}).out.find("--format"), std::string::npos);
+}
+
+TEST_F(Cli, NoArgumentsPrintsHelpOnStandardErrorWithStatusTwo) {
+  const Outcome outcome = run({});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_NE(outcome.err.find("Render Python math metadata as Markdown and LaTeX"),
+            std::string::npos);
+}
+
+TEST_F(Cli, UsageErrorsExitWithStatusTwo) {
+  const std::string file = write("a.py", "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {{"frobnicate", file}, "error: the subcommand 'frobnicate' wasn't recognized\n"},
+      {{"--range", "1:1-2:2"}, "error: unexpected argument '--range' found\n"},
+      {{"render"}, "error: the following required argument was not provided: file\n"},
+      {{"symbols", "--json"}, "error: the following required argument was not provided: file\n"},
+      {{"check"}, "error: the following required argument was not provided: file\n"},
+      {{"render", file, "--format", "Markdown"}, "error: invalid value 'Markdown'"},
+      {{"render", file, "--format"}, "error: "},
+      {{"render", file, "--bogus"}, "error: "},
+      {{"check", file, "extra"}, "error: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    const Outcome outcome = run(c.args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.substr(0, c.message.size()), c.message) << outcome.err;
+  }
+}
+
+TEST_F(Cli, ReadFailuresAreReportedWithTheirCause) {
+  const std::string missing = (dir_ / "missing.py").string();
+  Outcome outcome = run({"render", missing});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "Error: failed to read " + missing + "\n\nCaused by:\n    No such file or directory\n");
+
+  outcome = run({"check", missing});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "Error: No such file or directory\n");
+
+  outcome = run({"symbols", dir_.string()});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "Error: failed to read " + dir_.string() + "\n\nCaused by:\n    Is a directory\n");
+
+  const std::string binary = write("binary.py", "x = 1\n\xFF\xFE\x00\x01");
+  outcome = run({"render", binary, "--range", "nonsense"});  // the file is read first
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "Error: failed to read " + binary +
+                             "\n\nCaused by:\n    stream did not contain valid UTF-8\n");
+  outcome = run({"check", binary});
+  EXPECT_EQ(outcome.err, "Error: stream did not contain valid UTF-8\n");
+}
+
+TEST_F(Cli, MalformedRangesFailWithStatusOne) {
+  const std::string file = write("a.py", "x = 1\n");
+  struct Case {
+    std::string range;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"1:1", "range must be formatted as start_line:start_col-end_line:end_col"},
+      {"1:1-3", "position must be formatted as line:character"},
+      {"-1:1-2:1", "position must be formatted as line:character"},
+      {"1:x-2:1", "invalid digit found in string"},
+      {"1:-2:1", "cannot parse integer from empty string"},
+      {"99999999999:1-1:1", "number too large to fit in target type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    const Outcome outcome = run({"render", file, "--range", c.range});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "Error: " + std::string(c.message) + "\n");
+  }
+}
+
+TEST_F(Cli, EmptyDocumentInEveryForm) {
+  const std::string file = write("empty.py", "");
+  EXPECT_EQ(run({"render", file}).out, "\n");
+  EXPECT_EQ(run({"render", file, "--format", "latex"}).out, "");
+  const Outcome check = run({"check", file});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out, "Information[quillane::empty]: no renderable blocks found\n");
+  for (const char* range : {"1:1-1:1", "0:0-0:0", "+2:+1-3:1"}) {
+    SCOPED_TRACE(range);
+    const Outcome outcome = run({"render", file, "--range", range, "--format", "json"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out,
+              "{\n"
+              "  \"kind\": \"markdown\",\n"
+              "  \"range\": {\n"
+              "    \"start\": {\n"
+              "      \"line\": 0,\n"
+              "      \"character\": 0\n"
+              "    },\n"
+              "    \"end\": {\n"
+              "      \"line\": 0,\n"
+              "      \"character\": 0\n"
+              "    }\n"
+              "  },\n"
+              "  \"markdown\": \"\",\n"
+              "  \"blocks\": [],\n"
+              "  \"diagnostics\": [\n"
+              "    {\n"
+              "      \"code\": \"quillane::empty\",\n"
+              "      \"message\": \"no renderable blocks found\",\n"
+              "      \"range\": {\n"
+              "        \"start\": 0,\n"
+              "        \"end\": 0\n"
+              "      },\n"
+              "      \"severity\": \"Information\"\n"
+              "    }\n"
+              "  ]\n"
+              "}\n");
+  }
+}
+
+TEST_F(Cli, OddBytesNeverCrash) {
+  const std::string nul = write("nul.py", std::string("x = 1\0\n\r\n\r", 11));
+  for (const char* command : {"render", "check", "symbols"}) {
+    SCOPED_TRACE(command);
+    const Outcome outcome = run({command, nul});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+  }
+}
+
+TEST_F(Cli, SymbolsListsTheBuiltinFunctionsInAStableOrder) {
+  const std::string file = write("plain.py", "x = 1\n");
+  const Outcome outcome = run({"symbols", file});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out,
+            "abs() => \\left|{0}\\right|\n"
+            "cos() => \\cos\\left({0}\\right)\n"
+            "exp() => e^{{{0}}}\n"
+            "log() => \\log\\left({0}\\right)\n"
+            "math.cos() => \\cos\\left({0}\\right)\n"
+            "math.exp() => e^{{{0}}}\n"
+            "math.log() => \\log\\left({0}\\right)\n"
+            "math.sin() => \\sin\\left({0}\\right)\n"
+            "math.sqrt() => \\sqrt{{{0}}}\n"
+            "np.cos() => \\cos\\left({0}\\right)\n"
+            "np.exp() => e^{{{0}}}\n"
+            "np.linalg.norm() => \\left\\|{0}\\right\\|\n"
+            "np.log() => \\log\\left({0}\\right)\n"
+            "np.sin() => \\sin\\left({0}\\right)\n"
+            "np.sqrt() => \\sqrt{{{0}}}\n"
+            "sin() => \\sin\\left({0}\\right)\n"
+            "sqrt() => \\sqrt{{{0}}}\n");
+  const Outcome json = run({"symbols", file, "--json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.out.substr(0, 49), "{\n  \"symbols\": {},\n  \"functions\": {\n    \"abs\": {\n");
+  EXPECT_NE(json.out.find("      \"qualified_name\": \"abs\",\n"
+                          "      \"latex_template\": \"\\\\left|{0}\\\\right|\",\n"
+                          "      \"text_template\": null,\n"
+                          "      \"precedence\": null,\n"
+                          "      \"kind\": \"Template\"\n"
+                          "    },\n"),
+            std::string::npos)
+      << json.out;
+}
+
+}  // namespace

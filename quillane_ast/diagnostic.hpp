@@ -1,0 +1,42 @@
+// Diagnostics: findings about the input, carried as data beside every result.
+// Shared by every stage of the pipeline; the command line picks the exit status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillane {
+
+/// A pair of byte offsets into a text (the unchanged source for diagnostics).
+struct ByteRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+enum class Severity : std::uint8_t { Error, Warning, Information };
+
+/// The member's name: "Error", "Warning" or "Information".
+std::string_view severity_name(Severity severity);
+
+struct Diagnostic {
+  std::string code;
+  std::string message;
+  ByteRange range;
+  Severity severity = Severity::Error;
+  friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
+};
+
+using Diagnostics = std::vector<Diagnostic>;
+
+namespace codes {
+inline constexpr std::string_view syntax = "quillane::syntax";
+inline constexpr std::string_view unsupported = "quillane::unsupported";
+inline constexpr std::string_view template_arity = "quillane::template-arity";
+inline constexpr std::string_view tensor_index = "quillane::tensor-index";
+inline constexpr std::string_view empty = "quillane::empty";
+}  // namespace codes
+
+}  // namespace quillane

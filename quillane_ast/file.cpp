@@ -1,0 +1,71 @@
+// Whole-file reads and the lexical parent of a path.
+#include "quillane_ast/file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "quillane_ast/text.hpp"
+
+namespace quillane {
+namespace {
+
+ReadResult os_error(int error) { return ReadResult{{}, std::string(std::strerror(error))}; }
+
+}  // namespace
+
+ReadResult read_text_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return os_error(errno);
+  }
+  ReadResult result;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+    result.text.reserve(static_cast<std::size_t>(status.st_size));
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      const int error = errno;  // a directory fails here with EISDIR
+      ::close(fd);
+      return os_error(error);
+    }
+    if (n == 0) {
+      break;
+    }
+    result.text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!is_valid_utf8(result.text)) {
+    return ReadResult{{}, std::string("stream did not contain valid UTF-8")};
+  }
+  return result;
+}
+
+bool regular_file_exists(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::optional<std::filesystem::path> parent_directory(const std::filesystem::path& path) {
+  std::string text = path.native();
+  // Trailing separators are not components: "a/b/" has the parent "a".
+  while (text.size() > 1 && text.back() == '/') {
+    text.pop_back();
+  }
+  if (text.empty() || text.find_first_not_of('/') == std::string::npos) {
+    return std::nullopt;
+  }
+  // std::filesystem gives "" for a bare name, which stands for the current directory.
+  return std::filesystem::path(text).parent_path();
+}
+
+}  // namespace quillane

@@ -1,0 +1,76 @@
+#include "quillane_ast/file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace quillane {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ParentDirectory, FollowsComponentsNotStrings) {
+  struct Case {
+    const char* path;
+    std::optional<const char*> parent;
+  };
+  const Case cases[] = {
+      {"", std::nullopt},   {"/", std::nullopt},  {"//", std::nullopt},
+      {"x.py", ""},         {"a/b.py", "a"},      {"/a.py", "/"},
+      {"/a/b/c.py", "/a/b"}, {"a/b/", "a"},       {"../x.py", ".."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto parent = parent_directory(c.path);
+    ASSERT_EQ(parent.has_value(), c.parent.has_value());
+    if (parent) {
+      EXPECT_EQ(parent->native(), *c.parent);
+    }
+  }
+}
+
+TEST(ParentDirectory, ClimbingAlwaysEnds) {
+  for (const char* start : {"/a/b/c/d.py", "a/b/c.py", "x.py", "../../x.py"}) {
+    SCOPED_TRACE(start);
+    std::optional<fs::path> dir = fs::path(start);
+    int steps = 0;
+    while ((dir = parent_directory(*dir)) && steps < 100) {
+      ++steps;
+    }
+    EXPECT_LT(steps, 10);
+  }
+}
+
+class ReadTextFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("quillane_file_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path write(const char* name, std::string_view bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  fs::path dir_;
+};
+
+TEST_F(ReadTextFile, ReadsBytesUnchangedOrExplainsWhyNot) {
+  const std::string text("a\r\nb\0c \xCE\xB1", 10);
+  const ReadResult ok = read_text_file(write("ok.py", text));
+  ASSERT_TRUE(ok.ok()) << *ok.error;
+  EXPECT_EQ(ok.text, text);
+
+  EXPECT_EQ(read_text_file(write("empty.py", "")).text, "");
+  EXPECT_EQ(read_text_file(write("bad.py", "x = '\xFF'")).error,
+            "stream did not contain valid UTF-8");
+  EXPECT_EQ(read_text_file(dir_ / "missing.py").error, "No such file or directory");
+  EXPECT_EQ(read_text_file(dir_).error, "Is a directory");
+  EXPECT_TRUE(regular_file_exists(dir_ / "ok.py"));
+  EXPECT_FALSE(regular_file_exists(dir_));
+  EXPECT_FALSE(regular_file_exists(dir_ / "missing.py"));
+}
+
+}  // namespace
+}  // namespace quillane

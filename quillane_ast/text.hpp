@@ -1,0 +1,43 @@
+// Text helpers shared by every stage: UTF-8 decoding and validation, trimming by
+// the Unicode White_Space set, the Alphabetic/Numeric properties, and path text.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quillane {
+
+/// The code point U+FFFD, written in place of bytes that are not valid UTF-8.
+inline constexpr char32_t replacement_character = 0xFFFD;
+
+/// Decodes the character at `pos` and advances `pos` past it. An invalid or truncated
+/// sequence yields U+FFFD and advances past its maximal invalid part (at least one byte).
+/// Requires pos < text.size().
+char32_t decode_utf8(std::string_view text, std::size_t& pos);
+
+/// Appends the UTF-8 encoding of `c` to `out`.
+void append_utf8(std::string& out, char32_t c);
+
+bool is_valid_utf8(std::string_view text);
+
+/// Replaces every maximal invalid byte sequence by U+FFFD; valid text comes back unchanged.
+std::string to_valid_utf8(std::string_view bytes);
+
+/// The Unicode White_Space property (tab to carriage return, space, U+0085, U+00A0, ...).
+bool is_white_space(char32_t c);
+/// The Unicode Alphabetic property.
+bool is_alphabetic(char32_t c);
+/// The Unicode Numeric property (general categories Nd, Nl, No).
+bool is_numeric(char32_t c);
+
+/// Removes leading and trailing White_Space characters. Views into `text`.
+std::string_view trim(std::string_view text);
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+
+/// A path as text: bytes that are not valid UTF-8 become U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+}  // namespace quillane

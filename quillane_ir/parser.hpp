@@ -1,0 +1,35 @@
+// The expression tokenizer and precedence-climbing parser for one statement side.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillane_ast/diagnostic.hpp"
+#include "quillane_ir/expr.hpp"
+
+namespace quillane::ir {
+
+enum class TokenKind : std::uint8_t {
+  Name, Number, Str, Plus, Minus, Star, Slash, Pow, At, LParen, RParen, LBracket, RBracket,
+  Dot, Comma, Colon, EqEq, Eof,
+};
+
+struct Token {
+  TokenKind kind = TokenKind::Eof;
+  std::string text;  // for Name, Number and Str
+};
+
+/// The tokens of `text`, always ending with Eof. A failure appends the name
+/// "__unsupported_" + message, then Eof.
+std::vector<Token> tokenize(std::string_view text);
+
+/// The debug form used in messages: `RParen`, `Name("x")`.
+std::string token_debug(const Token& token);
+
+/// Never fails: rejected text gives Unsupported{side_text} and one diagnostic.
+ExprPtr parse_expression(std::string_view side_text, std::uint64_t span_start,
+                         std::uint64_t span_end, Diagnostics& diagnostics);
+
+}  // namespace quillane::ir

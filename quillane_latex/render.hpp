@@ -1,0 +1,54 @@
+// LaTeX rendering of a lowered statement: one line of LaTeX plus diagnostics.
+// Products by juxtaposition, \frac, superscripts, templated calls, tensor indices.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillane_ast/diagnostic.hpp"
+#include "quillane_ast/options.hpp"
+#include "quillane_ir/expr.hpp"
+#include "quillane_metadata/index.hpp"
+
+namespace quillane::latex {
+
+/// What a parent tells a child about tensor indices.
+struct RenderContext {
+  std::optional<std::vector<std::string>> indices;
+  bool show_indices = false;
+  bool suppress_indices = false;
+};
+
+struct RenderedExpr {
+  std::string latex;
+  Diagnostics diagnostics;
+  /// The free indices the expression carries.
+  std::optional<std::vector<std::string>> indices;
+  /// Drawn with explicit indices.
+  bool indexed = false;
+  /// Higher binds tighter.
+  std::uint8_t precedence = 100;
+};
+
+struct RenderedStatement {
+  std::string latex;
+  Diagnostics diagnostics;
+};
+
+/// Never fails; every diagnostic has the range span_start..span_end.
+RenderedStatement render_statement(const ir::Statement& statement,
+                                   const metadata::MetadataIndex& index,
+                                   const RenderOptions& options, std::uint64_t span_start,
+                                   std::uint64_t span_end);
+
+RenderedExpr render_expr(const ir::Expr& expr, const metadata::MetadataIndex& index,
+                         const RenderOptions& options, const RenderContext& context,
+                         std::uint64_t span_start, std::uint64_t span_end);
+
+/// Escapes text placed inside \text{...} and \operatorname{...}.
+std::string latex_escape(std::string_view text);
+
+}  // namespace quillane::latex

@@ -1,0 +1,18 @@
+// The project configuration: "quillane.toml" in the source's directory or above
+// sets the naming options for a run. Forgiving: problems leave the defaults.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "quillane_ast/options.hpp"
+
+namespace quillane::markdown {
+
+inline constexpr const char* config_file_name = "quillane.toml";
+
+/// Never fails and prints nothing; reads the file system afresh on every call.
+RenderOptions load_project_config(const RenderOptions& defaults,
+                                  const std::optional<std::filesystem::path>& path);
+
+}  // namespace quillane::markdown

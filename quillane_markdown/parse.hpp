@@ -1,0 +1,24 @@
+// The parsing step: builds the SourceFile, checks the whole text with the Python
+// parser (a failure becomes one "quillane::syntax" diagnostic) and scans the blocks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "quillane_ast/block.hpp"
+#include "quillane_ast/diagnostic.hpp"
+#include "quillane_ast/source_file.hpp"
+
+namespace quillane::markdown {
+
+struct ParsedSource {
+  ast::SourceFile source;
+  std::vector<ast::RenderableBlock> blocks;
+  /// Empty, or the single syntax diagnostic.
+  Diagnostics diagnostics;
+};
+
+/// Never fails: the blocks are scanned whether or not the syntax check passes.
+ParsedSource parse_source(std::string name, std::string text);
+
+}  // namespace quillane::markdown
