@@ -1,10 +1,110 @@
-// Symbol lookups. Placeholder until the lookup table lands: nothing resolves.
+// Symbol lookups: the fixed table of 15 lower-case Greek letters, resolution of a
+// lookup body by alias or by "/greek/NAME" path, and left-to-right expansion of "::" pairs.
 #include "quillane_metadata/lookup.hpp"
 
+#include <array>
+
+#include "quillane_ast/text.hpp"
+
 namespace quillane::metadata {
+namespace {
 
-const SymbolLookupEntry* resolve_symbol_lookup(std::string_view /*body*/) { return nullptr; }
+constexpr std::string_view greek = "greek";
 
-std::string expand_symbol_lookups(std::string_view text) { return std::string(text); }
+SymbolLookupEntry greek_entry(std::string_view name, std::string_view letter,
+                              std::string_view description) {
+  return SymbolLookupEntry{{greek, name}, {name}, letter, letter, description};
+}
+
+// Built once on first use; the views point at string literals, so entries never dangle.
+const std::array<SymbolLookupEntry, 15>& lookup_table() {
+  static const std::array<SymbolLookupEntry, 15> table = {
+      greek_entry("alpha", "\u03B1", "Greek lowercase alpha"),
+      greek_entry("beta", "\u03B2", "Greek lowercase beta"),
+      greek_entry("gamma", "\u03B3", "Greek lowercase gamma"),
+      greek_entry("delta", "\u03B4", "Greek lowercase delta"),
+      greek_entry("epsilon", "\u03B5", "Greek lowercase epsilon"),
+      greek_entry("theta", "\u03B8", "Greek lowercase theta"),
+      greek_entry("lambda", "\u03BB", "Greek lowercase lambda"),
+      greek_entry("mu", "\u03BC", "Greek lowercase mu"),
+      greek_entry("nu", "\u03BD", "Greek lowercase nu"),
+      greek_entry("rho", "\u03C1", "Greek lowercase rho"),
+      greek_entry("sigma", "\u03C3", "Greek lowercase sigma"),
+      greek_entry("tau", "\u03C4", "Greek lowercase tau"),
+      greek_entry("phi", "\u03C6", "Greek lowercase phi"),
+      greek_entry("psi", "\u03C8", "Greek lowercase psi"),
+      greek_entry("omega", "\u03C9", "Greek lowercase omega"),
+  };
+  return table;
+}
+
+// Whether `segments` (the text after the leading "/") splits at every "/" into exactly
+// `path`; empty segments count and nothing is trimmed.
+bool path_matches(std::string_view segments, const std::vector<std::string_view>& path) {
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const std::size_t slash = segments.find('/', pos);
+    const bool last = i + 1 == path.size();
+    if (last != (slash == std::string_view::npos)) {
+      return false;  // too few or too many segments
+    }
+    const std::size_t end = last ? segments.size() : slash;
+    if (segments.substr(pos, end - pos) != path[i]) {
+      return false;
+    }
+    pos = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+const SymbolLookupEntry* resolve_symbol_lookup(std::string_view body) {
+  const std::string_view trimmed = trim(body);
+  if (trimmed.empty()) {
+    return nullptr;
+  }
+  for (const SymbolLookupEntry& entry : lookup_table()) {
+    if (trimmed.front() == '/') {
+      if (path_matches(trimmed.substr(1), entry.path)) {
+        return &entry;
+      }
+      continue;
+    }
+    for (const std::string_view alias : entry.aliases) {
+      if (alias == trimmed) {
+        return &entry;
+      }
+    }
+  }
+  return nullptr;
+}
+
+std::string expand_symbol_lookups(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t cursor = 0;
+  for (;;) {
+    const std::size_t open = text.find("::", cursor);
+    if (open == std::string_view::npos) {
+      break;
+    }
+    out.append(text.substr(cursor, open - cursor));
+    const std::size_t close = text.find("::", open + 2);
+    if (close == std::string_view::npos) {
+      cursor = open;  // an unpaired "::" stays as written
+      break;
+    }
+    const std::string_view body = text.substr(open + 2, close - open - 2);
+    if (const SymbolLookupEntry* entry = resolve_symbol_lookup(body)) {
+      out.append(entry->glyph);
+    } else {
+      out.append(text.substr(open, close + 2 - open));
+    }
+    cursor = close + 2;  // a closing "::" never opens the next lookup
+  }
+  out.append(text.substr(cursor));
+  return out;
+}
 
 }  // namespace quillane::metadata
