@@ -22,14 +22,22 @@ ReadResult read_text_file(const std::filesystem::path& path) {
   if (fd < 0) {
     return os_error(errno);
   }
+  // Read straight into the string: sized from the file's status, grown if the
+  // file turns out longer (or has no size, like a pipe).
   ReadResult result;
   struct stat status {};
+  std::size_t capacity = 1 << 16;
   if (::fstat(fd, &status) == 0 && status.st_size > 0) {
-    result.text.reserve(static_cast<std::size_t>(status.st_size));
+    capacity = static_cast<std::size_t>(status.st_size) + 1;
   }
-  char buffer[1 << 16];
+  std::string& text = result.text;
+  std::size_t length = 0;
+  text.resize(capacity);
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (length == text.size()) {
+      text.resize(text.size() * 2);
+    }
+    const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -41,8 +49,9 @@ ReadResult read_text_file(const std::filesystem::path& path) {
     if (n == 0) {
       break;
     }
-    result.text.append(buffer, static_cast<std::size_t>(n));
+    length += static_cast<std::size_t>(n);
   }
+  text.resize(length);
   ::close(fd);
   if (!is_valid_utf8(result.text)) {
     return ReadResult{{}, std::string("stream did not contain valid UTF-8")};

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite: a warnings-as-errors build, then the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the KaTeX check.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/install-deps.sh --with-tools
+if [[ -f scripts/install-katex.sh ]]; then
+  bash scripts/install-katex.sh
+fi
+
+jobs=$(nproc)
+echo "== build and test" >&2
+bash scripts/build.sh "$root/build" -DQUILLANE_WERROR=ON
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+echo "== address and undefined-behaviour sanitizers" >&2
+bash scripts/build.sh "$root/build-sanitize" -DQUILLANE_WERROR=ON \
+  -DQUILLANE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+if [[ -f scripts/lsan-suppressions.txt ]]; then
+  export LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0
+fi
+ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+echo "== all tests passed" >&2
