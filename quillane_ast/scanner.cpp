@@ -1,8 +1,597 @@
-// The block scanner. Placeholder until the scanner lands: no blocks.
+// The block scanner: one forward pass over the lines of a source, finding module-level
+// docstrings (Markdown), image calls and math statements, steered by "# quillane:" comments.
+// Works on text alone; the parsing step calls it once per source.
 #include "quillane_ast/scanner.hpp"
 
-namespace quillane::ast {
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
-std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& /*source*/) { return {}; }
+#include "quillane_ast/text.hpp"
+
+namespace quillane::ast {
+namespace {
+
+constexpr std::string_view directive_prefix = "# quillane:";
+constexpr std::string_view option_comment_prefix = "quillane:";
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+constexpr std::array<std::string_view, 3> image_calls = {"render_figure(", "render_image(",
+                                                         "render_plot("};
+
+// Byte prefixes that mark a line as no math statement. "else" and "pass" carry no
+// space on purpose: "elsewhere = 1" is skipped too.
+constexpr std::array<std::string_view, 10> statement_skips = {
+    "from ", "import ", "@", "def ", "class ", "if ", "else", "elif ", "return ", "pass"};
+
+// Quote tracking shared by the rules: a quote opens a string that the same quote
+// closes, a backslash inside a string makes the next byte ordinary. Triple quotes
+// get no special treatment. Byte-wise is safe: quotes and backslashes are ASCII and
+// never occur inside a multi-byte sequence.
+class QuoteTracker {
+ public:
+  /// True when `c` lies outside strings and is not itself a quote.
+  bool is_code(char c) {
+    if (quote_ != 0) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (c == '\\') {
+        escaped_ = true;
+      } else if (c == quote_) {
+        quote_ = 0;
+      }
+      return false;
+    }
+    if (c == '"' || c == '\'') {
+      quote_ = c;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  char quote_ = 0;
+  bool escaped_ = false;
+};
+
+bool is_opener(char c) {
+  return c == '(' || c == '[' || c == '{';
+}
+bool is_closer(char c) {
+  return c == ')' || c == ']' || c == '}';
+}
+
+// Calls `visit(i)` for each byte of `text` outside strings and outside "()", "[]" and
+// "{}" pairs, brackets excluded, until `visit` returns true; returns that position or npos.
+template <typename Visit>
+std::size_t find_at_top_level(std::string_view text, Visit&& visit) {
+  QuoteTracker quotes;
+  std::int64_t depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!quotes.is_code(c)) {
+      continue;
+    }
+    if (is_opener(c)) {
+      ++depth;
+    } else if (is_closer(c)) {
+      --depth;
+    } else if (depth == 0 && visit(i)) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The line without its trailing carriage returns and line feeds.
+std::string_view strip_line_end(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
+// Parenthesis balance of one line outside strings. Counting stops at a comment: a
+// "(" in a trailing comment would otherwise keep the call open and swallow every
+// later line.
+std::int64_t parenthesis_balance(std::string_view line) {
+  QuoteTracker quotes;
+  std::int64_t balance = 0;
+  for (const char c : line) {
+    if (!quotes.is_code(c)) {
+      continue;
+    }
+    if (c == '#') {
+      break;
+    }
+    if (c == '(') {
+      ++balance;
+    } else if (c == ')') {
+      --balance;
+    }
+  }
+  return balance;
+}
+
+// Applies one option list ("enable=auto_name, disable=auto_name/symbol") to `target`.
+void apply_option_list(std::string_view list, BlockOptions& target) {
+  std::optional<bool> mode;
+  const auto apply_word = [&](std::string_view word) {
+    std::string_view name = word;
+    if (const std::size_t eq = word.find('='); eq != std::string_view::npos) {
+      const std::string_view key = word.substr(0, eq);
+      if (key == "enable") {
+        mode = true;
+      } else if (key == "disable") {
+        mode = false;
+      } else {
+        mode.reset();
+        return;
+      }
+      name = word.substr(eq + 1);
+    } else if (!mode) {
+      return;
+    }
+    if (name == "auto_name/subscript") {
+      target.auto_name_subscript = mode;
+    } else if (name == "auto_name/symbol") {
+      target.auto_name_symbol = mode;
+    } else if (name == "auto_name") {
+      target.auto_name_subscript = mode;
+      target.auto_name_symbol = mode;
+    }
+  };
+  // Words are separated by commas and runs of Unicode white space.
+  std::size_t pos = 0;
+  std::size_t word_start = 0;
+  while (pos < list.size()) {
+    const std::size_t here = pos;
+    const char32_t c = decode_utf8(list, pos);
+    if (c == ',' || is_white_space(c)) {
+      if (here > word_start) {
+        apply_word(list.substr(word_start, here - word_start));
+      }
+      word_start = pos;
+    }
+  }
+  if (list.size() > word_start) {
+    apply_word(list.substr(word_start));
+  }
+}
+
+// Length of the Markdown opener's prefix including its three quotes, or 0.
+std::size_t markdown_prefix_length(std::string_view line) {
+  const auto triple_quote_at = [&](std::size_t at) {
+    if (line.size() < at + 3) {
+      return false;
+    }
+    const char q = line[at];
+    return (q == '"' || q == '\'') && line[at + 1] == q && line[at + 2] == q;
+  };
+  if (triple_quote_at(0)) {
+    return 3;
+  }
+  if (line.empty()) {
+    return 0;
+  }
+  const char first = ascii_lower(line[0]);
+  if ((first == 'b' || first == 'f' || first == 'r' || first == 'u') && triple_quote_at(1)) {
+    return 4;
+  }
+  if (line.size() >= 2) {
+    const char second = ascii_lower(line[1]);
+    if (((first == 'f' && second == 'r') || (first == 'r' && second == 'f')) &&
+        triple_quote_at(2)) {
+      return 5;
+    }
+  }
+  return 0;
+}
+
+// Dedents the collected docstring content: the common run of leading spaces and tabs
+// of the non-blank pieces is cut, every piece is trimmed at its end.
+std::string normalize_markdown(std::string_view content) {
+  while (!content.empty() && content.front() == '\n') {
+    content.remove_prefix(1);
+  }
+  while (!content.empty() && content.back() == '\n') {
+    content.remove_suffix(1);
+  }
+  const auto for_each_piece = [&](auto&& visit) {
+    std::size_t begin = 0;
+    while (true) {
+      const std::size_t end = content.find('\n', begin);
+      visit(content.substr(begin, end == std::string_view::npos ? end : end - begin));
+      if (end == std::string_view::npos) {
+        return;
+      }
+      begin = end + 1;
+    }
+  };
+  std::size_t indent = SIZE_MAX;
+  for_each_piece([&](std::string_view piece) {
+    if (trim(piece).empty()) {
+      return;
+    }
+    const std::size_t lead = std::min(piece.find_first_not_of(" \t"), piece.size());
+    indent = std::min(indent, lead);
+  });
+  if (indent == SIZE_MAX) {
+    indent = 0;
+  }
+  std::string text;
+  text.reserve(content.size());
+  bool first = true;
+  for_each_piece([&](std::string_view piece) {
+    if (!first) {
+      text.push_back('\n');
+    }
+    first = false;
+    // A blank piece becomes empty as a whole: cutting `indent` bytes from one holding
+    // a no-break space could split the character. A non-blank piece starts with at
+    // least `indent` spaces and tabs, so its cut is always on a character boundary.
+    if (!trim(piece).empty()) {
+      text.append(trim_end(piece.substr(indent)));
+    }
+  });
+  return text;
+}
+
+// Splits call arguments at commas outside strings and brackets; pieces are trimmed
+// and empty ones skipped.
+std::vector<std::string_view> split_arguments(std::string_view arguments) {
+  std::vector<std::string_view> pieces;
+  const auto push = [&](std::string_view piece) {
+    piece = trim(piece);
+    if (!piece.empty()) {
+      pieces.push_back(piece);
+    }
+  };
+  std::size_t begin = 0;
+  find_at_top_level(arguments, [&](std::size_t i) {
+    if (arguments[i] == ',') {
+      push(arguments.substr(begin, i - begin));
+      begin = i + 1;
+    }
+    return false;
+  });
+  push(arguments.substr(begin));
+  return pieces;
+}
+
+// The Image block of a complete call text, or nullopt.
+std::optional<ImageBlock> parse_image_call(std::string_view call) {
+  if (call.empty() || call.back() != ')') {
+    return std::nullopt;
+  }
+  const std::size_t open = call.find('(');
+  const std::string_view arguments = call.substr(open + 1, call.size() - 1 - (open + 1));
+  std::optional<std::string> src;
+  std::optional<std::string> alt;
+  std::optional<std::string> title;
+  std::optional<std::string> caption;
+  for (const std::string_view piece : split_arguments(arguments)) {
+    std::string_view key;
+    std::string_view value = piece;
+    const bool named = [&] {
+      const std::size_t eq =
+          find_at_top_level(piece, [&](std::size_t i) { return piece[i] == '='; });
+      if (eq == std::string_view::npos) {
+        return false;
+      }
+      key = trim(piece.substr(0, eq));
+      value = trim(piece.substr(eq + 1));
+      return true;
+    }();
+    std::optional<std::string> decoded = parse_string_literal(value);
+    if (!decoded) {
+      return std::nullopt;
+    }
+    // Only the first argument of each role counts; an empty title or caption is absent.
+    if (!named || key == "src") {
+      if (!src) {
+        src = std::move(decoded);
+      }
+    } else if (key == "alt") {
+      if (!alt) {
+        alt = std::move(decoded);
+      }
+    } else if (key == "title") {
+      if (!title) {
+        title = std::move(decoded);
+      }
+    } else if (key == "caption") {
+      if (!caption) {
+        caption = std::move(decoded);
+      }
+    }
+  }
+  if (!src) {
+    return std::nullopt;
+  }
+  ImageBlock image{std::move(*src), alt ? std::move(*alt) : std::string(), std::nullopt,
+                   std::nullopt};
+  if (title && !title->empty()) {
+    image.title = std::move(title);
+  }
+  if (caption && !caption->empty()) {
+    image.caption = std::move(caption);
+  }
+  return image;
+}
+
+class Scanner {
+ public:
+  explicit Scanner(const SourceFile& source) : source_(source) {}
+
+  std::vector<RenderableBlock> run() {
+    const std::size_t n = source_.line_count();
+    std::size_t i = 0;
+    while (i < n) {
+      i = scan_line(i);
+    }
+    return std::move(blocks_);
+  }
+
+ private:
+  // Applies the first matching line rule to line `i`; returns the next line to scan.
+  std::size_t scan_line(std::size_t i) {
+    std::string_view raw = strip_line_end(source_.line_span(i));
+    std::size_t lead = 0;
+    // Python ignores a byte-order mark at the start of a file; here it counts as
+    // leading white space so that a module docstring after it is still found.
+    if (i == 0 && raw.starts_with(byte_order_mark)) {
+      raw.remove_prefix(byte_order_mark.size());
+      lead = byte_order_mark.size();
+    }
+    const std::string_view trimmed = trim(raw);
+    lead += static_cast<std::size_t>(trimmed.data() - raw.data());
+    const std::uint64_t start = source_.line_starts()[i] + lead;
+
+    if (trimmed.size() >= directive_prefix.size() && trimmed.starts_with(directive_prefix)) {
+      const std::string_view rest = trim(trimmed.substr(directive_prefix.size()));
+      if (!rest.empty()) {
+        apply_directive(rest);
+        return i + 1;
+      }
+    }
+    if (trimmed.empty() || off_) {
+      return i + 1;
+    }
+    if (trimmed.front() == '#') {
+      return i + 1;
+    }
+    if (ignore_) {
+      ignore_ = false;
+      return i + 1;
+    }
+    if (raw.front() == ' ' || raw.front() == '\t') {
+      return i + 1;
+    }
+    if (const std::size_t prefix = markdown_prefix_length(trimmed); prefix != 0) {
+      return scan_markdown(i, start, trimmed, prefix);
+    }
+    if (std::any_of(image_calls.begin(), image_calls.end(),
+                    [&](std::string_view call) { return trimmed.starts_with(call); })) {
+      return scan_image(i, start, trimmed);
+    }
+    scan_statement(i, start, trimmed);
+    return i + 1;
+  }
+
+  void apply_directive(std::string_view rest) {
+    if (rest == "off") {
+      off_ = true;
+    } else if (rest == "on") {
+      off_ = false;
+    } else if (rest == "ignore") {
+      ignore_ = true;
+    } else {
+      apply_option_list(rest, pending_);
+    }
+  }
+
+  std::size_t scan_markdown(std::size_t i, std::uint64_t start, std::string_view trimmed,
+                            std::size_t prefix) {
+    const std::string_view delimiter = trimmed.substr(prefix - 3, 3);
+    const std::string_view rest = trimmed.substr(prefix);
+    std::size_t last = i;
+    std::string content;
+    if (const std::size_t close = rest.find(delimiter); close != std::string_view::npos) {
+      content.assign(rest.substr(0, close));
+    } else {
+      if (!rest.empty()) {
+        content.assign(rest);
+        content.push_back('\n');
+      }
+      const std::size_t n = source_.line_count();
+      last = n - 1;
+      for (std::size_t j = i + 1; j < n; ++j) {
+        const std::string_view line = strip_line_end(source_.line_span(j));
+        if (const std::size_t end = line.find(delimiter); end != std::string_view::npos) {
+          content.append(line.substr(0, end));
+          last = j;
+          break;
+        }
+        content.append(line);
+        content.push_back('\n');
+      }
+    }
+    push_block(MarkdownBlock{normalize_markdown(content)}, i, start, last, pending_);
+    return last + 1;
+  }
+
+  std::size_t scan_image(std::size_t i, std::uint64_t start, std::string_view trimmed) {
+    std::string call(trimmed);
+    std::int64_t depth = parenthesis_balance(trimmed);
+    std::size_t last = i;
+    while (depth > 0 && last + 1 < source_.line_count()) {
+      ++last;
+      const std::string_view line = trim(strip_line_end(source_.line_span(last)));
+      call.push_back('\n');
+      call.append(line);
+      depth += parenthesis_balance(line);
+    }
+    if (std::optional<ImageBlock> image = parse_image_call(call)) {
+      push_block(std::move(*image), i, start, last, pending_);
+    }
+    return last + 1;
+  }
+
+  void scan_statement(std::size_t i, std::uint64_t start, std::string_view trimmed) {
+    BlockOptions options = pending_;
+    std::string_view statement = trimmed;
+    QuoteTracker quotes;
+    for (std::size_t k = 0; k < trimmed.size(); ++k) {
+      if (quotes.is_code(trimmed[k]) && trimmed[k] == '#') {
+        const std::string_view comment = trim(trimmed.substr(k + 1));
+        // Only a "quillane:" comment is removed here; other comments stay in the
+        // statement for the lowering to strip.
+        if (comment.size() >= option_comment_prefix.size() &&
+            comment.starts_with(option_comment_prefix)) {
+          apply_option_list(trim(comment.substr(option_comment_prefix.size())), options);
+          statement = trim_end(trimmed.substr(0, k));
+        }
+        break;
+      }
+    }
+    if (std::any_of(statement_skips.begin(), statement_skips.end(),
+                    [&](std::string_view skip) { return statement.starts_with(skip); })) {
+      return;
+    }
+    // Lines with Annotated[ carry inline metadata, not math.
+    if (statement.find("Annotated[") != std::string_view::npos) {
+      return;
+    }
+    if (has_assignment(statement) || has_equation(statement)) {
+      push_block(MathBlock{std::string(statement)}, i, start, i, options);
+    }
+  }
+
+  template <typename Kind>
+  void push_block(Kind kind, std::size_t first, std::uint64_t start, std::size_t last,
+                  const BlockOptions& options) {
+    blocks_.push_back(RenderableBlock{std::move(kind), start, source_.line_end(last),
+                                      static_cast<std::uint64_t>(first), options});
+  }
+
+  const SourceFile& source_;
+  std::vector<RenderableBlock> blocks_;
+  bool off_ = false;
+  bool ignore_ = false;
+  BlockOptions pending_;
+};
+
+}  // namespace
+
+std::optional<std::string> parse_string_literal(std::string_view value) {
+  if (value.empty()) {
+    return std::nullopt;
+  }
+  const auto is_quote = [](char c) { return c == '"' || c == '\''; };
+  const auto triple_at = [&](std::size_t at) {
+    return value.size() >= at + 3 && is_quote(value[at]) && value[at + 1] == value[at] &&
+           value[at + 2] == value[at];
+  };
+  if (triple_at(0)) {
+    return std::nullopt;
+  }
+  std::size_t open = 0;
+  if (!is_quote(value[0])) {
+    const char prefix = ascii_lower(value[0]);
+    if ((prefix != 'u' && prefix != 'r') || value.size() < 3 || !is_quote(value[1]) ||
+        triple_at(1)) {
+      return std::nullopt;
+    }
+    open = 1;
+  }
+  const char quote = value[open];
+  std::size_t close = open + 1;
+  while (true) {
+    if (close >= value.size()) {
+      return std::nullopt;
+    }
+    if (value[close] == '\\') {
+      close += 2;
+      continue;
+    }
+    if (value[close] == quote) {
+      break;
+    }
+    ++close;
+  }
+  if (!trim(value.substr(close + 1)).empty()) {
+    return std::nullopt;
+  }
+  std::string decoded;
+  decoded.reserve(close - open - 1);
+  for (std::size_t k = open + 1; k < close; ++k) {
+    const char c = value[k];
+    if (c != '\\' || k + 1 >= close) {
+      decoded.push_back(c);
+      continue;
+    }
+    const char next = value[++k];
+    switch (next) {
+    case 'n':
+      decoded.push_back('\n');
+      break;
+    case 'r':
+      decoded.push_back('\r');
+      break;
+    case 't':
+      decoded.push_back('\t');
+      break;
+    case '\\':
+      decoded.push_back('\\');
+      break;
+    default:
+      // The literal's own quote loses its backslash; anything else keeps it.
+      if (next != quote) {
+        decoded.push_back('\\');
+      }
+      decoded.push_back(next);
+      break;
+    }
+  }
+  return decoded;
+}
+
+bool has_assignment(std::string_view statement) {
+  const std::size_t found = find_at_top_level(statement, [&](std::size_t i) {
+    if (statement[i] != '=') {
+      return false;
+    }
+    const bool comparison_before =
+        i > 0 && std::string_view("<=>!").find(statement[i - 1]) != std::string_view::npos;
+    const bool comparison_after = i + 1 < statement.size() && statement[i + 1] == '=';
+    return !comparison_before && !comparison_after;
+  });
+  return found != std::string_view::npos;
+}
+
+bool has_equation(std::string_view statement) {
+  std::int64_t depth = 0;
+  for (std::size_t i = 0; i + 1 < statement.size(); ++i) {
+    const char c = statement[i];
+    if (is_opener(c)) {
+      ++depth;
+    } else if (is_closer(c)) {
+      --depth;
+    } else if (c == '=' && depth == 0 && statement[i + 1] == '=') {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source) {
+  return Scanner(source).run();
+}
 
 }  // namespace quillane::ast

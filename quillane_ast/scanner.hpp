@@ -2,6 +2,9 @@
 // the "# quillane:" directive comments. Never fails; malformed constructs yield no block.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "quillane_ast/block.hpp"
@@ -11,5 +14,18 @@ namespace quillane::ast {
 
 /// The blocks of `source` in the order of their first lines.
 std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source);
+
+// The pieces below are the scanner's own building blocks, declared for their tests.
+
+/// The decoded content of a simple one-line string literal (`value` already trimmed):
+/// optional u/r prefix, one quote kind, no triple quotes; nullopt for anything else.
+std::optional<std::string> parse_string_literal(std::string_view value);
+
+/// True when `statement` holds an "=" outside strings and brackets that is no part
+/// of a comparison (augmented and annotated assignments count).
+bool has_assignment(std::string_view statement);
+
+/// True when `statement` holds "==" outside brackets (strings are not tracked).
+bool has_equation(std::string_view statement);
 
 }  // namespace quillane::ast

@@ -1,2 +1,354 @@
-// Tests arrive with the implementation.
+// Tests of the block scanner: one table row per source, each block written as one line
+// (kind, first line, byte span, texts, option overrides) so a row shows the whole result.
+#include "quillane_ast/scanner.hpp"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillane::ast {
+namespace {
+
+std::string in_quotes(std::string_view text) {
+  return '"' + std::string(text) + '"';
+}
+
+std::string describe(const RenderableBlock& block) {
+  std::string out;
+  if (std::holds_alternative<MarkdownBlock>(block.kind)) {
+    out = "md";
+  } else if (std::holds_alternative<MathBlock>(block.kind)) {
+    out = "math";
+  } else {
+    out = "img";
+  }
+  out += " L" + std::to_string(block.line) + " [" + std::to_string(block.start_offset) + "," +
+         std::to_string(block.end_offset) + ") ";
+  if (const auto* markdown = std::get_if<MarkdownBlock>(&block.kind)) {
+    out += in_quotes(markdown->text);
+  } else if (const auto* math = std::get_if<MathBlock>(&block.kind)) {
+    out += in_quotes(math->source);
+  } else {
+    const auto& image = std::get<ImageBlock>(block.kind);
+    out += "src=" + in_quotes(image.src) + " alt=" + in_quotes(image.alt);
+    if (image.title) {
+      out += " title=" + in_quotes(*image.title);
+    }
+    if (image.caption) {
+      out += " caption=" + in_quotes(*image.caption);
+    }
+  }
+  if (block.options.auto_name_subscript) {
+    out += *block.options.auto_name_subscript ? " sub=1" : " sub=0";
+  }
+  if (block.options.auto_name_symbol) {
+    out += *block.options.auto_name_symbol ? " sym=1" : " sym=0";
+  }
+  return out;
+}
+
+std::vector<std::string> scan(std::string_view text) {
+  std::vector<std::string> out;
+  for (const RenderableBlock& block :
+       scan_renderable_blocks(SourceFile("t.py", std::string(text)))) {
+    out.push_back(describe(block));
+  }
+  return out;
+}
+
+struct Case {
+  std::string_view source;
+  std::vector<std::string> blocks;
+};
+
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "source: " << c.source);
+    EXPECT_EQ(scan(c.source), c.blocks);
+  }
+}
+
+TEST(ScanRenderableBlocks, FindsNothingInBlankOrCommentOnlySources) {
+  run_cases({
+      {"", {}},
+      {"\n\n   \n", {}},
+      {"# a comment\n\n#another\n", {}},
+      {"print(x)\nf(a, b)\n", {}},
+  });
+}
+
+TEST(ScanRenderableBlocks, CollectsAndDedentsDocstrings) {
+  run_cases({
+      {"\"\"\"Title\"\"\"\n", {"md L0 [0,12) \"Title\""}},
+      {"\"\"\"\"\"\"", {"md L0 [0,6) \"\""}},
+      // The closing line leaves a final empty piece.
+      {"\"\"\"\n    Indented\n      more\n    \"\"\"\n", {"md L0 [0,36) \"Indented\n  more\n\""}},
+      // Text after the opening quotes has no indentation, so nothing is dedented.
+      {"\"\"\"Title\n    body\n\"\"\"\nx = 1\n",
+       {"md L0 [0,22) \"Title\n    body\"", "math L3 [22,28) \"x = 1\""}},
+      // Blank lines inside, trailing spaces trimmed, text after the closing quotes dropped.
+      {"'''\n  a  \n\n  b\n''' + junk\n", {"md L0 [0,26) \"a\n\nb\""}},
+      // Only the opening kind closes; backslashes do not protect quotes.
+      {"'''a \"\"\" b\nc\\'''d\n", {"md L0 [0,18) \"a \"\"\" b\nc\\\""}},
+      // Unterminated: everything to the end of the text.
+      {"\"\"\"open\n  rest", {"md L0 [0,14) \"open\n  rest\""}},
+      // The opener's prefix: one letter, fr/rf, any case; br is no opener.
+      {"r\"\"\"a\"\"\"\nU'''b'''\nRf\"\"\"c\"\"\"\nfR'''d'''\nbr\"\"\"e\"\"\"\n",
+       {"md L0 [0,9) \"a\"", "md L1 [9,18) \"b\"", "md L2 [18,28) \"c\"", "md L3 [28,38) \"d\""}},
+      // Indented or preceded by code on its line: no Markdown.
+      {"def f():\n    \"\"\"Doc\"\"\"\nx = \"\"\"s\"\"\"\n",
+       {"math L2 [23,35) \"x = \"\"\"s\"\"\"\""}},
+      // A string assigned over several lines: its first line is a statement, its inner
+      // lines are ordinary lines, its closing quotes open a docstring.
+      {"x = \"\"\"\ny = 2\n\"\"\"\n",
+       {"math L0 [0,8) \"x = \"\"\"\"", "math L1 [8,14) \"y = 2\"", "md L2 [14,18) \"\""}},
+  });
+}
+
+TEST(ScanRenderableBlocks, BlankDocstringLinesNeverCutCharacters) {
+  // The common indentation is two; the blank middle line is a space and a no-break space
+  // (two bytes): cutting two bytes from it would leave half a character.
+  const auto blocks = scan("\"\"\"\n  a\n \xC2\xA0\n  b\n\"\"\"\n");
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0], "md L0 [0,20) \"a\n\nb\"");
+}
+
+TEST(ScanRenderableBlocks, ByteOrderMarkCountsAsLeadingWhiteSpace) {
+  run_cases({
+      {"\xEF\xBB\xBF\"\"\"Doc\"\"\"\nx = 1\n",
+       {"md L0 [3,13) \"Doc\"", "math L1 [13,19) \"x = 1\""}},
+      {"\xEF\xBB\xBFx = 1\n", {"math L0 [3,9) \"x = 1\""}},
+      // Only at the start of the text.
+      {"x = 1\n\xEF\xBB\xBF\"\"\"Doc\"\"\"\n", {"math L0 [0,6) \"x = 1\""}},
+  });
+}
+
+TEST(ScanRenderableBlocks, StartOffsetSkipsLeadingWhiteSpaceOtherThanIndentation) {
+  // A form feed or a no-break space at column 0 is no indentation.
+  run_cases({
+      {"a = 1\n\fx = 2\n", {"math L0 [0,6) \"a = 1\"", "math L1 [7,13) \"x = 2\""}},
+      {"\xC2\xA0y = 3", {"math L0 [2,7) \"y = 3\""}},
+  });
+}
+
+TEST(ScanRenderableBlocks, ReadsImageCalls) {
+  run_cases({
+      {"render_image('a.png', alt='A', title='')\n", {"img L0 [0,41) src=\"a.png\" alt=\"A\""}},
+      {"render_plot(src=\"p.png\", caption='C', title=\"T\",)\n",
+       {"img L0 [0,50) src=\"p.png\" alt=\"\" title=\"T\" caption=\"C\""}},
+      {"render_figure(\nsrc='p.png',\n  caption='C')\nx = 1\n",
+       {"img L0 [0,43) src=\"p.png\" alt=\"\" caption=\"C\"", "math L3 [43,49) \"x = 1\""}},
+      // The first source wins, positional or named; the first title decides.
+      {"render_image(alt='A', src='s', 'p', title='', title='T')\n",
+       {"img L0 [0,57) src=\"s\" alt=\"A\""}},
+      {"render_image(u'x', alt=R'y')", {"img L0 [0,28) src=\"x\" alt=\"y\""}},
+      {"render_image('a\\tb', alt=\"q\\\"\", title='s\\\"d')",
+       {"img L0 [0,45) src=\"a\tb\" alt=\"q\"\" title=\"s\\\"d\""}},
+      // Commas and "=" inside brackets or strings do not split.
+      {"render_image('a,b=c', alt='x')", {"img L0 [0,30) src=\"a,b=c\" alt=\"x\""}},
+  });
+}
+
+TEST(ScanRenderableBlocks, RejectsImageCallsThatAreNotSimple) {
+  run_cases({
+      {"render_image(alt='A')\n", {}},
+      {"render_image()\n", {}},
+      {"render_image('a.png', width=3)\n", {}},
+      {"render_image(f'a.png')\n", {}},
+      {"render_image(b'a.png')\n", {}},
+      {"render_image('''a.png''')\n", {}},
+      {"render_image(path)\n", {}},
+      {"render_image('a.png', alt=('A', 'B'))\n", {}},
+      // Anything after the call, a comment included, yields nothing, not even a statement.
+      {"render_image('a.png')  # note = 1\n", {}},
+      {"Render_image('a.png')\n", {}},
+  });
+}
+
+TEST(ScanRenderableBlocks, ImageCallStopsCountingAtAComment) {
+  // A "(" in the comment must not keep the call open and swallow later lines.
+  run_cases({
+      {"render_plot(\"a.png\")  # (draft\nx = 1\n", {"math L1 [31,37) \"x = 1\""}},
+      // A comment inside a call is no simple argument, so no block, but the call ends
+      // where its parentheses balance.
+      {"render_plot(\"a.png\",  # (draft\n  alt='A')\ny = 2\n", {"math L2 [42,48) \"y = 2\""}},
+      // A "#" inside a string is no comment.
+      {"render_plot('#(', alt='A')\nz = 3\n",
+       {"img L0 [0,27) src=\"#(\" alt=\"A\"", "math L1 [27,33) \"z = 3\""}},
+      // An unclosed call consumes the rest of the text and yields nothing.
+      {"render_plot('a.png'\nx = 1\n", {}},
+  });
+}
+
+TEST(ScanRenderableBlocks, StatementRule) {
+  run_cases({
+      {"e = m * c**2\n", {"math L0 [0,13) \"e = m * c**2\""}},
+      {"for i in range(3): x = i\nassert a == b\nlambda x=1: x\nx += 1\ny: int = 2\n",
+       {"math L0 [0,25) \"for i in range(3): x = i\"", "math L1 [25,39) \"assert a == b\"",
+        "math L2 [39,53) \"lambda x=1: x\"", "math L3 [53,60) \"x += 1\"",
+        "math L4 [60,71) \"y: int = 2\""}},
+      {"a <= b\na != b\nx <<= 1\nprint(a == b)\nf(k=1)\ns = '=='\n",
+       {"math L5 [43,52) \"s = '=='\""}},
+      {"elsewhere = 1\npasses = 2\nif_x = 1\nfrom a import b\nimport c\n@d(x=1)\n"
+       "def f(x=1): pass\nclass C(x=1): pass\nif x == 1: y = 2\nelif y: z = 1\nreturn x\n",
+       {"math L2 [25,34) \"if_x = 1\""}},
+      {"x: Annotated[float, Symbol(latex='x')] = 1\n", {}},
+      // A continued statement yields its first line; indented lines are passed over.
+      {"x = (1 +\n     2)\n  y = 3\n", {"math L0 [0,9) \"x = (1 +\""}},
+      // An ordinary trailing comment stays in the statement.
+      {"x = 1  # note\n", {"math L0 [0,14) \"x = 1  # note\""}},
+      {"s = '#'  # quillane: disable=auto_name\n", {"math L0 [0,39) \"s = '#'\" sub=0 sym=0"}},
+  });
+}
+
+TEST(ScanRenderableBlocks, Directives) {
+  run_cases({
+      // Options from a trailing comment apply to that block only; off there is no directive.
+      {"x = 1  # quillane: disable=auto_name\ny = 2  # quillane: off\nz = 3\n",
+       {"math L0 [0,37) \"x = 1\" sub=0 sym=0", "math L1 [37,60) \"y = 2\"",
+        "math L2 [60,66) \"z = 3\""}},
+      // Off and on; directives inside still take effect; a pending ignore waits.
+      {"# quillane: off\nx = 1\n\"\"\"Doc\"\"\"\n# quillane: disable=auto_name/symbol\n"
+       "# quillane: ignore\n# quillane: on\ny = 2\nz = 3\n",
+       {"math L7 [109,115) \"z = 3\" sym=0"}},
+      // Ignore survives blank and comment lines and drops one line only.
+      {"# quillane: ignore\n\n# c\nx = 1\ny = 2\n", {"math L4 [30,36) \"y = 2\""}},
+      // An ignored docstring opener: its later lines are ordinary lines.
+      {"# quillane: ignore\n\"\"\"\nx = 1\n\"\"\"\n",
+       {"math L2 [23,29) \"x = 1\"", "md L3 [29,33) \"\""}},
+      // Indented directives work; no space after the colon works; no space after "#"
+      // makes an ordinary comment; "Off" is an option list changing nothing.
+      {"def f():\n    # quillane: off\nx = 1\n# quillane:on\ny = 2\n#quillane: off\nz = 3\n"
+       "# quillane: Off\nw = 4\n",
+       {"math L4 [49,55) \"y = 2\"", "math L6 [70,76) \"z = 3\"", "math L8 [92,98) \"w = 4\""}},
+      // An empty directive is an ordinary comment.
+      {"# quillane:\nx = 1\n", {"math L1 [12,18) \"x = 1\""}},
+      // A directive inside a docstring has no effect.
+      {"\"\"\"\n# quillane: off\n\"\"\"\nx = 1\n",
+       {"md L0 [0,24) \"# quillane: off\"", "math L3 [24,30) \"x = 1\""}},
+  });
+}
+
+TEST(ScanRenderableBlocks, OptionListsPersistAndCombine) {
+  struct OptionCase {
+    std::string_view list;
+    std::string_view suffix;
+  };
+  const OptionCase cases[] = {
+      {"disable=auto_name/symbol", " sym=0"},
+      {"disable=auto_name/symbol, auto_name/subscript", " sub=0 sym=0"},
+      {"enable=auto_name disable=auto_name/symbol", " sub=1 sym=0"},
+      {"enable=auto_name,disable=auto_name/subscript", " sub=0 sym=1"},
+      // An unknown key resets the mode; an unknown name keeps it.
+      {"disable=auto_name/symbol other=1 auto_name/subscript", " sym=0"},
+      {"disable=nothing auto_name/subscript", " sub=0"},
+      {"auto_name", ""},
+      {"enable=auto_name\xE2\x80\x83 disable=auto_name/symbol", " sub=1 sym=0"},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(c.list);
+    const std::string source = "# quillane: " + std::string(c.list) + "\nx = 1\n\"\"\"D\"\"\"\n";
+    const auto blocks = scan(source);
+    ASSERT_EQ(blocks.size(), 2u);
+    const std::string x_start = std::to_string(source.find("x = 1"));
+    EXPECT_EQ(blocks[0], "math L1 [" + x_start + "," + std::to_string(std::stoul(x_start) + 6) +
+                             ") \"x = 1\"" + std::string(c.suffix));
+    EXPECT_TRUE(blocks[1].ends_with("\"D\"" + std::string(c.suffix))) << blocks[1];
+  }
+}
+
+TEST(ScanRenderableBlocks, CarriageReturnLineEndsGiveTheSameBlocks) {
+  const std::string lf =
+      "\"\"\"\n  Title\n\n  body\n\"\"\"\nx = 1  # quillane: disable=auto_name\n"
+      "render_figure(\n  'a.png',\n  alt='A')\n# quillane: ignore\ny = 2\nz == 3\n";
+  std::string crlf;
+  for (const char c : lf) {
+    if (c == '\n') {
+      crlf += '\r';
+    }
+    crlf += c;
+  }
+  const auto with_lf = scan_renderable_blocks(SourceFile("t.py", lf));
+  const auto with_crlf = scan_renderable_blocks(SourceFile("t.py", crlf));
+  ASSERT_EQ(with_lf.size(), 4u);
+  ASSERT_EQ(with_crlf.size(), with_lf.size());
+  for (std::size_t k = 0; k < with_lf.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(with_crlf[k].kind, with_lf[k].kind);
+    EXPECT_EQ(with_crlf[k].line, with_lf[k].line);
+    EXPECT_EQ(with_crlf[k].options, with_lf[k].options);
+    // Every line before the block's first line gained one byte.
+    EXPECT_EQ(with_crlf[k].start_offset, with_lf[k].start_offset + with_lf[k].line);
+  }
+  EXPECT_EQ(describe(with_lf[0]), "md L0 [0,24) \"Title\n\nbody\"");
+  EXPECT_EQ(describe(with_crlf[3]), "math L11 [134,142) \"z == 3\"");
+}
+
+TEST(ParseStringLiteral, AcceptsOnlySimpleOneLineLiterals) {
+  struct LiteralCase {
+    std::string_view value;
+    std::optional<std::string> decoded;
+  };
+  const LiteralCase cases[] = {
+      {"'a'", "a"},
+      {"\"a\"", "a"},
+      {"u'x'", "x"},
+      {"R'x'", "x"},
+      {"''", ""},
+      {"'a\\tb\\nc\\rd'", "a\tb\nc\rd"},
+      {"'a\\\\b'", "a\\b"},
+      {"'it\\'s'", "it's"},
+      {"'say \\\"hi\\\"'", "say \\\"hi\\\""},  // the other quote keeps its backslash
+      {"'\\x41'", "\\x41"},
+      {"r'\\n'", "\n"},  // the r prefix decodes like the others
+      {"'a' ", "a"},
+      {"", std::nullopt},
+      {"'''a'''", std::nullopt},
+      {"u'''a'''", std::nullopt},
+      {"f'a'", std::nullopt},
+      {"b'a'", std::nullopt},
+      {"u'", std::nullopt},
+      {"'a", std::nullopt},
+      {"'a\\'", std::nullopt},
+      {"'a' + 'b'", std::nullopt},
+      {"a", std::nullopt},
+  };
+  for (const LiteralCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(parse_string_literal(c.value), c.decoded);
+  }
+}
+
+TEST(StatementTests, AssignmentsAndEquations) {
+  struct TestCase {
+    std::string_view statement;
+    bool assignment;
+    bool equation;
+  };
+  const TestCase cases[] = {
+      {"x = 1", true, false},   {"x == 1", false, true},    {"x <= 1", false, false},
+      {"x >= 1", false, false}, {"x != 1", false, false},   {"x += 1", true, false},
+      {"=", true, false},       {"f(k=1)", false, false},   {"[a == b]", false, false},
+      {"s = '=='", true, true}, {"'=' in s", false, false}, {"a == b = c", true, true},
+      {"x)=1", false, false},   {"x ==", false, true},      {"x =", true, false},
+  };
+  for (const TestCase& c : cases) {
+    SCOPED_TRACE(c.statement);
+    EXPECT_EQ(has_assignment(c.statement), c.assignment);
+    EXPECT_EQ(has_equation(c.statement), c.equation);
+  }
+}
+
+TEST(ScanRenderableBlocks, SurvivesHostileInput) {
+  // Invalid UTF-8, NUL bytes, lone carriage returns and deep nesting end in a defined result.
+  const std::string nul("x = 1\0\n", 7);
+  EXPECT_EQ(scan(nul), (std::vector<std::string>{std::string("math L0 [0,7) \"x = 1\0\"", 22)}));
+  EXPECT_EQ(scan("\xFF\xFE = 1\r\"\"\"\xC3\n"),
+            (std::vector<std::string>{"math L0 [0,12) \"\xFF\xFE = 1\r\"\"\"\xC3\""}));
+  const std::string deep = "render_image(" + std::string(100000, '(') + "\n" + "x = 1\n";
+  EXPECT_TRUE(scan(deep).empty());
+}
+
+}  // namespace
+}  // namespace quillane::ast
