@@ -2,7 +2,12 @@
 // Annotated annotations holding Symbol(...) or Tensor(...). A line scanner; never fails.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "quillane_metadata/index.hpp"
 
@@ -10,5 +15,31 @@ namespace quillane::metadata {
 
 /// Only what `text` declares (no built-in entries); source ranges are offsets into `text`.
 MetadataIndex extract_inline_metadata(std::string_view text);
+
+// The pieces of the scanner, exposed for tests.
+
+/// A string literal's content and the offset just after its closing quote.
+struct StringLiteral {
+  std::string content;
+  std::size_t end = 0;
+  friend bool operator==(const StringLiteral&, const StringLiteral&) = default;
+};
+
+/// Reads one literal at `pos` (after any prefix letters and blanks); nothing when there is none.
+std::optional<StringLiteral> read_string_literal(std::string_view text, std::size_t pos);
+
+/// The contents of every literal in `arguments`, left to right. Linear in the text's length.
+std::vector<std::string> string_literals(std::string_view arguments);
+
+/// The text between the parentheses of the first call `name(` in `text`; a view into
+/// `text`, or nothing when there is no such call or it is not closed.
+std::optional<std::string_view> call_argument_text(std::string_view text, std::string_view name);
+
+/// The literal after the first `keyword=` in `arguments`, or nothing.
+std::optional<std::string> keyword_string(std::string_view arguments, std::string_view keyword);
+
+/// The digits after the first `precedence=`; values above 255 are clamped to 255,
+/// numbers beyond 64 bits and missing digits give nothing.
+std::optional<std::uint8_t> precedence_argument(std::string_view arguments);
 
 }  // namespace quillane::metadata
