@@ -11,19 +11,30 @@
 
 namespace quillane::ir {
 
+// clang-format off
 enum class TokenKind : std::uint8_t {
   Name, Number, Str, Plus, Minus, Star, Slash, Pow, At, LParen, RParen, LBracket, RBracket,
   Dot, Comma, Colon, EqEq, Eof,
 };
+// clang-format on
 
 struct Token {
   TokenKind kind = TokenKind::Eof;
   std::string text;  // for Name, Number and Str
 };
 
+/// Deepest nesting of parentheses, brackets, calls, attributes, prefix signs and `**`
+/// operands that a side may have; past it the side is rejected. Left-associative chains
+/// (a + b + c ...) do not count: the parser builds them in a loop.
+inline constexpr int max_nesting_depth = 200;
+
 /// The tokens of `text`, always ending with Eof. A failure appends the name
 /// "__unsupported_" + message, then Eof.
 std::vector<Token> tokenize(std::string_view text);
+
+/// `text` in double quotes with the escapes of messages: \\, \", \t, \r, \n, \0, and
+/// \u{hex} for other non-printable characters; invalid UTF-8 becomes U+FFFD.
+std::string debug_quote(std::string_view text);
 
 /// The debug form used in messages: `RParen`, `Name("x")`.
 std::string token_debug(const Token& token);
