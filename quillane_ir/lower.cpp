@@ -1,14 +1,134 @@
-// Statement lowering. Placeholder until the math IR lands: the whole text as
-// one Unsupported node, with no diagnostic.
+// Statement lowering: expands symbol lookups, drops a trailing comment, splits the
+// text at a top-level "=" or "==" and parses each side into the math IR.
 #include "quillane_ir/lower.hpp"
 
-namespace quillane::ir {
+#include <utility>
+#include <vector>
 
-LoweredStatement lower_statement(std::string_view text, std::uint64_t /*span_start*/,
-                                 std::uint64_t /*span_end*/) {
-  return LoweredStatement{{}, ExprStatement{make_expr(Unsupported{std::string(text)})}};
+#include "quillane_ast/text.hpp"
+#include "quillane_ir/parser.hpp"
+#include "quillane_metadata/lookup.hpp"
+
+namespace quillane::ir {
+namespace {
+
+// Tracks whether a byte-by-byte walk is inside a quoted string. Returns true when the
+// byte at `pos` belongs to a string (opening or closing quote included) and advances
+// `pos` past an escaped byte.
+class StringState {
+ public:
+  bool step(std::string_view text, std::size_t& pos) {
+    const char ch = text[pos];
+    if (quote_ != '\0') {
+      if (ch == '\\') {
+        ++pos;  // the escaped byte cannot close the string
+      } else if (ch == quote_) {
+        quote_ = '\0';
+      }
+      return true;
+    }
+    if (ch == '"' || ch == '\'') {
+      quote_ = ch;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  char quote_ = '\0';
+};
+
+// Everything before the first "#" outside a string; an unclosed string protects the rest.
+std::string_view strip_comment(std::string_view text) {
+  StringState strings;
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    if (!strings.step(text, pos) && text[pos] == '#') {
+      return text.substr(0, pos);
+    }
+  }
+  return text;
 }
 
-std::optional<std::string> qualified_name(const Expr& /*expr*/) { return std::nullopt; }
+// The trimmed texts before and after the first `separator` at bracket depth 0 outside
+// strings. The depth is signed: an unbalanced ")" before an "=" hides it.
+std::optional<std::pair<std::string_view, std::string_view>> split_top_level(
+    std::string_view text, std::string_view separator) {
+  StringState strings;
+  long depth = 0;
+  for (std::size_t pos = 0; pos + separator.size() <= text.size(); ++pos) {
+    if (strings.step(text, pos)) {
+      continue;
+    }
+    const char ch = text[pos];
+    if (ch == '(' || ch == '[' || ch == '{') {
+      ++depth;
+    } else if (ch == ')' || ch == ']' || ch == '}') {
+      --depth;
+    } else if (depth == 0 && text.substr(pos, separator.size()) == separator) {
+      return std::pair{trim(text.substr(0, pos)), trim(text.substr(pos + separator.size()))};
+    }
+  }
+  return std::nullopt;
+}
+
+// "a <= b", "a != b" and "a == b" hold an "=" that is not an assignment's.
+bool is_assignment(std::string_view before, std::string_view after) {
+  if (!before.empty()) {
+    const char last = before.back();
+    if (last == '<' || last == '=' || last == '!' || last == '>') {
+      return false;
+    }
+  }
+  return after.empty() || after.front() != '=';
+}
+
+}  // namespace
+
+LoweredStatement lower_statement(std::string_view text, std::uint64_t span_start,
+                                 std::uint64_t span_end) {
+  const std::string expanded = metadata::expand_symbol_lookups(text);
+  const std::string_view statement = trim(strip_comment(expanded));
+  LoweredStatement result{{}, ExprStatement{}};
+  Diagnostics& diags = result.diagnostics;
+
+  if (const auto split = split_top_level(statement, "=");
+      split && is_assignment(split->first, split->second)) {
+    ExprPtr target = parse_expression(split->first, span_start, span_end, diags);
+    ExprPtr value = parse_expression(split->second, span_start, span_end, diags);
+    result.statement = Assign{std::move(target), std::move(value)};
+    return result;
+  }
+  if (const auto split = split_top_level(statement, "==")) {
+    ExprPtr left = parse_expression(split->first, span_start, span_end, diags);
+    ExprPtr right = parse_expression(split->second, span_start, span_end, diags);
+    result.statement = ExprStatement{make_expr(Equal{std::move(left), std::move(right)})};
+    return result;
+  }
+  result.statement = ExprStatement{parse_expression(statement, span_start, span_end, diags)};
+  return result;
+}
+
+std::optional<std::string> qualified_name(const Expr& expr) {
+  // Walk down the attribute chain first: a.b.c... may be as long as the text allows.
+  std::vector<const std::string*> attrs;
+  const Expr* current = &expr;
+  while (const auto* attribute = std::get_if<Attribute>(&current->node)) {
+    attrs.push_back(&attribute->attr);
+    current = attribute->value.get();
+    if (current == nullptr) {
+      return std::nullopt;
+    }
+  }
+  const auto* name = std::get_if<Name>(&current->node);
+  if (name == nullptr) {
+    return std::nullopt;
+  }
+  std::string out = name->id;
+  for (auto it = attrs.rbegin(); it != attrs.rend(); ++it) {
+    out += '.';
+    out += **it;
+  }
+  return out;
+}
 
 }  // namespace quillane::ir

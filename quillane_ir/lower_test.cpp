@@ -1,2 +1,156 @@
-// Tests arrive with the implementation.
+// Tests for statement lowering (comments, the top-level split, assignment and
+// equation tests) and for qualified_name.
+#include "quillane_ir/lower.hpp"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillane_ir/parser.hpp"
+
+namespace quillane::ir {
+namespace {
+
+std::vector<std::string> messages(const Diagnostics& diagnostics) {
+  std::vector<std::string> out;
+  for (const Diagnostic& diagnostic : diagnostics) {
+    out.push_back(diagnostic.message);
+  }
+  return out;
+}
+
+TEST(LowerStatement, SplitsAssignmentsEquationsAndExpressions) {
+  struct Case {
+    std::string_view input;
+    std::string_view statement;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"y = a + b  # total", "(assign (name y) (add (name a) (name b)))", {}},
+      {"s = \"#\"", "(assign (name s) (str \"#\"))", {}},
+      {R"(s = 'it\'s # x'  # note)", "(assign (name s) (str \"it's # x\"))", {}},
+      {"E == m*c**2", "(expr (eq (name E) (mul (name m) (pow (name c) (num 2)))))", {}},
+      {"eq_energy = E == m*c**2",
+       "(assign (name eq_energy) (eq (name E) (mul (name m) (pow (name c) (num 2)))))",
+       {}},
+      {"f(a=1)",
+       R"x((expr (unsupported "f(a=1)")))x",
+       {R"x(expected comma or right paren, found Name("__unsupported_unsupported token near \"=1)\""))x"}},
+      {"d[k == 0]", "(expr (subscript (name d) (eq (name k) (num 0))))", {}},
+      {"a <= b",
+       R"((expr (unsupported "a <= b")))",
+       {R"(unexpected token Name("__unsupported_unsupported token near \"<= b\""))"}},
+      {"a != b",
+       R"((expr (unsupported "a != b")))",
+       {R"(unexpected token Name("__unsupported_unsupported token near \"!= b\""))"}},
+      {"a >= b == c",
+       R"((expr (eq (unsupported "a >= b") (name c))))",
+       {R"(unexpected token Name("__unsupported_unsupported token near \">= b\""))"}},
+      {"a = = b",
+       R"((expr (unsupported "a = = b")))",
+       {R"(unexpected token Name("__unsupported_unsupported token near \"= = b\""))"}},
+      {"x =", R"((assign (name x) (unsupported "")))", {"expected expression, found Eof"}},
+      {"= x", R"((assign (unsupported "") (name x)))", {"expected expression, found Eof"}},
+      {"x ==", R"((expr (eq (name x) (unsupported ""))))", {"expected expression, found Eof"}},
+      {"p = q = r",
+       R"((assign (name p) (unsupported "q = r")))",
+       {R"(unexpected token Name("__unsupported_unsupported token near \"= r\""))"}},
+      // The ")" takes the depth below zero, which hides the "=".
+      {"a) = b", R"x((expr (unsupported "a) = b")))x", {"unexpected token RParen"}},
+      {"a b = c d",
+       R"((assign (unsupported "a b") (unsupported "c d")))",
+       {R"(unexpected token Name("b"))", R"(unexpected token Name("d"))"}},
+      {"fig, ax = plt.subplots()",
+       R"((assign (unsupported "fig, ax") (call (attr (name plt) subplots))))",
+       {"unexpected token Comma"}},
+      {"keep = ~outliers",
+       R"((assign (name keep) (unsupported "~outliers")))",
+       {R"(unsupported token near "~outliers")"}},
+      {"params = {'a': 1}",
+       R"((assign (name params) (unsupported "{'a': 1}")))",
+       {R"(unsupported token near "{'a': 1}")"}},
+      // An unclosed string protects the rest of the text from comment removal.
+      {"s = \"a # b",
+       R"((assign (name s) (unsupported "\"a # b")))",
+       {"unterminated string literal"}},
+      {"", R"((expr (unsupported "")))", {"expected expression, found Eof"}},
+      {"  # only a comment", R"((expr (unsupported "")))", {"expected expression, found Eof"}},
+      // Trimming and the split use White_Space, which the tokenizer would reject.
+      {"\xC2\xA0x\xE2\x80\x83=\xE3\x80\x80"
+       "1\r\n",
+       "(assign (name x) (num 1))",
+       {}},
+      {"::alpha:: = 2 * ::/greek/beta::", "(assign (name α) (mul (num 2) (name β)))", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const LoweredStatement lowered = lower_statement(c.input, 4, 40);
+    EXPECT_EQ(dump(lowered.statement), c.statement);
+    EXPECT_EQ(messages(lowered.diagnostics), c.messages);
+    for (const Diagnostic& diagnostic : lowered.diagnostics) {
+      EXPECT_EQ(diagnostic.code, "quillane::unsupported");
+      EXPECT_EQ(diagnostic.severity, Severity::Warning);
+      EXPECT_EQ(diagnostic.range, (ByteRange{4, 40}));
+    }
+  }
+}
+
+std::string repeat(std::string_view piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    out += piece;
+  }
+  return out;
+}
+
+TEST(LowerStatement, HandlesStatementsOfPathologicalSize) {
+  constexpr int terms = 100000;
+  const LoweredStatement sum = lower_statement("y = x" + repeat(" + x", terms - 1), 0, 1);
+  EXPECT_TRUE(sum.diagnostics.empty());
+  const std::string expected = "(assign (name y) " + repeat("(add ", terms - 1) + "(name x)" +
+                               repeat(" (name x))", terms - 1) + ")";
+  EXPECT_EQ(dump(sum.statement), expected);
+
+  const std::string parens = repeat("(", terms) + "x" + repeat(")", terms);
+  const LoweredStatement nested = lower_statement("y = " + parens, 0, 1);
+  EXPECT_EQ(messages(nested.diagnostics),
+            std::vector<std::string>{"expression nests too deeply (more than 200 levels)"});
+  const LoweredStatement negated = lower_statement(repeat("-", terms) + "x == 0", 0, 1);
+  EXPECT_EQ(messages(negated.diagnostics),
+            std::vector<std::string>{"expression nests too deeply (more than 200 levels)"});
+}
+
+TEST(QualifiedName, JoinsNameAndAttributeChains) {
+  struct Case {
+    std::string_view input;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {"np.sqrt", "np.sqrt"},  {"sqrt", "sqrt"},         {"np.linalg.norm", "np.linalg.norm"},
+      {"x[0]", std::nullopt},  {"f(x).T", std::nullopt}, {"a[0].b", std::nullopt},
+      {"(a).b", std::nullopt}, {"2", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    Diagnostics diagnostics;
+    const ExprPtr expr = parse_expression(c.input, 0, 0, diagnostics);
+    ASSERT_TRUE(diagnostics.empty());
+    EXPECT_EQ(qualified_name(*expr), c.name);
+  }
+}
+
+TEST(QualifiedName, WalksLongChainsWithoutRecursion) {
+  constexpr int length = 100000;
+  ExprPtr expr = make_expr(Name{"a"});
+  for (int i = 0; i < length; ++i) {
+    expr = make_expr(Attribute{std::move(expr), "b"});
+  }
+  EXPECT_EQ(qualified_name(*expr), "a" + repeat(".b", length));
+  expr = make_expr(Attribute{make_expr(Call{std::move(expr), {}}), "c"});
+  EXPECT_EQ(qualified_name(*expr), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quillane::ir
