@@ -1,33 +1,18 @@
 // End-to-end: runs the built executable and checks standard output, standard
 // error and the exit status.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "cli/run_binary.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using quillane::cli_testing::Outcome;
 
 class Cli : public ::testing::Test {
  protected:
@@ -47,29 +32,7 @@ class Cli : public ::testing::Test {
 
   // Runs the binary with `args` in the test's directory.
   Outcome run(std::vector<std::string> args) {
-    const fs::path out_path = dir_ / ".stdout";
-    const fs::path err_path = dir_ / ".stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::chdir(dir_.c_str());
-      const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      std::vector<char*> argv;
-      static char name[] = "quillane";
-      argv.push_back(name);
-      for (std::string& arg : args) {
-        argv.push_back(arg.data());
-      }
-      argv.push_back(nullptr);
-      ::execv(QUILLANE_BINARY, argv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                   slurp(out_path), slurp(err_path)};
+    return quillane::cli_testing::run_quillane(dir_, std::move(args), dir_);
   }
 
   fs::path dir_;
