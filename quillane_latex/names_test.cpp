@@ -1,2 +1,247 @@
-// Tests arrive with the implementation.
+// Tests for name drawing: the four option combinations, metadata entries, tensor
+// symbols under each context, the tensor form and the side-by-side join rule.
+#include "quillane_latex/names.hpp"
+
 #include <gtest/gtest.h>
+
+namespace quillane::latex {
+namespace {
+
+using metadata::MetadataIndex;
+using metadata::SymbolMetadata;
+using metadata::TensorIndex;
+using metadata::TensorMetadata;
+
+TEST(RenderName, ConventionUnderEveryOptionCombination) {
+  struct Case {
+    std::string_view id;
+    std::string_view both;            // auto_name_subscript and auto_name_symbol
+    std::string_view subscript_only;  // auto_name_symbol clear
+    std::string_view symbol_only;     // auto_name_subscript clear
+    std::string_view neither;
+  };
+  const Case cases[] = {
+      {"x", "x", "\\operatorname{x}", "x", "\\operatorname{x}"},
+      {"E", "E", "\\operatorname{E}", "E", "\\operatorname{E}"},
+      {"mass", "\\operatorname{mass}", "\\operatorname{mass}", "\\operatorname{mass}",
+       "\\operatorname{mass}"},
+      {"m2", "m2", "m2", "m2", "m2"},
+      {"x1", "x1", "x1", "x1", "x1"},
+      {"alpha", "\\alpha", "\\operatorname{alpha}", "\\alpha", "\\operatorname{alpha}"},
+      {"\u03b1", "\\alpha", "\\operatorname{\u03b1}", "\\alpha", "\\operatorname{\u03b1}"},
+      {"Alpha", "\\operatorname{Alpha}", "\\operatorname{Alpha}", "\\operatorname{Alpha}",
+       "\\operatorname{Alpha}"},
+      {"eta", "\\operatorname{eta}", "\\operatorname{eta}", "\\operatorname{eta}",
+       "\\operatorname{eta}"},
+      {"x_1", "x_{1}", "\\operatorname{x}_{1}", "x\\_1", "x\\_1"},
+      {"alpha_1", "\\alpha_{1}", "\\operatorname{alpha}_{1}", "alpha\\_1", "alpha\\_1"},
+      {"x_i_j", "x_{ij}", "\\operatorname{x}_{ij}", "x\\_i\\_j", "x\\_i\\_j"},
+      {"v_max", "v_{max}", "\\operatorname{v}_{max}", "v\\_max", "v\\_max"},
+      {"sigma_x", "\\sigma_{x}", "\\operatorname{sigma}_{x}", "sigma\\_x", "sigma\\_x"},
+      {"x_alpha", "x_{\\alpha}", "\\operatorname{x}_{alpha}", "x\\_alpha", "x\\_alpha"},
+      {"x__y", "x_{y}", "\\operatorname{x}_{y}", "x\\_\\_y", "x\\_\\_y"},
+      {"x_", "x_{}", "\\operatorname{x}_{}", "x\\_", "x\\_"},
+      {"_x", "\\operatorname{}_{x}", "\\operatorname{}_{x}", "\\_x", "\\_x"},
+      {"F_prime", "F'", "\\operatorname{F}'", "F'", "\\operatorname{F}'"},
+      {"x_1_prime", "x_{1}'", "\\operatorname{x}_{1}'", "x\\_1'", "x\\_1'"},
+      {"prime", "\\operatorname{prime}", "\\operatorname{prime}", "\\operatorname{prime}",
+       "\\operatorname{prime}"},
+      // Two commands side by side need no space; a command before a letter does.
+      {"x_mu_nu", "x_{\\mu\\nu}", "\\operatorname{x}_{munu}", "x\\_mu\\_nu", "x\\_mu\\_nu"},
+      {"x_alpha_i", "x_{\\alpha i}", "\\operatorname{x}_{alphai}", "x\\_alpha\\_i",
+       "x\\_alpha\\_i"},
+  };
+  const MetadataIndex index;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto draw = [&](bool subscript, bool symbol) {
+      RenderedExpr r = render_name(c.id, index, RenderOptions{subscript, symbol}, {});
+      EXPECT_FALSE(r.indices.has_value());
+      EXPECT_FALSE(r.indexed);
+      EXPECT_EQ(r.precedence, 100);
+      return r.latex;
+    };
+    EXPECT_EQ(draw(true, true), c.both);
+    EXPECT_EQ(draw(true, false), c.subscript_only);
+    EXPECT_EQ(draw(false, true), c.symbol_only);
+    EXPECT_EQ(draw(false, false), c.neither);
+  }
+}
+
+TEST(RenderName, MetadataEntryWinsWhateverTheOptions) {
+  MetadataIndex index;
+  index.insert(SymbolMetadata{"v", "\\vec{v}", std::nullopt, std::nullopt, {}});
+  for (const bool subscript : {true, false}) {
+    for (const bool symbol : {true, false}) {
+      EXPECT_EQ(render_name("v", index, {subscript, symbol}, {}).latex, "\\vec{v}");
+    }
+  }
+  // Looked up as written: v_prime is not v.
+  EXPECT_EQ(render_name("v_prime", index, {}, {}).latex, "v'");
+}
+
+TEST(RenderName, TensorSymbolUnderEachContext) {
+  MetadataIndex index;
+  index.insert(SymbolMetadata{"T",
+                              "T",
+                              std::nullopt,
+                              TensorMetadata{"K", {TensorIndex{"mu", {}}, TensorIndex{"nu", {}}}},
+                              {}});
+  const std::vector<std::string> own{"mu", "nu"};
+  struct Case {
+    std::string_view label;
+    RenderContext context;
+    std::string_view latex;
+    bool indexed;
+  };
+  const Case cases[] = {
+      {"empty", {}, "T", false},
+      {"operand of @", {std::nullopt, true, false}, "T_{\\mu\\nu}", true},
+      {"target of a value with a, b",
+       {std::vector<std::string>{"a", "b"}, true, false},
+       "T_{ab}",
+       true},
+      {"base of a subscript", {std::vector<std::string>{"a", "b"}, true, true}, "T", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RenderedExpr r = render_name("T", index, {}, c.context);
+    EXPECT_EQ(r.latex, c.latex);
+    EXPECT_EQ(r.indexed, c.indexed);
+    EXPECT_EQ(r.indices, own);  // the tensor's own indices, whatever is drawn
+  }
+}
+
+TEST(RenderName, ContextIndicesOnAConventionName) {
+  const MetadataIndex index;
+  const RenderContext context{std::vector<std::string>{"i", "k"}, false, false};
+  struct Case {
+    std::string_view id;
+    std::string_view latex;
+  };
+  const Case cases[] = {
+      {"y", "y_{ik}"},
+      {"y_1", "{y\\_1}_{ik}"},  // not split at "_"; the kernel holds "_" and is braced
+      {"F_prime", "F'_{ik}"},   // the prime mark stays on the kernel
+      {"mass", "\\operatorname{mass}_{ik}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    RenderedExpr r = render_name(c.id, index, {}, context);
+    EXPECT_EQ(r.latex, c.latex);
+    EXPECT_TRUE(r.indexed);
+    EXPECT_FALSE(r.indices.has_value());
+  }
+  RenderContext suppressed = context;
+  suppressed.suppress_indices = true;
+  EXPECT_EQ(render_name("y_1", index, {}, suppressed).latex, "y_{1}");
+}
+
+TEST(GreekCommand, FifteenLettersByNameAndByLetter) {
+  struct Case {
+    std::string_view ascii;
+    std::string_view letter;
+  };
+  const Case cases[] = {
+      {"alpha", "\u03b1"},   {"beta", "\u03b2"},  {"gamma", "\u03b3"},  {"delta", "\u03b4"},
+      {"epsilon", "\u03b5"}, {"theta", "\u03b8"}, {"lambda", "\u03bb"}, {"mu", "\u03bc"},
+      {"nu", "\u03bd"},      {"rho", "\u03c1"},   {"sigma", "\u03c3"},  {"tau", "\u03c4"},
+      {"phi", "\u03c6"},     {"psi", "\u03c8"},   {"omega", "\u03c9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ascii);
+    const std::string command = "\\" + std::string(c.ascii);
+    EXPECT_EQ(greek_command(c.ascii), command);
+    EXPECT_EQ(greek_command(c.letter), command);
+  }
+  for (const std::string_view other : {"eta", "pi", "chi", "Alpha", "varphi", "\u03c0", ""}) {
+    SCOPED_TRACE(other);
+    EXPECT_FALSE(greek_command(other).has_value());
+  }
+}
+
+TEST(TensorForm, BracesKernelsThatHoldScripts) {
+  MetadataIndex index;
+  index.insert(SymbolMetadata{"k", "\\kappa", std::nullopt, std::nullopt, {}});
+  struct Case {
+    std::string_view kernel;
+    std::vector<std::string> names;
+    std::string_view latex;
+  };
+  const Case cases[] = {
+      {"T", {"mu", "nu"}, "T_{\\mu\\nu}"},
+      {"x_{1}", {"i"}, "{x_{1}}_{i}"},
+      {"e^{x}", {"i"}, "{e^{x}}_{i}"},
+      {"T", {}, "T"},
+      {"T", {"k", "\\beta", "n_1"}, "T_{\\kappa\\beta n\\_1}"},
+      {"T", {"mu", "i"}, "T_{\\mu i}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.latex);
+    EXPECT_EQ(tensor_form(c.kernel, c.names, index), c.latex);
+  }
+}
+
+TEST(SideBySide, SpaceOnlyAfterAControlWord) {
+  struct Case {
+    std::vector<std::string_view> pieces;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {{"\\alpha", "x"}, "\\alpha x"},
+      {{"\\alpha", "\\beta"}, "\\alpha\\beta"},
+      {{"\\alpha", "2"}, "\\alpha2"},
+      {{"\\\\", "alpha", "x"}, "\\\\alphax"},  // a line break, then letters
+      {{"\\", "\\", "\\", "mu", "i"}, "\\\\\\mu i"},
+      {{"\\operatorname{x}", "y"}, "\\operatorname{x}y"},
+      {{"m", "c^{2}"}, "mc^{2}"},
+      {{"", "x"}, "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SideBySide out;
+    for (const std::string_view piece : c.pieces) {
+      out.append_piece(piece);
+    }
+    EXPECT_EQ(out.text(), c.text);
+  }
+  // The tail is tracked across plain appends too.
+  SideBySide spanning;
+  spanning.append("\\al");
+  spanning.append("pha");
+  spanning.append_piece("x");
+  EXPECT_EQ(spanning.text(), "\\alpha x");
+  SideBySide escaped("\\");
+  escaped.append("\\");
+  escaped.append("mu");
+  escaped.append_piece("x");
+  EXPECT_EQ(escaped.text(), "\\\\mux");
+}
+
+TEST(SideBySide, FactorsThatWouldMergeGetACdot) {
+  struct Case {
+    std::string_view left;
+    std::string_view right;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"24", "3600", "24 \\cdot 3600"},
+      {"2", "3.14", "2 \\cdot 3.14"},
+      {"k", "-x", "k \\cdot -x"},
+      {"k", "+x", "k \\cdot +x"},
+      {"x", ".5", "x \\cdot .5"},
+      {"\\alpha", "x", "\\alpha x"},
+      {"2", "A_{ij}", "2A_{ij}"},
+      {"\\right)", "c2", "\\right)c2"},
+      {"", "-x", "-x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SideBySide out(std::string(c.left));
+    out.append_factor(c.right);
+    EXPECT_EQ(out.text(), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace quillane::latex
