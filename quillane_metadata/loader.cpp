@@ -1,15 +1,101 @@
-// Metadata loading. Placeholder until the sidecar and stub layers land: built-ins only.
+// Metadata loading: the built-in entries, then the sidecar "STEM.quillane.toml"
+// (read with toml++), the ".pyi" stub and the source, each read by the inline scanner.
+// A layer that cannot be read or parsed is passed over in silence.
 #include "quillane_metadata/loader.hpp"
 
+#include <toml++/toml.h>
+
+#include <exception>
+
+#include "quillane_ast/file.hpp"
+#include "quillane_ast/text.hpp"
 #include "quillane_metadata/inline.hpp"
 
 namespace quillane::metadata {
+namespace {
 
-MetadataIndex extract_sidecar_metadata(std::string_view /*text*/) { return {}; }
+namespace fs = std::filesystem;
 
-MetadataIndex load_metadata_for_path(const std::optional<std::filesystem::path>& /*path*/,
+// The one place toml++ is called for sidecars. It reports malformed documents (syntax
+// errors, repeated keys, bytes that are not UTF-8, nesting too deep) by throwing.
+std::optional<toml::table> parse_toml(std::string_view text) {
+  try {
+    return toml::parse(text);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// "model.py" has the stem "model", "archive.tar.py" "archive.tar", ".hidden" itself.
+// Bytes of the stem that are not UTF-8 become U+FFFD in the sidecar's name.
+std::optional<fs::path> sidecar_path(const fs::path& source) {
+  const fs::path name = source.filename();
+  if (name.empty() || name == "." || name == "..") {
+    return std::nullopt;
+  }
+  return source.parent_path() / (path_text(name.stem()) + ".quillane.toml");
+}
+
+fs::path stub_path(const fs::path& source) {
+  fs::path stub = source;
+  stub.replace_extension("pyi");
+  return stub;
+}
+
+}  // namespace
+
+MetadataIndex extract_sidecar_metadata(std::string_view text) {
+  MetadataIndex index;
+  const std::optional<toml::table> document = parse_toml(text);
+  if (!document) {
+    return index;
+  }
+  if (const toml::table* symbols = (*document)["symbols"].as_table()) {
+    for (const auto& [key, value] : *symbols) {
+      if (const toml::value<std::string>* latex = value.as_string()) {
+        index.insert(SymbolMetadata{std::string(key.str()), latex->get(), std::nullopt,
+                                    std::nullopt, ByteRange{0, 0}});
+      }
+    }
+  }
+  if (const toml::table* functions = (*document)["functions"].as_table()) {
+    for (const auto& [key, value] : *functions) {
+      const toml::table* entry = value.as_table();
+      if (entry == nullptr) {
+        continue;
+      }
+      std::optional<std::string> latex;
+      std::optional<std::string> text_template;
+      if (const toml::value<std::string>* found = (*entry)["latex"].as_string()) {
+        latex = found->get();
+      }
+      if (const toml::value<std::string>* found = (*entry)["text"].as_string()) {
+        text_template = found->get();
+      }
+      if (latex || text_template) {
+        index.insert(FunctionMetadata{std::string(key.str()), std::move(latex),
+                                      std::move(text_template), std::nullopt,
+                                      FunctionKind::Template});
+      }
+    }
+  }
+  return index;
+}
+
+MetadataIndex load_metadata_for_path(const std::optional<std::filesystem::path>& path,
                                      std::string_view source) {
   MetadataIndex index = MetadataIndex::with_builtins();
+  if (path) {
+    if (const std::optional<fs::path> sidecar = sidecar_path(*path)) {
+      if (const ReadResult file = read_text_file(*sidecar); file.ok()) {
+        index.merge(extract_sidecar_metadata(file.text));
+      }
+    }
+    // A source that is itself a stub is simply read twice.
+    if (const ReadResult file = read_text_file(stub_path(*path)); file.ok()) {
+      index.merge(extract_inline_metadata(file.text));
+    }
+  }
   index.merge(extract_inline_metadata(source));
   return index;
 }

@@ -1,2 +1,221 @@
-// Tests arrive with the implementation.
+// Sidecar extraction and the four metadata layers: built-ins, sidecar, stub and
+// source, with the file-name rules and the silent skipping of broken layers.
+#include "quillane_metadata/loader.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "quillane_ast/file.hpp"
+#include "quillane_metadata/inline.hpp"
+
+namespace quillane::metadata {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_view_literals;
+
+const fs::path testdata = fs::path(__FILE__).parent_path() / "testdata";
+
+SymbolMetadata sidecar_symbol(std::string_view name, std::string_view latex) {
+  return SymbolMetadata{std::string(name), std::string(latex), std::nullopt, std::nullopt, {}};
+}
+
+FunctionMetadata function(std::string_view name, std::optional<std::string> latex,
+                          std::optional<std::string> text) {
+  return FunctionMetadata{std::string(name), std::move(latex), std::move(text), std::nullopt,
+                          FunctionKind::Template};
+}
+
+// The byte range of the line of `text` that starts with `start`.
+ByteRange line_range(std::string_view text, std::string_view start) {
+  const std::size_t begin = text.find(start);
+  return ByteRange{begin, text.find('\n', begin)};
+}
+
+TEST(ExtractSidecarMetadata, ReadsStringSymbolsAndFunctionTables) {
+  MetadataIndex expected;
+  expected.insert(sidecar_symbol("alpha", R"(\alpha)"));
+  expected.insert(sidecar_symbol("a.b", "ab"));
+  expected.insert(function("np.linalg.norm", R"(\lVert{0}\rVert)", std::nullopt));
+  expected.insert(function("sqrt", std::nullopt, "sqrt({0})"));
+  expected.insert(function("f", std::nullopt, "f({0})"));
+  constexpr std::string_view sidecar = R"toml(title = "ignored"
+[symbols]
+alpha = '\alpha'
+"a.b" = "ab"
+beta = 2
+gamma = ['\gamma']
+[symbols.delta]
+latex = '\delta'
+
+[functions."np.linalg.norm"]
+latex = '\lVert{0}\rVert'
+precedence = 3
+[functions.sqrt]
+text = "sqrt({0})"
+[functions.f]
+latex = 1
+text = "f({0})"
+[functions.g]
+latex = false
+[functions.h]
+[functions.np.linalg.det]
+latex = '\det'
+[functions]
+k = "not a table"
+)toml";
+  EXPECT_EQ(extract_sidecar_metadata(sidecar), expected);
+}
+
+TEST(ExtractSidecarMetadata, MalformedDocumentsGiveNothing) {
+  struct Case {
+    std::string_view name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"basic string with a lone backslash", "[symbols]\nbeta = 'b'\nalpha = \"\\alpha\"\n"},
+      {"syntax error", "[symbols\nalpha = 'a'\n"},
+      {"duplicate key", "[symbols]\nalpha = 'a'\nalpha = 'b'\n"},
+      {"duplicate table", "[symbols]\nalpha = 'a'\n[symbols]\nbeta = 'b'\n"},
+      {"dotted key redefined", "symbols.alpha = 'a'\n[symbols]\nalpha = 'b'\n"},
+      {"not UTF-8", "[symbols]\nalpha = '\xFF'\n"},
+      {"NUL byte", std::string("[symbols]\nalpha = 'a'\0\n", 23)},
+      {"deep nesting", "x = " + std::string(100'000, '[')},
+      {"symbols not a table", "symbols = 'alpha'\nfunctions = 3\n"},
+      {"empty tables", "[symbols]\n[functions]\n"},
+      {"empty text", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(extract_sidecar_metadata(c.text), MetadataIndex{});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+TEST(LoadMetadataForPath, LayersReplaceEarlierEntriesInOrder) {
+  const fs::path source = testdata / "layers" / "model.py";
+  const ReadResult text = read_text_file(source);
+  const ReadResult stub = read_text_file(testdata / "layers" / "model.pyi");
+  ASSERT_TRUE(text.ok() && stub.ok());
+
+  MetadataIndex expected = MetadataIndex::with_builtins();
+  expected.insert(sidecar_symbol("alpha", R"(\alpha)"));
+  expected.insert(SymbolMetadata{"v0", "v_{0}", "v0", std::nullopt, line_range(stub.text, "v0:")});
+  expected.insert(SymbolMetadata{"theta", R"(\vartheta)", std::nullopt, std::nullopt,
+                                 line_range(text.text, "theta:")});
+  expected.insert(function("sqrt", std::nullopt, "sqrt({0})"));
+  expected.insert(function("np.linalg.norm", R"(\lVert{0}\rVert)", std::nullopt));
+  expected.insert(FunctionMetadata{"clip", R"(\operatorname{clip}\left({0}\right))", std::nullopt,
+                                   255, FunctionKind::Template});
+  EXPECT_EQ(load_metadata_for_path(source, text.text), expected);
+
+  // The text handed in is the source layer, whatever the file on disk holds.
+  const MetadataIndex other = load_metadata_for_path(source, "x = 1\n");
+  ASSERT_NE(other.symbol("theta"), nullptr);
+  EXPECT_EQ(other.symbol("theta")->latex, R"(\Theta)");
+}
+
+TEST(LoadMetadataForPath, WithoutFilesOnlyBuiltinsAndTheSource) {
+  const std::string source = "w: Annotated[float, Symbol(r'\\omega')]\n";
+  MetadataIndex expected = MetadataIndex::with_builtins();
+  expected.merge(extract_inline_metadata(source));
+  ASSERT_EQ(expected.symbols().size(), 1u);
+  EXPECT_EQ(load_metadata_for_path(std::nullopt, source), expected);
+  for (const fs::path& path :
+       {testdata / "layers" / "missing.py", fs::path("missing.py"), fs::path("/"), fs::path(""),
+        testdata / "layers" / "..", testdata / "layers" / "model.py" / "x.py"}) {
+    SCOPED_TRACE(path.string());
+    EXPECT_EQ(load_metadata_for_path(path, source), expected);
+  }
+}
+
+TEST(LoadMetadataForPath, SidecarNamesDropOnlyTheFinalExtension) {
+  struct Case {
+    fs::path source;
+    std::string_view key;
+    std::string_view latex;
+  };
+  const Case cases[] = {
+      {testdata / "layers" / "archive.tar.py", "x", R"(x_{\mathrm{tar}})"},
+      {testdata / "layers" / ".hidden", "h", R"(h_{\mathrm{dot}})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.filename().string());
+    const MetadataIndex index = load_metadata_for_path(c.source, "");
+    ASSERT_NE(index.symbol(c.key), nullptr);
+    EXPECT_EQ(*index.symbol(c.key), sidecar_symbol(c.key, c.latex));
+  }
+}
+
+class LoaderFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quillane_loader_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void write(const fs::path& name, std::string_view bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  fs::path dir_;
+};
+
+TEST_F(LoaderFiles, StemsThatAreNotUtf8NameTheSidecarWithReplacementCharacters) {
+  write("\xFF.py", "");
+  write("\xEF\xBF\xBD.quillane.toml", "symbols.s = 'sidecar'\n");
+  write("\xFF.pyi", "t: Annotated[float, Symbol('stub')]\n");
+  write("\xFF.quillane.toml", "symbols.u = 'raw bytes'\n");
+  const MetadataIndex index = load_metadata_for_path(dir_ / "\xFF.py", "");
+  ASSERT_NE(index.symbol("s"), nullptr);
+  ASSERT_NE(index.symbol("t"), nullptr);  // the stub keeps the path's own bytes
+  EXPECT_EQ(index.symbol("u"), nullptr);
+}
+
+TEST_F(LoaderFiles, BrokenLayersArePassedOverInSilence) {
+  const std::string source = "s: Annotated[float, Symbol('source')]\n";
+  struct Case {
+    std::string_view name;
+    std::string sidecar;
+    std::string stub;
+  };
+  const Case cases[] = {
+      {"sidecar not UTF-8, binary stub", "symbols.a = 'a'\n\xC0\xFF",
+       std::string("t: Annotated[f, Symbol('t')]\n\0\xFF\xFE", 32)},
+      {"sidecar with duplicate keys", "symbols.a = 'a'\nsymbols.a = 'b'\n", ""},
+      {"sidecar with wrong types", "symbols = ['a']\nfunctions.f = 'g'\n", ""},
+      {"no TOML at all", "\x89PNG\r\n\x1a\n", "@render_as(\ndef f(:\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("m.quillane.toml", c.sidecar);
+    write("m.pyi", c.stub);
+    MetadataIndex expected = MetadataIndex::with_builtins();
+    expected.merge(extract_inline_metadata(source));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_metadata_for_path(dir_ / "m.py", source), expected);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+  // A directory in the sidecar's place is no sidecar; the stub still loads.
+  fs::remove(dir_ / "m.quillane.toml");
+  fs::create_directory(dir_ / "m.quillane.toml");
+  write("m.pyi", "t: Annotated[float, Symbol('t')]\n");
+  EXPECT_NE(load_metadata_for_path(dir_ / "m.py", source).symbol("t"), nullptr);
+}
+
+TEST_F(LoaderFiles, AStubSourceIsReadTwice) {
+  const std::string stub = "t: Annotated[float, Symbol('t')]\n";
+  write("m.pyi", stub);
+  write("m.quillane.toml", "symbols.t = 'sidecar'\n");
+  MetadataIndex expected = MetadataIndex::with_builtins();
+  expected.merge(extract_inline_metadata(stub));
+  EXPECT_EQ(load_metadata_for_path(dir_ / "m.pyi", stub), expected);
+}
+
+}  // namespace
+}  // namespace quillane::metadata
