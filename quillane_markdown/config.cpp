@@ -1,10 +1,83 @@
-// Project configuration. Placeholder until configuration lands: the defaults.
+// Project configuration: finds "quillane.toml" in the source's directory or above
+// (walking lexical parents, so a relative path never leaves the current directory),
+// then applies its naming keys over the engine's defaults. Problems leave the defaults.
 #include "quillane_markdown/config.hpp"
 
+#include <toml++/toml.h>
+
+#include <exception>
+#include <string_view>
+
+#include "quillane_ast/file.hpp"
+
 namespace quillane::markdown {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The one place toml++ is called for the configuration. It reports malformed documents
+// (syntax errors, duplicate keys, bytes that are not UTF-8) by throwing.
+std::optional<toml::table> parse_toml(std::string_view text) {
+  try {
+    return toml::parse(text);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void set_if_boolean(toml::node_view<const toml::node> node, bool& option) {
+  if (const toml::value<bool>* value = node.as_boolean()) {
+    option = value->get();
+  }
+}
+
+void set_both_if_boolean(toml::node_view<const toml::node> node, RenderOptions& options) {
+  set_if_boolean(node, options.auto_name_subscript);
+  set_if_boolean(node, options.auto_name_symbol);
+}
+
+RenderOptions read_config(const RenderOptions& defaults, const fs::path& file) {
+  const ReadResult text = read_text_file(file);
+  if (!text.ok()) {
+    return defaults;
+  }
+  const std::optional<toml::table> document = parse_toml(text.text);
+  if (!document) {
+    return defaults;
+  }
+  // Each key counts only with its own type; later keys override earlier ones, so the
+  // render table wins over the top level and its specific keys over its auto_name.
+  RenderOptions options = defaults;
+  const toml::node_view<const toml::node> auto_name = (*document)["auto_name"];
+  if (const toml::table* parts = auto_name.as_table()) {
+    set_if_boolean((*parts)["subscript"], options.auto_name_subscript);
+    set_if_boolean((*parts)["symbol"], options.auto_name_symbol);
+  } else {
+    set_both_if_boolean(auto_name, options);
+  }
+  if (const toml::table* render = (*document)["render"].as_table()) {
+    set_both_if_boolean((*render)["auto_name"], options);
+    set_if_boolean((*render)["auto_name_subscript"], options.auto_name_subscript);
+    set_if_boolean((*render)["auto_name_symbol"], options.auto_name_symbol);
+  }
+  return options;
+}
+
+}  // namespace
 
 RenderOptions load_project_config(const RenderOptions& defaults,
-                                  const std::optional<std::filesystem::path>& /*path*/) {
+                                  const std::optional<std::filesystem::path>& path) {
+  if (!path) {
+    return defaults;
+  }
+  // The parent of a bare name is the empty path (the current directory), which has no
+  // parent itself, so a relative walk ends there; an absolute one ends at the root.
+  for (std::optional<fs::path> dir = parent_directory(*path); dir; dir = parent_directory(*dir)) {
+    const fs::path candidate = *dir / config_file_name;
+    if (regular_file_exists(candidate)) {
+      return read_config(defaults, candidate);  // the first file found ends the search
+    }
+  }
   return defaults;
 }
 

@@ -1,2 +1,193 @@
-// Tests arrive with the implementation.
+// Project configuration: the key rules in their order, discovery upward from the
+// source (relative and absolute paths, shadowing, directories and links named like
+// the file), and malformed files that leave the defaults without a word.
+#include "quillane_markdown/config.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <ostream>
+#include <string>
+
+namespace quillane {
+
+// Readable failure messages.
+void PrintTo(const RenderOptions& options, std::ostream* out) {
+  *out << "{subscript " << options.auto_name_subscript << ", symbol " << options.auto_name_symbol
+       << "}";
+}
+
+namespace markdown {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path project = fs::path(__FILE__).parent_path() / "testdata" / "config" / "project";
+
+constexpr RenderOptions all_on{true, true};
+constexpr RenderOptions all_off{false, false};
+constexpr RenderOptions subscript_off{false, true};
+constexpr RenderOptions symbol_off{true, false};
+
+class ConfigFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quillane_config_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void write(const fs::path& name, std::string_view bytes) {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  fs::path dir_;
+};
+
+// Runs the body with the working directory changed, and changes it back.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const fs::path& dir) : saved_(fs::current_path()) {
+    fs::current_path(dir);
+  }
+  ~WorkingDirectory() { fs::current_path(saved_); }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  fs::path saved_;
+};
+
+TEST_F(ConfigFiles, KeysApplyInOrderEachWithItsOwnType) {
+  struct Case {
+    std::string_view text;
+    RenderOptions defaults;
+    RenderOptions expected;
+  };
+  const Case cases[] = {
+      {"auto_name = false\n", all_on, all_off},
+      {"auto_name = true\n", all_off, all_on},
+      {"[auto_name]\nsubscript = false\n", all_on, subscript_off},
+      {"[auto_name]\nsymbol = false\n", all_on, symbol_off},
+      {"auto_name = { subscript = true, symbol = 1 }\n", all_off, symbol_off},
+      {"auto_name = false\n[render]\nauto_name_symbol = true\n", all_on, subscript_off},
+      {"[render]\nauto_name = false\nauto_name_subscript = true\n", all_on, symbol_off},
+      {"render.auto_name = false\n", all_on, all_off},
+      {"[render]\nauto_name_symbol = false\nauto_name = true\n", all_on, symbol_off},
+      {"auto_name = true\nrender.auto_name = false\n", all_on, all_off},
+      // The render table's auto_name counts only as a boolean.
+      {"[render.auto_name]\nsubscript = false\n", all_on, all_on},
+      // Wrong types are skipped one by one; a valid key beside them still counts.
+      {"auto_name = \"no\"\n", all_on, all_on},
+      {"auto_name = 0\n", all_on, all_on},
+      {"auto_name = [false]\n[render]\nauto_name_subscript = false\nauto_name_symbol = 0\n", all_on,
+       subscript_off},
+      {"render = false\n", all_on, all_on},
+      {"Auto_Name = false\nauto-name = false\n[auto_name_subscript]\n", all_on, all_on},
+      {"# nothing but a comment\n", subscript_off, subscript_off},
+      {"", symbol_off, symbol_off},
+      // Malformed documents give the defaults.
+      {"auto_name = false\nauto_name = false\n", all_on, all_on},
+      {"auto_name = false\n[render]\n[render]\n", all_on, all_on},
+      {"auto_name = false\nauto_name =\n", all_on, all_on},
+      {"auto_name = False\n", all_on, all_on},
+      {"auto_name = false # \xFF\n", all_on, all_on},
+      {std::string_view("auto_name = false\0\n", 19), all_on, all_on},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    write("quillane.toml", c.text);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_project_config(c.defaults, dir_ / "model.py"), c.expected);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+TEST(LoadProjectConfig, FindsTheNearestFileUpward) {
+  struct Case {
+    fs::path source;
+    RenderOptions expected;
+  };
+  const Case cases[] = {
+      {project / "model.py", all_off},
+      {project / "src" / "deep" / "model.py", all_off},
+      {project / "src" / "deep" / "missing" / "model.py", all_off},
+      {project / "src" / "deep" / "", all_off},
+      // A malformed file ends the search: the valid one above is never read.
+      {project / "shadow" / "pkg" / "model.py", all_on},
+      {project / "shadow" / "model.py", all_on},
+      // A directory named quillane.toml is not the file: the search goes on upward.
+      {project / "named" / "pkg" / "model.py", all_off},
+      {project / "named" / "quillane.toml" / "README", all_off},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.string());
+    EXPECT_EQ(load_project_config(all_on, c.source), c.expected);
+  }
+}
+
+TEST(LoadProjectConfig, RelativePathsStopAtTheCurrentDirectory) {
+  struct Case {
+    fs::path cwd;
+    fs::path source;
+    RenderOptions expected;
+  };
+  const Case cases[] = {
+      // A bare name searches the current directory only, not the project above it.
+      {project / "src" / "deep", "model.py", all_on},
+      {project / "src", "deep/model.py", all_on},
+      {project, "src/deep/model.py", all_off},
+      {project, "model.py", all_off},
+      {project / "src", "../shadow/pkg/model.py", all_on},
+      {project / "src", "../named/pkg/model.py", all_off},
+      {project / "src", "../model.py", all_off},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cwd.string() + " " + c.source.string());
+    const WorkingDirectory cwd(c.cwd);
+    EXPECT_EQ(load_project_config(all_on, c.source), c.expected);
+  }
+}
+
+TEST_F(ConfigFiles, WithoutAFileUpToTheRootTheDefaultsApply) {
+  ASSERT_FALSE(fs::exists("/quillane.toml"));
+  ASSERT_FALSE(fs::exists(dir_.parent_path() / "quillane.toml"));
+  for (const RenderOptions defaults : {all_on, subscript_off}) {
+    EXPECT_EQ(load_project_config(defaults, dir_ / "a" / "b" / "model.py"), defaults);
+    EXPECT_EQ(load_project_config(defaults, fs::path("/model.py")), defaults);
+    EXPECT_EQ(load_project_config(defaults, fs::path("/")), defaults);
+    EXPECT_EQ(load_project_config(defaults, fs::path("")), defaults);
+    EXPECT_EQ(load_project_config(defaults, std::nullopt), defaults);
+  }
+}
+
+TEST_F(ConfigFiles, UnreadableCandidatesShadowOrArePassedOver) {
+  write("quillane.toml", "auto_name = false\n");
+  // Not UTF-8: the nearer file wins and gives the defaults.
+  write("binary/quillane.toml", "auto_name = true\n\xFF\xFE");
+  EXPECT_EQ(load_project_config(all_on, dir_ / "binary" / "model.py"), all_on);
+  // A link is followed; a dangling link counts as no file at all.
+  fs::create_directories(dir_ / "linked");
+  fs::create_symlink(dir_ / "quillane.toml", dir_ / "linked" / "quillane.toml");
+  EXPECT_EQ(load_project_config(all_on, dir_ / "linked" / "model.py"), all_off);
+  fs::create_directories(dir_ / "dangling");
+  fs::create_symlink(dir_ / "missing.toml", dir_ / "dangling" / "quillane.toml");
+  EXPECT_EQ(load_project_config(symbol_off, dir_ / "dangling" / "model.py"), all_off);
+}
+
+TEST_F(ConfigFiles, LargeAndDeeplyNestedFilesGiveTheDefaults) {
+  write("quillane.toml", "auto_name = " + std::string(200'000, '['));
+  EXPECT_EQ(load_project_config(all_on, dir_ / "model.py"), all_on);
+  std::string big = "auto_name = false\n";
+  while (big.size() < (5 << 20)) {
+    big += "# padding padding padding padding padding padding padding padding padding\n";
+  }
+  write("quillane.toml", big);
+  EXPECT_EQ(load_project_config(all_on, dir_ / "model.py"), all_off);
+}
+
+}  // namespace
+}  // namespace markdown
+}  // namespace quillane
