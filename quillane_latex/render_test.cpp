@@ -1,2 +1,302 @@
-// Tests arrive with the implementation.
+// Tests for statement rendering: source text lowered and rendered to one LaTeX line,
+// with diagnostics; templates, tensor indices, the escaping of text, and long chains.
+#include "quillane_latex/render.hpp"
+
 #include <gtest/gtest.h>
+
+#include "quillane_ir/lower.hpp"
+
+namespace quillane::latex {
+namespace {
+
+using metadata::FunctionMetadata;
+using metadata::MetadataIndex;
+using metadata::SymbolMetadata;
+using metadata::TensorIndex;
+using metadata::TensorMetadata;
+
+constexpr std::uint64_t span_start = 7;
+constexpr std::uint64_t span_end = 19;
+
+struct Rendered {
+  std::string latex;
+  std::vector<std::string> messages;  // renderer's diagnostics as "code: message"
+};
+
+// Lowers and renders `text`; the lowering's own diagnostics are left to its tests.
+Rendered render_source(std::string_view text, const MetadataIndex& index,
+                       RenderOptions options = {}) {
+  const ir::LoweredStatement lowered = ir::lower_statement(text, span_start, span_end);
+  RenderedStatement statement =
+      render_statement(lowered.statement, index, options, span_start, span_end);
+  Rendered result{std::move(statement.latex), {}};
+  for (const Diagnostic& diagnostic : statement.diagnostics) {
+    EXPECT_EQ(diagnostic.severity, Severity::Warning);
+    EXPECT_EQ(diagnostic.range, (ByteRange{span_start, span_end}));
+    result.messages.push_back(diagnostic.code + ": " + diagnostic.message);
+  }
+  return result;
+}
+
+struct Case {
+  std::string_view source;
+  std::string_view latex;
+  std::vector<std::string> messages = {};
+};
+
+void expect_rows(const std::vector<Case>& cases, const MetadataIndex& index,
+                 RenderOptions options = {}) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const Rendered r = render_source(c.source, index, options);
+    EXPECT_EQ(r.latex, c.latex);
+    EXPECT_EQ(r.messages, c.messages);
+  }
+}
+
+// A(i, j), B(j, k), D(k, l): tensors drawn by their own names.
+MetadataIndex tensor_index() {
+  MetadataIndex index = MetadataIndex::with_builtins();
+  const auto tensor = [&](std::string name, std::string first, std::string second) {
+    index.insert(SymbolMetadata{
+        name,
+        name,
+        std::nullopt,
+        TensorMetadata{name,
+                       {TensorIndex{std::move(first), {}}, TensorIndex{std::move(second), {}}}},
+        {}});
+  };
+  tensor("A", "i", "j");
+  tensor("B", "j", "k");
+  tensor("D", "k", "l");
+  return index;
+}
+
+TEST(RenderStatement, OperatorsPrecedenceAndCalls) {
+  expect_rows(
+      {
+          {"e = m * c**2", "e = mc^{2}"},
+          {"E == m*c**2", "E = mc^{2}"},
+          {"y = (a + b) / 2", "y = \\frac{\\left(a + b\\right)}{2}"},
+          {"y = a - (b - c2)", "y = a - \\left(b - c2\\right)"},
+          {"y = a - b - c2", "y = a - b - c2"},
+          {"y = -x**2", "y = -x^{2}"},
+          {"y = (-x)**2", "y = \\left(-x\\right)^{2}"},
+          {"y = x**-1", "y = x^{-1}"},
+          {"y = a ** b ** c", "y = a^{b^{c}}"},
+          {"y = -(a + b)", "y = -\\left(a + b\\right)"},
+          {"y = +x", "y = +x"},
+          {"y = (a + b) * c2", "y = \\left(a + b\\right)c2"},
+          {"y = a * (b + c2)", "y = a\\left(b + c2\\right)"},
+          {"y = a / b / c", "y = \\frac{\\frac{a}{b}}{c}"},
+          {"y = a * b / c * d", "y = \\frac{ab}{c}d"},
+          {"y = a / (b * c)", "y = \\frac{a}{\\left(bc\\right)}"},
+          {"y = sqrt(x)", "y = \\sqrt{x}"},
+          {"y = np.sqrt(x)", "y = \\sqrt{x}"},
+          {"y = foo.sqrt(x)", "y = \\sqrt{x}"},
+          {"y = exp(x + 1)", "y = e^{x + 1}"},
+          {"y = abs(x)", "y = \\left|x\\right|"},
+          {"y = np.linalg.norm(v)", "y = \\left\\|v\\right\\|"},
+          {"y = f(a, b)", "y = \\operatorname{f}\\left(a, b\\right)"},
+          {"y = np.foo(x)", "y = \\operatorname{foo}\\left(x\\right)"},
+          {"y = g(x)(z)", "y = \\operatorname{call}\\left(z\\right)"},
+          {"y = f()", "y = \\operatorname{f}\\left(\\right)"},
+          {"y = np.pi", "y = \\operatorname{pi}"},
+          {"y = a.b.c", "y = \\operatorname{c}"},
+          {"y = \"a{b}\"", "y = \\text{a\\{b\\}}"},
+          {"eq_energy = E == m*c**2", "E = mc^{2}"},
+          {"eq = E == m*c**2", "\\operatorname{eq} = E = mc^{2}"},
+          {"eq_x = y", "\\operatorname{eq}_{x} = y"},
+      },
+      MetadataIndex::with_builtins());
+}
+
+TEST(RenderStatement, ProductsThatWouldMergeOrBreak) {
+  expect_rows(
+      {
+          {"t = 24 * 3600", "t = 24 \\cdot 3600"},
+          {"c = 2 * 3.14 * r", "c = 2 \\cdot 3.14r"},
+          {"y = k * -x", "y = k \\cdot -x"},
+          {"y = x * 2", "y = x \\cdot 2"},
+          {"y = alpha * x", "y = \\alpha x"},
+          {"y = alpha * beta", "y = \\alpha\\beta"},
+          {"y = 2 * x", "y = 2x"},
+          {"y = dt * x", "y = \\operatorname{dt}x"},
+          {"y = (a + b) / 2 * x", "y = \\frac{\\left(a + b\\right)}{2}x"},
+          {"y = theta * 2 * omega", "y = \\theta \\cdot 2\\omega"},
+          {"y = np.exp(x)**2", "y = {e^{x}}^{2}"},
+          {"y = (x**2)**3", "y = {\\left(x^{2}\\right)}^{3}"},
+          {"color = \"#1f77b4\"", "\\operatorname{color} = \\text{\\#1f77b4}"},
+          {"fmt = \"%.3f\"", "\\operatorname{fmt} = \\text{\\%.3f}"},
+          {"y = solve_ivp(f, t)", "y = \\operatorname{solve\\_ivp}\\left(f, t\\right)"},
+      },
+      MetadataIndex::with_builtins());
+}
+
+TEST(RenderStatement, TensorIndicesContractAndTravel) {
+  expect_rows(
+      {
+          {"P = A @ B", "P_{ik} = A_{ij}B_{jk}"},
+          {"Q = A @ B @ D", "Q_{il} = A_{ij}B_{jk}D_{kl}"},
+          {"Q = (A @ B) @ D", "Q_{il} = \\left(A_{ij}B_{jk}\\right)D_{kl}"},
+          {"Q = 2 @ A", "Q_{ij} = 2A_{ij}"},
+          {"Q = 2 @ 3 @ A", "Q_{ij} = 2 \\cdot 3A_{ij}"},
+          {"y = M[i, j] @ x[j]", "y_{i} = M_{ij}x_{j}"},
+          {"y = A", "y_{ij} = A"},
+          {"y = A[a, b]", "y_{ab} = A_{ab}"},
+          {"y = T[mu, nu]", "y_{\\mu\\nu} = T_{\\mu\\nu}"},
+          {"y = T[alpha, i]", "y_{\\alpha i} = T_{\\alpha i}"},
+          {"A[i, j] + B", "A_{ij} + B_{ij}"},
+          {"z = x + A[i, j]", "z_{ij} = x_{ij} + A_{ij}"},
+          {"z = -A[i, j] + x", "z_{ij} = -A_{ij} + x_{ij}"},
+          {"z = A[i, j]**2 - x", "z_{ij} = A_{ij}^{2} - x_{ij}"},
+          {"z = (A @ B) + x + w", "z_{ik} = \\left(A_{ij}B_{jk}\\right) + x_{ik} + w_{ik}"},
+          {"z = A + x", "z = A + x"},  // a tensor symbol alone carries indices, not drawn
+          {"z = a[i][j][k]", "z_{k} = {{a_{i}}_{j}}_{k}"},
+          {"z = a[1:n]", "z_{1:n} = a_{1:n}"},
+          {"z = a[i + 1]", "z_{i + 1} = a_{i + 1}"},
+          {"z = a[i].T", "z_{i} = \\operatorname{T}"},
+          {"Q = A @ D",
+           "Q_{ijkl} = A_{ij}D_{kl}",
+           {"quillane::tensor-index: cannot infer contraction for indices ending in j and "
+            "starting with k"}},
+      },
+      tensor_index());
+  // Index names turn Greek inside a subscript whatever the options say.
+  expect_rows({{"y = T[mu, nu]", "\\operatorname{y}_{\\mu\\nu} = \\operatorname{T}_{\\mu\\nu}"}},
+              tensor_index(), RenderOptions{true, false});
+}
+
+TEST(RenderStatement, DiagnosticsOfTheRenderer) {
+  MetadataIndex index = MetadataIndex::with_builtins();
+  index.insert(FunctionMetadata{"pair", "{0} + {1}", std::nullopt, std::nullopt, {}});
+  index.insert(
+      FunctionMetadata{"big", "[{99999999999999999999999}]", std::nullopt, std::nullopt, {}});
+  index.insert(FunctionMetadata{"braces", "{{{0}}} {x} {} {", std::nullopt, std::nullopt, {}});
+  index.insert(FunctionMetadata{"bare", std::nullopt, std::nullopt, std::nullopt, {}});
+  index.insert(FunctionMetadata{"loose", "{0} + 1", std::nullopt, std::uint8_t{3}, {}});
+  expect_rows(
+      {
+          {"x =", "x = \\text{}", {"quillane::unsupported: unsupported expression: "}},
+          {"y = a +", "y = \\text{a +}", {"quillane::unsupported: unsupported expression: a +"}},
+          {"y = pair(x)",
+           "y = x + ",
+           {"quillane::template-arity: template references argument 1, but call has 1 "
+            "argument(s)"}},
+          {"y = big(x)",
+           "y = []",
+           {"quillane::template-arity: template references argument 18446744073709551615, but "
+            "call has 1 argument(s)"}},
+          {"y = braces(x)", "y = {x} {x} {} {"},
+          {"y = bare(x)", "y = \\operatorname{bare}\\left(x\\right)"},
+          {"y = np.bare(x)", "y = \\operatorname{bare}\\left(x\\right)"},
+          {"y = 2 * loose(x)", "y = 2\\left(x + 1\\right)"},
+      },
+      index);
+}
+
+TEST(RenderExpr, DiagnosticsFollowArgumentOrderThenTemplate) {
+  MetadataIndex index;
+  index.insert(FunctionMetadata{"f", "{2}{0}", std::nullopt, std::nullopt, {}});
+  std::vector<ir::ExprPtr> args;
+  args.push_back(ir::make_expr(ir::Unsupported{"u1"}));
+  args.push_back(ir::make_expr(ir::Unsupported{"u2"}));
+  const ir::ExprPtr call = ir::make_expr(ir::Call{ir::make_expr(ir::Name{"f"}), std::move(args)});
+  const RenderedExpr r = render_expr(*call, index, {}, {}, 1, 2);
+  EXPECT_EQ(r.latex, "\\text{u1}");
+  ASSERT_EQ(r.diagnostics.size(), 3u);
+  EXPECT_EQ(r.diagnostics[0].message, "unsupported expression: u1");
+  EXPECT_EQ(r.diagnostics[1].message, "unsupported expression: u2");
+  EXPECT_EQ(r.diagnostics[2].code, "quillane::template-arity");
+}
+
+TEST(LatexEscape, EscapesEveryLatexSpecial) {
+  EXPECT_EQ(latex_escape("a\\b{c}#$%&_^~z"),
+            "a\\textbackslash{}b\\{c\\}\\#\\$\\%\\&\\_\\textasciicircum{}\\textasciitilde{}z");
+  EXPECT_EQ(latex_escape("plain text, 1.5 \u03b1"), "plain text, 1.5 \u03b1");
+}
+
+// A sum renders each operand twice; done literally, nesting doubles the work at
+// every level. Sixty levels finish only if results are reused.
+TEST(RenderStatement, NestedSumsRenderInLinearTime) {
+  std::string source = "A[i] + x";
+  std::string latex = "A_{i} + x_{i}";
+  for (int level = 0; level < 60; ++level) {
+    source = "-(" + source + ") + B[i]";
+    latex = "-\\left(" + latex + "\\right) + B_{i}";
+  }
+  const Rendered r = render_source("y = " + source, MetadataIndex{});
+  EXPECT_EQ(r.latex, "y_{i} = " + latex);
+  EXPECT_TRUE(r.messages.empty());
+}
+
+// Left-associative chains are as deep as they are long; rendering walks them in loops.
+TEST(RenderStatement, HundredThousandTermChains) {
+  constexpr std::size_t terms = 100'000;
+  const auto repeat = [](std::string_view text, std::size_t count) {
+    std::string out;
+    out.reserve(text.size() * count);
+    for (std::size_t i = 0; i < count; ++i) {
+      out += text;
+    }
+    return out;
+  };
+  struct Long {
+    std::string source;
+    std::string latex;
+  };
+  const Long cases[] = {
+      {"a" + repeat(" + a", terms - 1), "a" + repeat(" + a", terms - 1)},
+      {"alpha" + repeat(" * alpha", terms - 1), repeat("\\alpha", terms)},
+      {"M[i, i]" + repeat(" @ M[i, i]", terms - 1), repeat("M_{ii}", terms)},
+      {"2" + repeat(" * 2", terms - 1), "2" + repeat(" \\cdot 2", terms - 1)},
+      {"a" + repeat(" / a", terms - 1),
+       repeat("\\frac{", terms - 1) + "a" + repeat("}{a}", terms - 1)},
+  };
+  for (const Long& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 20));
+    const Rendered r = render_source(c.source, MetadataIndex{});
+    EXPECT_EQ(r.latex.size(), c.latex.size());
+    EXPECT_TRUE(r.latex == c.latex) << r.latex.substr(0, 80);
+    EXPECT_TRUE(r.messages.empty());
+  }
+}
+
+// The parser bounds postfix chains; trees built by hand need not be, and the
+// renderer walks them in loops too.
+TEST(RenderExpr, HandBuiltPostfixChains) {
+  constexpr std::size_t links = 100'000;
+  const auto subscript = [](ir::ExprPtr value) {
+    std::vector<ir::ExprPtr> items;
+    items.push_back(ir::make_expr(ir::Name{"i"}));
+    return ir::make_expr(ir::Subscript{std::move(value), std::move(items)});
+  };
+  ir::ExprPtr subscripts = ir::make_expr(ir::Name{"x"});
+  ir::ExprPtr mixed = ir::make_expr(ir::Name{"x"});
+  for (std::size_t i = 0; i < links; ++i) {
+    subscripts = subscript(std::move(subscripts));
+    mixed = ir::make_expr(ir::Attribute{subscript(std::move(mixed)), "T"});
+  }
+  const MetadataIndex index;
+  const RenderedExpr nested = render_expr(*subscripts, index, {}, {}, 0, 0);
+  std::string expected(links - 1, '{');
+  expected += "x_{i}";
+  for (std::size_t i = 1; i < links; ++i) {
+    expected += "}_{i}";
+  }
+  EXPECT_TRUE(nested.latex == expected) << nested.latex.substr(links - 3, 40);
+  EXPECT_EQ(nested.indices, std::vector<std::string>{"i"});
+
+  const RenderedExpr alternating = render_expr(*mixed, index, {}, {}, 0, 0);
+  EXPECT_EQ(alternating.latex, "\\operatorname{T}");
+  EXPECT_EQ(alternating.indices, std::vector<std::string>{"i"});
+  EXPECT_TRUE(alternating.indexed);
+}
+
+TEST(RenderExpr, NumberUnderscoresAreEscaped) {
+  const ir::ExprPtr number = ir::make_expr(ir::Number{"1_000"});
+  EXPECT_EQ(render_expr(*number, MetadataIndex{}, {}, {}, 0, 0).latex, "1\\_000");
+}
+
+}  // namespace
+}  // namespace quillane::latex
