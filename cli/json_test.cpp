@@ -1,0 +1,113 @@
+// End-to-end tests of the JSON documents: `symbols --json` and `render --format json`
+// on the fixture in cli/testdata/metadata (a source with its sidecar and stub), compared
+// byte for byte with NAME.symbols.json and NAME.render.json. QUILLANE_UPDATE_GOLDEN=1
+// rewrites those files instead (review the diff).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/run_binary.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quillane::cli_testing::Outcome;
+using quillane::cli_testing::read_file_bytes;
+using quillane::cli_testing::run_quillane;
+
+const fs::path fixtures = fs::path(__FILE__).parent_path() / "testdata" / "metadata";
+
+class JsonDocuments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = fs::temp_directory_path() /
+               ("quillane_json_test_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(scratch_);
+  }
+  void TearDown() override { fs::remove_all(scratch_); }
+
+  Outcome run(const fs::path& dir, std::vector<std::string> args) {
+    return run_quillane(dir, std::move(args), scratch_);
+  }
+
+  // Compares standard output with the expected file: first as JSON values, where object
+  // members compare without order, then byte for byte (layout, escaping, member order).
+  void expect_document(const Outcome& outcome, const fs::path& expected_path) {
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    if (std::getenv("QUILLANE_UPDATE_GOLDEN") != nullptr) {
+      std::ofstream(expected_path, std::ios::binary) << outcome.out;
+      return;
+    }
+    const std::string expected = read_file_bytes(expected_path);
+    ASSERT_FALSE(expected.empty()) << expected_path;
+    const auto parse = [](const std::string& text) {
+      return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    };
+    EXPECT_EQ(parse(outcome.out), parse(expected));
+    EXPECT_EQ(outcome.out, expected);
+  }
+
+  fs::path scratch_;
+};
+
+TEST_F(JsonDocuments, SymbolsListsEveryLayerInKeyOrder) {
+  // Sidecar symbols (ranges 0..0, control characters escaped), a stub tensor, source
+  // symbols replacing both, a decorated function with its precedence clamped to 255.
+  expect_document(run(fixtures, {"symbols", "motion.py", "--json"}),
+                  fixtures / "motion.symbols.json");
+}
+
+TEST_F(JsonDocuments, RenderWritesProseAndImageBlocks) {
+  expect_document(run(fixtures, {"render", "motion.py", "--format", "json"}),
+                  fixtures / "motion.render.json");
+}
+
+TEST_F(JsonDocuments, SymbolsTextFormMatchesTheJsonEntries) {
+  const Outcome outcome = run(fixtures, {"symbols", "motion.py"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  const std::string head = outcome.out.substr(0, outcome.out.find("abs()"));
+  EXPECT_EQ(head,
+            "T => T (i, j)\n"
+            "ctrl => a\x01\x1f\b\f\t/\x7f\"\\\n"
+            "g => g\n"
+            "self.mass => m\n"
+            "theta => \\theta\n"
+            "v0 => v_{0}\n");
+  EXPECT_NE(outcome.out.find("flight_range() => \\operatorname{range}\\left({0}\\right)\n"),
+            std::string::npos);
+}
+
+TEST_F(JsonDocuments, BrokenLayersLeaveTheBuiltinDocument) {
+  const fs::path plain = scratch_ / "plain";
+  const fs::path broken = scratch_ / "broken";
+  fs::create_directories(plain);
+  fs::create_directories(broken);
+  std::ofstream(plain / "m.py", std::ios::binary) << "x = 1\n";
+  std::ofstream(broken / "m.py", std::ios::binary) << "x = 1\n";
+  std::ofstream(broken / "m.quillane.toml", std::ios::binary)
+      << "[symbols]\nx = 'a'\nx = 'b'\n";  // a duplicate key rejects the document
+  std::ofstream(broken / "m.pyi", std::ios::binary)
+      << std::string("y: Annotated[f, Symbol('y')]\n\0\xFF", 31);  // not UTF-8
+  std::ofstream(broken / "quillane.toml", std::ios::binary) << "auto_name = \xFF\n";
+
+  const Outcome expected = run(plain, {"symbols", "m.py", "--json"});
+  ASSERT_EQ(expected.out.substr(0, 19), "{\n  \"symbols\": {},\n");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"symbols", "m.py", "--json"}, {"render", "m.py", "--format", "json"}}) {
+    SCOPED_TRACE(args.front());
+    const Outcome outcome = run(broken, args);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, run(plain, args).out);
+  }
+}
+
+}  // namespace
