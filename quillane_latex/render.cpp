@@ -328,8 +328,8 @@ RenderedExpr Renderer::render_product(const Expr& top) {
     // The left operand is the first factor, or the chain so far; its free indices
     // are the accumulated ones.
     std::vector<std::string> free = std::move(result.indices).value_or(std::vector<std::string>{});
-    for (const Expr* operand : flatten_matmul(*product.right)) {
-      RenderedExpr factor = render(*operand, show_indices);
+    const auto contract = [&](const Expr& operand) {
+      RenderedExpr factor = render(operand, show_indices);
       std::vector<std::string> own = factor.indices.value_or(std::vector<std::string>{});
       if (latex.text().size() == opened) {
         latex.append(factor.latex);
@@ -351,6 +351,14 @@ RenderedExpr Renderer::render_product(const Expr& top) {
         }
       }
       append_all(result.diagnostics, std::move(factor.diagnostics));
+    };
+    if (product_node(*product.right) != nullptr &&
+        std::get<ir::BinOp>(product.right->node).op == Operator::MatMul) {
+      for (const Expr* operand : flatten_matmul(*product.right)) {
+        contract(*operand);
+      }
+    } else {
+      contract(*product.right);  // the parser's chains: never an @ on the right
     }
     result.indices = std::move(free);
     result.indexed = true;

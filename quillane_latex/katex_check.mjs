@@ -1,0 +1,106 @@
+// Checks that a real math renderer accepts the LaTeX quillane writes: runs
+// `quillane render --format json` on each Python file (a directory stands for its
+// *.py files) and feeds every math block's LaTeX to KaTeX in strict display mode.
+// Usage: node katex_check.mjs --quillane BIN --katex DIR PATH...
+// Exits 1 when any block fails, when quillane fails, or when no math block was found.
+import { spawnSync } from 'node:child_process';
+import { readdirSync, statSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import process from 'node:process';
+
+function parseArguments(argv) {
+  const options = { quillane: null, katex: null, paths: [] };
+  for (let i = 0; i < argv.length; ++i) {
+    if (argv[i] === '--quillane' || argv[i] === '--katex') {
+      if (i + 1 >= argv.length) {
+        throw new Error(`${argv[i]} needs a value`);
+      }
+      options[argv[i].slice(2)] = argv[++i];
+    } else {
+      options.paths.push(argv[i]);
+    }
+  }
+  if (!options.quillane || !options.katex || options.paths.length === 0) {
+    throw new Error('usage: node katex_check.mjs --quillane BIN --katex DIR PATH...');
+  }
+  return options;
+}
+
+function pythonFiles(paths) {
+  const files = [];
+  for (const p of paths) {
+    if (statSync(p).isDirectory()) {
+      for (const name of readdirSync(p).sort()) {
+        if (name.endsWith('.py')) {
+          files.push(path.join(p, name));
+        }
+      }
+    } else {
+      files.push(p);
+    }
+  }
+  return files;
+}
+
+function loadKatex(dir) {
+  const require = createRequire(path.join(path.resolve(dir), 'index.js'));
+  try {
+    return require('katex');
+  } catch (error) {
+    throw new Error(`katex not found under ${dir}: run scripts/install-katex.sh (${error.message})`);
+  }
+}
+
+// Non-ASCII letters in math are accepted (names such as α_1 or ω); everything else
+// that strict mode objects to is an error.
+const katexOptions = {
+  displayMode: true,
+  throwOnError: true,
+  strict: (code) => (code === 'unicodeTextInMathMode' ? 'ignore' : 'error'),
+};
+
+function main() {
+  const options = parseArguments(process.argv.slice(2));
+  const katex = loadKatex(options.katex);
+  let checked = 0;
+  let failures = 0;
+  for (const file of pythonFiles(options.paths)) {
+    const run = spawnSync(options.quillane, ['render', file, '--format', 'json'], {
+      encoding: 'utf8',
+      maxBuffer: 1 << 30,
+    });
+    if (run.error || run.status !== 0) {
+      console.log(`${file}: quillane failed: ${run.error ? run.error.message : run.stderr.trim()}`);
+      ++failures;
+      continue;
+    }
+    const document = JSON.parse(run.stdout);
+    for (const block of document.blocks) {
+      if (block.latex === null) {
+        continue;
+      }
+      ++checked;
+      try {
+        katex.renderToString(block.latex, katexOptions);
+      } catch (error) {
+        ++failures;
+        const line = block.range.start.line + 1;
+        console.log(`${file}:${line}: ${block.latex}\n    ${error.message}`);
+      }
+    }
+  }
+  console.log(`katex: ${checked} math blocks checked, ${failures} failed`);
+  if (checked === 0) {
+    console.log('katex: no math block found');
+    return 1;
+  }
+  return failures === 0 ? 0 : 1;
+}
+
+try {
+  process.exitCode = main();
+} catch (error) {
+  console.log(`katex_check: ${error.message}`);
+  process.exitCode = 1;
+}

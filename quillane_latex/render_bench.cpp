@@ -1,0 +1,90 @@
+// Rendering throughput: 100,000 everyday math statements, and single statements of
+// 100,000 terms (sums, products, fractions, @ chains), lowered and rendered.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillane_ir/lower.hpp"
+#include "quillane_latex/render.hpp"
+
+namespace quillane::latex {
+namespace {
+
+constexpr std::int64_t statement_count = 100'000;
+constexpr std::int64_t term_count = 100'000;
+
+const std::array<std::string_view, 10> everyday = {
+    "e = m * c**2",
+    "x_range = v0**2 * np.sin(2 * theta) / g",
+    "y = v_y * t - g * t**2 / 2",
+    "v_check = np.sqrt(v_x**2 + v_y**2)",
+    "eq_energy = E == m*c**2",
+    "P = A @ B @ D",
+    "y = M[i, j] @ x[j] + b[i]",
+    "sigma_x_prime = alpha * sigma_x + (1 - alpha) * sigma_0",
+    "t = 24 * 3600",
+    "color = \"#1f77b4\"",
+};
+
+std::vector<ir::LoweredStatement> lowered_statements() {
+  std::vector<ir::LoweredStatement> statements;
+  statements.reserve(static_cast<std::size_t>(statement_count));
+  for (std::int64_t i = 0; i < statement_count; ++i) {
+    const std::string_view text = everyday[static_cast<std::size_t>(i) % everyday.size()];
+    statements.push_back(ir::lower_statement(text, 0, text.size()));
+  }
+  return statements;
+}
+
+void BM_RenderStatements(benchmark::State& state) {
+  const std::vector<ir::LoweredStatement> statements = lowered_statements();
+  const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
+  for (auto _ : state) {
+    for (const ir::LoweredStatement& lowered : statements) {
+      benchmark::DoNotOptimize(render_statement(lowered.statement, index, {}, 0, 0));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * statement_count);
+}
+BENCHMARK(BM_RenderStatements)->Unit(benchmark::kMillisecond);
+
+void BM_LowerAndRenderStatements(benchmark::State& state) {
+  const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
+  for (auto _ : state) {
+    for (std::int64_t i = 0; i < statement_count; ++i) {
+      const std::string_view text = everyday[static_cast<std::size_t>(i) % everyday.size()];
+      const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size());
+      benchmark::DoNotOptimize(render_statement(lowered.statement, index, {}, 0, 0));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * statement_count);
+}
+BENCHMARK(BM_LowerAndRenderStatements)->Unit(benchmark::kMillisecond);
+
+// One statement of term_count terms joined by the operator of the benchmark's argument.
+void BM_LongStatement(benchmark::State& state) {
+  static constexpr std::array<std::string_view, 4> joins = {" + ", " * ", " / ", " @ "};
+  static constexpr std::array<std::string_view, 4> terms = {"a", "alpha", "a", "M[i, i]"};
+  const auto which = static_cast<std::size_t>(state.range(0));
+  std::string text = "y = ";
+  text += terms[which];
+  for (std::int64_t i = 1; i < term_count; ++i) {
+    text += joins[which];
+    text += terms[which];
+  }
+  const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size());
+  const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(render_statement(lowered.statement, index, {}, 0, 0));
+  }
+  state.SetItemsProcessed(state.iterations() * term_count);
+  state.SetLabel(std::string("terms joined by") + std::string(joins[which]));
+}
+BENCHMARK(BM_LongStatement)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quillane::latex
