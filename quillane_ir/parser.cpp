@@ -348,7 +348,10 @@ Built Parser::parse_expr(std::uint8_t min_bp) {
   }
 
   Built left = parse_operand();
-  while (left.expr != nullptr) {
+  while (true) {
+    if (left.expr == nullptr || too_deep(left.height)) {
+      return {};
+    }
     const TokenKind kind = peek().kind;
     if (kind == TokenKind::LParen || kind == TokenKind::LBracket) {
       advance();
@@ -393,11 +396,7 @@ Built Parser::parse_expr(std::uint8_t min_bp) {
       left = {make_infix(kind, std::move(left.expr), std::move(right.expr)),
               std::max(left.height, right.height + 1)};
     }
-    if (left.expr != nullptr && too_deep(left.height)) {
-      return {};
-    }
   }
-  return left;
 }
 
 Built Parser::parse_operand() {

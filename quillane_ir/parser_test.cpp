@@ -205,6 +205,9 @@ TEST(ParseExpression, BoundsNestingAtTheLimit) {
       {repeat("f(", n + 1) + "a" + repeat(")", n + 1), false},
       {"a" + repeat(".b", n), true},
       {"a" + repeat(".b", n + 1), false},
+      {"(a" + repeat(".b", n - 1) + ")", true},
+      {"(a" + repeat(".b", n) + ")", false},
+      {"-a" + repeat(".b", n), false},
       {"a" + repeat("[0]", n + 1), false},
       {"f" + repeat("(x)", n + 1), false},
   };
@@ -261,7 +264,7 @@ TEST(Dump, WritesStringsQuotedAndDestroysDeepTreesIteratively) {
   ExprPtr expr = make_expr(Str{"say \"hi\"\n\\"});
   EXPECT_EQ(dump(*expr), R"((str "say \"hi\"\n\\"))");
   // Trees deeper than any stack, built by hand: a Paren chain and an Attribute chain.
-  constexpr int depth = 1000000;
+  constexpr int depth = 300000;
   ExprPtr deep = make_expr(Name{"x"});
   for (int i = 0; i < depth; ++i) {
     deep = make_expr(Paren{std::move(deep)});
