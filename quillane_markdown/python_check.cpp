@@ -1,10 +1,13 @@
 // The embedded CPython behind the syntax check: a lean, isolated interpreter started once
 // per process, one compile call per source in file mode with PyCF_ONLY_AST, and the
 // conversion of CPython's exceptions into a description and a byte offset.
+// clang-format off
+// Python.h comes before every standard header, as its documentation requires.
 #define PY_SSIZE_T_CLEAN
-#include "quillane_markdown/python_check.hpp"
-
 #include <Python.h>
+// clang-format on
+
+#include "quillane_markdown/python_check.hpp"
 
 #include <cstring>
 #include <string>
@@ -75,7 +78,6 @@ std::optional<std::string> start_interpreter() {
   config.write_bytecode = 0;
   config.pathconfig_warnings = 0;
   config.parse_argv = 0;
-  config.buffered_stdio = 1;
   // The main phase imports the encodings package, sets up sys.stdin/stdout/stderr and
   // applies warning options; the parser needs none of it.
   config._init_main = 0;
