@@ -32,6 +32,12 @@ Json diagnostics_json(const Diagnostics& diagnostics) {
   return array;
 }
 
+// Appends a member without looking its name up: the index's keys are unique already, and
+// the ordered object's own insertion searches every member, which is quadratic in total.
+void append_member(Json& object, const std::string& name, Json value) {
+  object.get_ref<Json::object_t&>().Json::object_t::Container::emplace_back(name, std::move(value));
+}
+
 std::string dump(const Json& json) {
   // Replacing invalid UTF-8 instead of throwing: writing can never fail.
   return json.dump(2, ' ', false, Json::error_handler_t::replace);
@@ -67,20 +73,22 @@ std::string index_json(const metadata::MetadataIndex& index) {
       }
       tensor = Json{{"latex", symbol.tensor->latex}, {"indices", std::move(indices)}};
     }
-    symbols[key] = Json{
-        {"name", symbol.name},
-        {"latex", symbol.latex},
-        {"text", optional_value(symbol.text)},
-        {"tensor", std::move(tensor)},
-        {"source_range", Json{{"start", symbol.source_range.start}, {"end", symbol.source_range.end}}}};
+    append_member(symbols, key,
+                  Json{{"name", symbol.name},
+                       {"latex", symbol.latex},
+                       {"text", optional_value(symbol.text)},
+                       {"tensor", std::move(tensor)},
+                       {"source_range", Json{{"start", symbol.source_range.start},
+                                             {"end", symbol.source_range.end}}}});
   }
   Json functions = Json::object();
   for (const auto& [key, function] : index.functions()) {
-    functions[key] = Json{{"qualified_name", function.qualified_name},
-                          {"latex_template", optional_value(function.latex_template)},
-                          {"text_template", optional_value(function.text_template)},
-                          {"precedence", optional_value(function.precedence)},
-                          {"kind", metadata::function_kind_name(function.kind)}};
+    append_member(functions, key,
+                  Json{{"qualified_name", function.qualified_name},
+                       {"latex_template", optional_value(function.latex_template)},
+                       {"text_template", optional_value(function.text_template)},
+                       {"precedence", optional_value(function.precedence)},
+                       {"kind", metadata::function_kind_name(function.kind)}});
   }
   return dump(Json{{"symbols", std::move(symbols)}, {"functions", std::move(functions)}});
 }

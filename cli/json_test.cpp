@@ -4,6 +4,7 @@
 // rewrites those files instead (review the diff).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/json_output.hpp"
 #include "cli/run_binary.hpp"
 
 namespace {
@@ -108,6 +110,31 @@ TEST_F(JsonDocuments, BrokenLayersLeaveTheBuiltinDocument) {
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out, run(plain, args).out);
   }
+}
+
+TEST(IndexJson, LargeIndexesAreWrittenInLinearTime) {
+  // Looking each new member's name up among those written made 100,000 entries per map
+  // take about half a minute; a linear writer needs about a second.
+  quillane::metadata::MetadataIndex index;
+  constexpr int count = 100'000;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    index.insert(quillane::metadata::SymbolMetadata{name, "x", std::nullopt, std::nullopt, {}});
+    index.insert(quillane::metadata::FunctionMetadata{name, std::nullopt, std::nullopt,
+                                                      std::nullopt,
+                                                      quillane::metadata::FunctionKind::Template});
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const std::string json = quillane::cli::index_json(index);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  const nlohmann::json parsed = nlohmann::json::parse(json);
+  EXPECT_EQ(parsed["symbols"].size(), static_cast<std::size_t>(count));
+  EXPECT_EQ(parsed["functions"].size(), static_cast<std::size_t>(count));
+  // Members keep the index's key order: "s0", "s1", "s10", ...
+  constexpr std::string_view head = "{\n  \"symbols\": {\n    \"s0\": {\n      \"name\": \"s0\",\n";
+  EXPECT_EQ(json.substr(0, head.size()), head);
+  EXPECT_LT(json.find("\"s1\": {"), json.find("\"s10\": {"));
 }
 
 }  // namespace
