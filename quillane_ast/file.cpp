@@ -7,13 +7,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "quillane_ast/text.hpp"
 
 namespace quillane {
 namespace {
 
-ReadResult os_error(int error) { return ReadResult{{}, std::string(std::strerror(error))}; }
+ReadResult os_error(int error) {
+  return ReadResult{{}, std::string(std::strerror(error))};
+}
 
 }  // namespace
 
@@ -32,24 +36,34 @@ ReadResult read_text_file(const std::filesystem::path& path) {
   }
   std::string& text = result.text;
   std::size_t length = 0;
-  text.resize(capacity);
-  for (;;) {
-    if (length == text.size()) {
-      text.resize(text.size() * 2);
-    }
-    const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
+  try {
+    text.resize(capacity);
+    for (;;) {
+      if (length == text.size()) {
+        text.resize(text.size() * 2);
       }
-      const int error = errno;  // a directory fails here with EISDIR
-      ::close(fd);
-      return os_error(error);
+      const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
+      if (n < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        const int error = errno;  // a directory fails here with EISDIR
+        ::close(fd);
+        return os_error(error);
+      }
+      if (n == 0) {
+        break;
+      }
+      length += static_cast<std::size_t>(n);
     }
-    if (n == 0) {
-      break;
-    }
-    length += static_cast<std::size_t>(n);
+  } catch (const std::bad_alloc&) {
+    // A file without end (a device such as /dev/zero) grows the buffer until memory
+    // runs out: a read failure like any other, not a crash.
+    ::close(fd);
+    return os_error(ENOMEM);
+  } catch (const std::length_error&) {
+    ::close(fd);
+    return os_error(ENOMEM);
   }
   text.resize(length);
   ::close(fd);

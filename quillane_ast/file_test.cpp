@@ -1,6 +1,9 @@
 #include "quillane_ast/file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -15,8 +18,8 @@ TEST(ParentDirectory, FollowsComponentsNotStrings) {
     std::optional<const char*> parent;
   };
   const Case cases[] = {
-      {"", std::nullopt},   {"/", std::nullopt},  {"//", std::nullopt},
-      {"x.py", ""},         {"a/b.py", "a"},      {"/a.py", "/"},
+      {"", std::nullopt},    {"/", std::nullopt}, {"//", std::nullopt},
+      {"x.py", ""},          {"a/b.py", "a"},     {"/a.py", "/"},
       {"/a/b/c.py", "/a/b"}, {"a/b/", "a"},       {"../x.py", ".."},
   };
   for (const Case& c : cases) {
@@ -70,6 +73,27 @@ TEST_F(ReadTextFile, ReadsBytesUnchangedOrExplainsWhyNot) {
   EXPECT_TRUE(regular_file_exists(dir_ / "ok.py"));
   EXPECT_FALSE(regular_file_exists(dir_));
   EXPECT_FALSE(regular_file_exists(dir_ / "missing.py"));
+}
+
+TEST(ReadTextFileWithoutEnd, FailsWhenMemoryRunsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  // /dev/zero never ends, so the buffer grows until an allocation fails. In a child with
+  // a limited address space that has to come back as a read failure, not an abort.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit limit{rlim_t{1} << 29, rlim_t{1} << 29};
+    ::setrlimit(RLIMIT_AS, &limit);
+    const ReadResult result = read_text_file("/dev/zero");
+    ::_exit(result.error == "Cannot allocate memory" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 }  // namespace
