@@ -325,7 +325,7 @@ class Parser {
     return true;
   }
 
-  Built parse_operand();
+  Built parse_operand(std::uint8_t min_bp);
   std::optional<int> parse_items(TokenKind close, std::vector<ExprPtr>& items);
 
   const std::vector<Token>& tokens_;
@@ -347,7 +347,7 @@ Built Parser::parse_expr(std::uint8_t min_bp) {
     return {};
   }
 
-  Built left = parse_operand();
+  Built left = parse_operand(min_bp);
   while (true) {
     if (left.expr == nullptr || too_deep(left.height)) {
       return {};
@@ -399,7 +399,7 @@ Built Parser::parse_expr(std::uint8_t min_bp) {
   }
 }
 
-Built Parser::parse_operand() {
+Built Parser::parse_operand(std::uint8_t min_bp) {
   const Token& token = advance();
   switch (token.kind) {
   case TokenKind::Name:
@@ -410,7 +410,9 @@ Built Parser::parse_operand() {
     return {make_expr(Str{token.text}), 1};
   case TokenKind::Plus:
   case TokenKind::Minus: {
-    Built operand = parse_expr(5);
+    // -x * y is -(x * y), but a sign never takes in more than the operator before it
+    // allows: r**-2 * G is (r**-2) * G and a / -b * c is (a / -b) * c, as in Python.
+    Built operand = parse_expr(std::max<std::uint8_t>(5, min_bp));
     if (operand.expr == nullptr) {
       return {};
     }

@@ -100,6 +100,13 @@ TEST(ParseExpression, FollowsPythonPrecedence) {
       {"-x * y", "(minus (mul (name x) (name y)))"},
       {"-x + y", "(add (minus (name x)) (name y))"},
       {"x ** -y", "(pow (name x) (minus (name y)))"},
+      // A sign takes in no more than the operator before it allows: Python's
+      // r**-2 * G is (r**-2) * G and a / -b * c is (a / -b) * c.
+      {"r ** -2 * G", "(mul (pow (name r) (minus (num 2))) (name G))"},
+      {"x ** -y ** z / w", "(div (pow (name x) (minus (pow (name y) (name z)))) (name w))"},
+      {"a / -b * c", "(mul (div (name a) (minus (name b))) (name c))"},
+      {"a * -b @ C", "(matmul (mul (name a) (minus (name b))) (name C))"},
+      {"a - -b * c", "(sub (name a) (minus (mul (name b) (name c))))"},
       {"+x", "(plus (name x))"},
       {"x == y == z", "(eq (eq (name x) (name y)) (name z))"},
       {"(a + b) * c", "(mul (paren (add (name a) (name b))) (name c))"},

@@ -83,6 +83,8 @@ TEST(RenderStatement, OperatorsPrecedenceAndCalls) {
           {"y = -x**2", "y = -x^{2}"},
           {"y = (-x)**2", "y = \\left(-x\\right)^{2}"},
           {"y = x**-1", "y = x^{-1}"},
+          {"a = r**-2 * G * M", "a = r^{-2}GM"},
+          {"y = x / -2 * t", "y = \\frac{x}{-2}t"},
           {"y = a ** b ** c", "y = a^{b^{c}}"},
           {"y = -(a + b)", "y = -\\left(a + b\\right)"},
           {"y = +x", "y = +x"},
