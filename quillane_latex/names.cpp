@@ -71,6 +71,23 @@ std::string escape_underscores(std::string_view text) {
   return out;
 }
 
+// Index texts can already be LaTeX (a subscript piece such as n\_x): an escaped "_"
+// stays as it is, since escaping it again would write a line break "\\".
+std::string escape_bare_underscores(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  char previous = '\0';
+  for (const char c : text) {
+    if (c == '_' && previous != '\\') {
+      out += "\\_";
+    } else {
+      out += c;
+    }
+    previous = c;
+  }
+  return out;
+}
+
 std::string operator_name(std::string_view text) {
   return "\\operatorname{" + latex_escape(text) + "}";
 }
@@ -256,7 +273,7 @@ std::string render_index_name(std::string_view text, const metadata::MetadataInd
   if (const auto command = greek_command(text)) {
     return std::string(*command);
   }
-  return escape_underscores(text);
+  return escape_bare_underscores(text);
 }
 
 std::string tensor_form(std::string_view kernel, const std::vector<std::string>& names,

@@ -175,6 +175,7 @@ TEST(TensorForm, BracesKernelsThatHoldScripts) {
       {"T", {}, "T"},
       {"T", {"k", "\\beta", "n_1"}, "T_{\\kappa\\beta n\\_1}"},
       {"T", {"mu", "i"}, "T_{\\mu i}"},
+      {"T", {"n\\_x", "a_b"}, "T_{n\\_xa\\_b}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.latex);

@@ -156,6 +156,9 @@ TEST(RenderStatement, TensorIndicesContractAndTravel) {
           {"z = A + x", "z = A + x"},  // a tensor symbol alone carries indices, not drawn
           {"z = a[i][j][k]", "z_{k} = {{a_{i}}_{j}}_{k}"},
           {"z = a[1:n]", "z_{1:n} = a_{1:n}"},
+          // A name piece is already LaTeX: its "\_" is not escaped a second time.
+          {"z = u[n_x, j]", "z_{n\\_xj} = u_{n\\_xj}"},
+          {"z = u[n_1:m]", "z_{n\\_1:m} = u_{n\\_1:m}"},
           {"z = a[i + 1]", "z_{i + 1} = a_{i + 1}"},
           {"z = a[i].T", "z_{i} = \\operatorname{T}"},
           {"Q = A @ D",
