@@ -91,6 +91,8 @@ TEST(ScanRenderableBlocks, CollectsAndDedentsDocstrings) {
       {"'''\n  a  \n\n  b\n''' + junk\n", {"md L0 [0,26) \"a\n\nb\""}},
       // Only the opening kind closes; backslashes do not protect quotes.
       {"'''a \"\"\" b\nc\\'''d\n", {"md L0 [0,18) \"a \"\"\" b\nc\\\""}},
+      // A tab counts as one column like a space when the common indentation is found.
+      {"\"\"\"\n\tA\n  B\n\"\"\"\n", {"md L0 [0,15) \"A\n B\""}},
       // Unterminated: everything to the end of the text.
       {"\"\"\"open\n  rest", {"md L0 [0,14) \"open\n  rest\""}},
       // The opener's prefix: one letter, fr/rf, any case; br is no opener.
@@ -139,6 +141,8 @@ TEST(ScanRenderableBlocks, ReadsImageCalls) {
        {"img L0 [0,50) src=\"p.png\" alt=\"\" title=\"T\" caption=\"C\""}},
       {"render_figure(\nsrc='p.png',\n  caption='C')\nx = 1\n",
        {"img L0 [0,43) src=\"p.png\" alt=\"\" caption=\"C\"", "math L3 [43,49) \"x = 1\""}},
+      // A blank line inside the call keeps it open.
+      {"render_image(\n\n  'a.png',\n)\n", {"img L0 [0,28) src=\"a.png\" alt=\"\""}},
       // The first source wins, positional or named; the first title decides.
       {"render_image(alt='A', src='s', 'p', title='', title='T')\n",
        {"img L0 [0,57) src=\"s\" alt=\"A\""}},

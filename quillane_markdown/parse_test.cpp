@@ -77,6 +77,10 @@ TEST(ParseSource, ReportsEachKindOfFailureAsOneSyntaxDiagnostic) {
       {"x = " + repeat("a", 3000, "+") + "\n",
        "maximum recursion depth exceeded during ast construction at byte offset 0"},
       {"x = " + repeat("-", 100000) + "1\n", "MemoryError at byte offset 0"},
+      // Bytes that are no UTF-8 (only a caller other than the command line passes them).
+      {"\xFF\n",
+       "(unicode error) 'utf-8' codec can't decode byte 0xff in position 0: invalid start "
+       "byte at byte offset 0"},
       // Columns count characters: non-ASCII text before the error.
       {"\"\"\"Gr\xC3\xB6\xC3\x9F"
        "e: \xCE\xB1\"\"\"\n\xCE\xBB = (\n",
@@ -127,6 +131,17 @@ TEST(ParseSource, StillScansBlocksOfABrokenSource) {
   ASSERT_EQ(paren.diagnostics.size(), 1u);
   EXPECT_EQ(paren.diagnostics[0].range, (ByteRange{0, 1}));
   EXPECT_EQ(paren.diagnostics[0].message, "'(' was never closed at byte offset 0");
+}
+
+TEST(ParseSource, ScansBlocksOfATextThatIsNoUtf8) {
+  const ParsedSource parsed = parse_source("t.py", "\"\"\"a\xFF b\"\"\"\nx = 1\n");
+  ASSERT_EQ(parsed.diagnostics.size(), 1u);
+  EXPECT_TRUE(parsed.diagnostics[0].message.starts_with(
+      "(unicode error) 'utf-8' codec can't decode byte 0xff"))
+      << parsed.diagnostics[0].message;
+  ASSERT_EQ(parsed.blocks.size(), 2u);
+  EXPECT_EQ(std::get<ast::MarkdownBlock>(parsed.blocks[0].kind).text, "a\xFF b");
+  EXPECT_EQ(std::get<ast::MathBlock>(parsed.blocks[1].kind).source, "x = 1");
 }
 
 TEST(ParseSource, LeavesNoErrorStateBehind) {
