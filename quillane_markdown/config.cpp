@@ -3,27 +3,13 @@
 // then applies its naming keys over the engine's defaults. Problems leave the defaults.
 #include "quillane_markdown/config.hpp"
 
-#include <toml++/toml.h>
-
-#include <exception>
-#include <string_view>
-
 #include "quillane_ast/file.hpp"
+#include "quillane_metadata/toml_document.hpp"
 
 namespace quillane::markdown {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The one place toml++ is called for the configuration. It reports malformed documents
-// (syntax errors, duplicate keys, bytes that are not UTF-8) by throwing.
-std::optional<toml::table> parse_toml(std::string_view text) {
-  try {
-    return toml::parse(text);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
 
 void set_if_boolean(toml::node_view<const toml::node> node, bool& option) {
   if (const toml::value<bool>* value = node.as_boolean()) {
@@ -41,7 +27,8 @@ RenderOptions read_config(const RenderOptions& defaults, const fs::path& file) {
   if (!text.ok()) {
     return defaults;
   }
-  const std::optional<toml::table> document = parse_toml(text.text);
+  // Malformed documents (syntax, duplicate keys, keys nested too deep) give the defaults.
+  const std::optional<toml::table> document = metadata::parse_toml_document(text.text);
   if (!document) {
     return defaults;
   }

@@ -180,6 +180,13 @@ TEST_F(ConfigFiles, UnreadableCandidatesShadowOrArePassedOver) {
 TEST_F(ConfigFiles, LargeAndDeeplyNestedFilesGiveTheDefaults) {
   write("quillane.toml", "auto_name = " + std::string(200'000, '['));
   EXPECT_EQ(load_project_config(all_on, dir_ / "model.py"), all_on);
+  // A dotted key of 200,000 segments nests as many tables: no longer a stack overflow.
+  std::string deep_key = "auto_name = false\n[render]\na";
+  for (int i = 0; i < 200'000; ++i) {
+    deep_key += ".a";
+  }
+  write("quillane.toml", deep_key + " = 1\n");
+  EXPECT_EQ(load_project_config(all_on, dir_ / "model.py"), all_on);
   std::string big = "auto_name = false\n";
   while (big.size() < (5 << 20)) {
     big += "# padding padding padding padding padding padding padding padding padding\n";

@@ -3,28 +3,15 @@
 // A layer that cannot be read or parsed is passed over in silence.
 #include "quillane_metadata/loader.hpp"
 
-#include <toml++/toml.h>
-
-#include <exception>
-
 #include "quillane_ast/file.hpp"
 #include "quillane_ast/text.hpp"
 #include "quillane_metadata/inline.hpp"
+#include "quillane_metadata/toml_document.hpp"
 
 namespace quillane::metadata {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The one place toml++ is called for sidecars. It reports malformed documents (syntax
-// errors, repeated keys, bytes that are not UTF-8, nesting too deep) by throwing.
-std::optional<toml::table> parse_toml(std::string_view text) {
-  try {
-    return toml::parse(text);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
 
 // "model.py" has the stem "model", "archive.tar.py" "archive.tar", ".hidden" itself.
 // Bytes of the stem that are not UTF-8 become U+FFFD in the sidecar's name.
@@ -46,7 +33,7 @@ fs::path stub_path(const fs::path& source) {
 
 MetadataIndex extract_sidecar_metadata(std::string_view text) {
   MetadataIndex index;
-  const std::optional<toml::table> document = parse_toml(text);
+  const std::optional<toml::table> document = parse_toml_document(text);
   if (!document) {
     return index;
   }

@@ -10,6 +10,7 @@
 
 #include "quillane_ast/file.hpp"
 #include "quillane_metadata/inline.hpp"
+#include "quillane_metadata/toml_document.hpp"
 
 namespace quillane::metadata {
 namespace {
@@ -93,6 +94,64 @@ TEST(ExtractSidecarMetadata, MalformedDocumentsGiveNothing) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(extract_sidecar_metadata(c.text), MetadataIndex{});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+TEST(ExtractSidecarMetadata, DottedKeysTooLongForTheReaderGiveNothing) {
+  // Every segment of a dotted key opens a table, and the reader walks its tables
+  // recursively: 200,000 segments overflowed the stack. Such documents count as malformed.
+  std::string deep_key = "a";
+  for (int i = 0; i < 200'000; ++i) {
+    deep_key += ".a";
+  }
+  for (const std::string& text :
+       {"[symbols]\nx = 'x'\n" + deep_key + " = 1\n", "[symbols]\nx = 'x'\n[" + deep_key + "]\n",
+        "[symbols]\nx = 'x'\ny = { " + deep_key + " = 1 }\n"}) {
+    EXPECT_EQ(extract_sidecar_metadata(text), MetadataIndex{});
+  }
+  // Keys up to the limit still load.
+  std::string key = "symbols";
+  for (std::size_t i = 1; i < max_dotted_key_segments; ++i) {
+    key += i == 1 ? ".\"s.p.q\"" : ".x";
+  }
+  EXPECT_EQ(longest_dotted_key(key), max_dotted_key_segments);
+  EXPECT_EQ(extract_sidecar_metadata("[symbols]\nalpha = 'a'\n" + key + " = 1\n").symbols().size(),
+            1u);
+  // The deepest document accepted: a header and 250 nested inline tables, each key as long
+  // as allowed. It has to load without overflowing the stack.
+  std::string deepest = "[symbols]\nalpha = 'a'\n[" + key + "]\nk = ";
+  for (int i = 0; i < 250; ++i) {
+    deepest += "{ " + key + " = ";
+  }
+  deepest += "1" + std::string(250, '}') + "\n";
+  EXPECT_EQ(extract_sidecar_metadata(deepest).symbols().size(), 1u);
+}
+
+TEST(LongestDottedKey, CountsSegmentsOutsideStringsAndComments) {
+  struct Case {
+    std::string_view text;
+    std::size_t segments;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"a = 1", 1},
+      {"a.b.c = 1", 3},
+      {"a . b\t.  c = 1", 3},
+      {"[a.b]\nc.d.e.f = 1", 4},
+      {"[[a.b.c]]", 3},
+      {R"(a."b.c.d".'e.f'.g = 1)", 4},                      // quoted segments count once
+      {"x = 'a.b.c.d.e'\ny = \"a.b\\\".c.d.e\"", 1},        // strings hold no keys
+      {"x = \"\"\"\na.b.c.d = 1\n\"\"\"\"\"\ny.z = 1", 2},  // nor multi-line ones
+      {"x = '''\na.b.c.d\n'''\ny.z = 1", 2},
+      {"# a.b.c.d.e\nx = 1 # p.q.r", 1},
+      {"x = { a.b.c = 1, d = [1.5, 2.5] }", 3},
+      {"x = 1979-05-27T07:32:00.999", 2},
+      {"a..b.c = 1", 2},
+      {"x = \"unclosed\na.b.c = 1", 3},  // a one-line string ends with its line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(longest_dotted_key(c.text), c.segments);
   }
 }
 

@@ -1,0 +1,29 @@
+// The one call into the TOML reader, shared by sidecar files and the project
+// configuration: every problem, a thrown parse error included, becomes "no document".
+#pragma once
+
+#include <toml++/toml.h>
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace quillane::metadata {
+
+/// Each segment of a dotted key or table header nests one more table, and the reader walks
+/// its tables recursively (while parsing and while freeing them). Values nested in arrays and
+/// inline tables it limits itself (256 levels); keys with more segments than this are refused
+/// here, so no accepted document nests deeper than about 4,500 levels, well within the stack
+/// even of a debug build with the address sanitizer.
+inline constexpr std::size_t max_dotted_key_segments = 16;
+
+/// The parsed document, or nothing when the reader rejects the text (syntax, a repeated key,
+/// bytes that are not UTF-8, values nested too deep) or a key is longer than the limit above.
+std::optional<toml::table> parse_toml_document(std::string_view text);
+
+/// The most segments of any dotted key or table header in `text` (a."b.c".d has three), read
+/// lexically in one pass: comments and strings are skipped, a quoted segment counts once.
+/// Never less than the reader's own count for the part of the text that it accepts.
+std::size_t longest_dotted_key(std::string_view text);
+
+}  // namespace quillane::metadata
