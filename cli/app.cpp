@@ -201,7 +201,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
   CLI::App* check = app.add_subcommand("check");
   check->add_option("file", file)->type_name("FILE");
 
-  CLI::App* help = app.add_subcommand("help", "Print this message or the help of the given command");
+  CLI::App* help =
+      app.add_subcommand("help", "Print this message or the help of the given command");
   help->add_option("command", help_topic)->type_name("COMMAND");
 
   if (argc <= 1) {
@@ -233,16 +234,15 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         return 0;
       }
     }
-    report_usage_error(
-        UsageError{"the subcommand '" + help_topic + "' wasn't recognized", "quillane help [COMMAND]"},
-        err);
+    report_usage_error(UsageError{"the subcommand '" + help_topic + "' wasn't recognized",
+                                  "quillane help [COMMAND]"},
+                       err);
     return exit_usage;
   }
   if (command->get_option("file")->count() == 0) {
-    report_usage_error(
-        UsageError{"the following required argument was not provided: file",
-                   "quillane " + command->get_name() + " <FILE>"},
-        err);
+    report_usage_error(UsageError{"the following required argument was not provided: file",
+                                  "quillane " + command->get_name() + " <FILE>"},
+                       err);
     return exit_usage;
   }
   if (command == render && format != "markdown" && format != "latex" && format != "json") {

@@ -39,9 +39,13 @@ class Cli : public ::testing::Test {
 };
 
 TEST_F(Cli, HelpRequestsSucceedOnStandardOutput) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"-h"}, {"--help"}, {"help"}, {"render", "--help"}, {"check", "-h"},
-           {"help", "symbols"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-h"},
+                                             {"--help"},
+                                             {"help"},
+                                             {"render", "--help"},
+                                             {"check", "-h"},
+                                             {"help", "symbols"}}) {
     SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args.back() : ""));
     const Outcome outcome = run(args);
     EXPECT_EQ(outcome.status, 0);

@@ -36,8 +36,8 @@ class Golden : public ::testing::TestWithParam<std::string> {};
 TEST_P(Golden, OutputMatchesTheExpectedFiles) {
   const std::string& name = GetParam();
   const bool update = std::getenv("QUILLANE_UPDATE_GOLDEN") != nullptr;
-  const fs::path scratch = fs::temp_directory_path() /
-                           ("quillane_golden_" + std::to_string(::getpid()) + "_" + name);
+  const fs::path scratch =
+      fs::temp_directory_path() / ("quillane_golden_" + std::to_string(::getpid()) + "_" + name);
   fs::create_directories(scratch);
   struct Form {
     std::string extension;

@@ -25,15 +25,13 @@ TEST(SourceFile, OffsetsToPositions) {
     Range range;
   };
   const Case cases[] = {
-      {"", 0, 0, R(0, 0, 0, 0)},
-      {"ab\ncd", 3, 5, R(1, 0, 1, 2)},
-      {"ab\ncd", 2, 2, R(0, 2, 0, 2)},     // the line feed belongs to the line it ends
-      {"ab\ncd", 5, 2, R(1, 2, 0, 2)},     // no order is enforced
-      {"ab\n", 3, 3, R(1, 0, 1, 0)},
-      {"a\r\nb", 4, 4, R(1, 1, 1, 1)},
-      {"a\r\nb", 1, 2, R(0, 1, 0, 2)},     // the carriage return is an ordinary byte
-      {"ab", 100, 200, R(0, 2, 0, 2)},     // clamped to the text
-      {"\xC3\xA9=1", 2, 2, R(0, 2, 0, 2)}, // characters are bytes
+      {"", 0, 0, R(0, 0, 0, 0)},           {"ab\ncd", 3, 5, R(1, 0, 1, 2)},
+      {"ab\ncd", 2, 2, R(0, 2, 0, 2)},  // the line feed belongs to the line it ends
+      {"ab\ncd", 5, 2, R(1, 2, 0, 2)},  // no order is enforced
+      {"ab\n", 3, 3, R(1, 0, 1, 0)},       {"a\r\nb", 4, 4, R(1, 1, 1, 1)},
+      {"a\r\nb", 1, 2, R(0, 1, 0, 2)},      // the carriage return is an ordinary byte
+      {"ab", 100, 200, R(0, 2, 0, 2)},      // clamped to the text
+      {"\xC3\xA9=1", 2, 2, R(0, 2, 0, 2)},  // characters are bytes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.text << "\" " << c.start << ".." << c.end);
@@ -48,9 +46,16 @@ TEST(SourceFile, PositionsToOffsets) {
     std::uint64_t offset;
   };
   const Case cases[] = {
-      {"", 0, 5, 0},        {"", 3, 0, 0},        {"ab\ncd", 0, 10, 3}, {"ab\ncd", 1, 10, 5},
-      {"ab\ncd", 2, 0, 5},  {"ab\ncd", 1, 1, 4},  {"ab\n", 1, 0, 3},    {"ab\n", 0, 2, 2},
-      {"ab\ncd", 0xFFFFFFFF, 0xFFFFFFFF, 5},      {"ab\ncd", 0, 0xFFFFFFFF, 3},
+      {"", 0, 5, 0},
+      {"", 3, 0, 0},
+      {"ab\ncd", 0, 10, 3},
+      {"ab\ncd", 1, 10, 5},
+      {"ab\ncd", 2, 0, 5},
+      {"ab\ncd", 1, 1, 4},
+      {"ab\n", 1, 0, 3},
+      {"ab\n", 0, 2, 2},
+      {"ab\ncd", 0xFFFFFFFF, 0xFFFFFFFF, 5},
+      {"ab\ncd", 0, 0xFFFFFFFF, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.text << "\" " << c.line << ':' << c.character);

@@ -133,14 +133,18 @@ std::string to_valid_utf8(std::string_view bytes) {
 }
 
 bool is_white_space(char32_t c) {
-  switch (c) {
-  case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-  case 0x85: case 0xA0: case 0x1680:
-  case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+  // The White_Space set outside the range U+2000..U+200A.
+  constexpr char32_t others[] = {0x09, 0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
+                                 0xA0, 0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  if (c >= 0x2000 && c <= 0x200A) {
     return true;
-  default:
-    return c >= 0x2000 && c <= 0x200A;
   }
+  for (const char32_t w : others) {
+    if (c == w) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool is_alphabetic(char32_t c) {
@@ -189,8 +193,12 @@ std::string_view trim_end(std::string_view text) {
   return text.substr(0, end);
 }
 
-std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+std::string_view trim(std::string_view text) {
+  return trim_end(trim_start(text));
+}
 
-std::string path_text(const std::filesystem::path& path) { return to_valid_utf8(path.native()); }
+std::string path_text(const std::filesystem::path& path) {
+  return to_valid_utf8(path.native());
+}
 
 }  // namespace quillane

@@ -14,13 +14,13 @@ TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
       {"", ""},
       {" \t\n\v\f\r", ""},
       {"  x  ", "x"},
-      {"\xC2\xA0x\xE3\x80\x80", "x"},            // U+00A0, U+3000
-      {"\xE2\x80\x8Ax\xE2\x80\xA8", "x"},        // U+200A, U+2028
-      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},        // U+200B is not White_Space
-      {"\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},        // nor is the byte-order mark
+      {"\xC2\xA0x\xE3\x80\x80", "x"},      // U+00A0, U+3000
+      {"\xE2\x80\x8Ax\xE2\x80\xA8", "x"},  // U+200A, U+2028
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},  // U+200B is not White_Space
+      {"\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},  // nor is the byte-order mark
       {"a b", "a b"},
-      {"\xCE\xB1 ", "\xCE\xB1"},                 // a non-ASCII letter at the end stays
-      {" \xFF ", "\xFF"},                        // invalid bytes are not white space
+      {"\xCE\xB1 ", "\xCE\xB1"},  // a non-ASCII letter at the end stays
+      {" \xFF ", "\xFF"},         // invalid bytes are not white space
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -43,7 +43,10 @@ TEST(Utf8, ValidatesWellFormedSequencesOnly) {
 
 TEST(Utf8, PathTextReplacesInvalidBytes) {
   EXPECT_EQ(path_text("dir/caf\xC3\xA9.py"), "dir/caf\xC3\xA9.py");
-  EXPECT_EQ(path_text("a\xFF" "b.py"), "a\xEF\xBF\xBD" "b.py");
+  EXPECT_EQ(path_text("a\xFF"
+                      "b.py"),
+            "a\xEF\xBF\xBD"
+            "b.py");
   // A truncated sequence is one replacement, not one per byte.
   EXPECT_EQ(to_valid_utf8("x\xE2\x82y"), "x\xEF\xBF\xBDy");
 }

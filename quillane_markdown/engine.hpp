@@ -78,8 +78,8 @@ class RenderEngine {
 
   std::variant<RenderedDocument, ReadFailure> render_path(const std::filesystem::path& path) const;
 
-  RenderedDocument render_source(const std::optional<std::filesystem::path>& path,
-                                 std::string name, std::string source) const;
+  RenderedDocument render_source(const std::optional<std::filesystem::path>& path, std::string name,
+                                 std::string source) const;
 
   /// Renders only the blocks that overlap start..end (both tests strict).
   RenderedDocument render_source_range(const std::optional<std::filesystem::path>& path,

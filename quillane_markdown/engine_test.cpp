@@ -39,9 +39,9 @@ TEST(RenderBlocks, SelectsBlocksThatOverlapTheSpanStrictly) {
     bool selected;
   };
   const Case cases[] = {
-      {0, 10, 10, 20, false}, {20, 30, 10, 20, false}, {19, 25, 10, 20, true},
-      {0, 11, 10, 20, true},  {15, 15, 10, 20, true},  {10, 10, 10, 20, false},
-      {10, 10, 10, 10, false}, {25, 15, 10, 30, true}, {25, 15, 10, 20, false},
+      {0, 10, 10, 20, false},  {20, 30, 10, 20, false}, {19, 25, 10, 20, true},
+      {0, 11, 10, 20, true},   {15, 15, 10, 20, true},  {10, 10, 10, 20, false},
+      {10, 10, 10, 10, false}, {25, 15, 10, 30, true},  {25, 15, 10, 20, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.span_start << ".." << c.span_end << " over "
@@ -120,7 +120,7 @@ TEST(ImageMarkdown, ClassifiesRewritesAndEscapesTargets) {
       {"img/./a.png", "docs/page.py", "![](img/a.png)"},
       {"../shared/a.png", "docs/page.py", "![](../shared/a.png)"},
       {".", "docs/page.py", "![](.)"},
-      {"a.png", "page.py", "![](a.png)"},          // a bare name's parent is the current dir
+      {"a.png", "page.py", "![](a.png)"},  // a bare name's parent is the current dir
       {"img//a.png/", "/docs/page.py", "![](img/a.png)"},
       {"../../../../../../../../x.png", "/docs/page.py", "![](../x.png)"},
       {"./a b.png", nullptr, "![](./a%20b.png)"},  // without a path: only escaped
@@ -137,9 +137,8 @@ TEST(ImageMarkdown, ClassifiesRewritesAndEscapesTargets) {
 
 TEST(ImageMarkdown, EscapesAltAndTitleButNotCaption) {
   const ast::ImageBlock image{"a.png", R"(x]\[y)", R"(say "hi" \o/)", "C_[raw]*"};
-  EXPECT_EQ(image_markdown(image, nullptr),
-            R"(![x\]\\\[y](a.png "say \"hi\" \\o/"))"
-            "\n\n_C_[raw]*_");
+  EXPECT_EQ(image_markdown(image, nullptr), R"(![x\]\\\[y](a.png "say \"hi\" \\o/"))"
+                                            "\n\n_C_[raw]*_");
   const ast::ImageBlock untitled{"a.png", "A", std::nullopt, std::nullopt};
   EXPECT_EQ(image_markdown(untitled, nullptr), "![A](a.png)");
 }

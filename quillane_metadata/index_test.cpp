@@ -14,10 +14,14 @@ TEST(MetadataIndex, BuiltinsHoldExactlyTheSeventeenTemplates) {
     std::string_view latex;
   };
   const Case cases[] = {
-      {"abs", R"(\left|{0}\right|)"},      {"sqrt", R"(\sqrt{{{0}}})"},
-      {"np.sqrt", R"(\sqrt{{{0}}})"},      {"math.sqrt", R"(\sqrt{{{0}}})"},
-      {"np.sin", R"(\sin\left({0}\right))"}, {"math.cos", R"(\cos\left({0}\right))"},
-      {"exp", R"(e^{{{0}}})"},             {"np.log", R"(\log\left({0}\right))"},
+      {"abs", R"(\left|{0}\right|)"},
+      {"sqrt", R"(\sqrt{{{0}}})"},
+      {"np.sqrt", R"(\sqrt{{{0}}})"},
+      {"math.sqrt", R"(\sqrt{{{0}}})"},
+      {"np.sin", R"(\sin\left({0}\right))"},
+      {"math.cos", R"(\cos\left({0}\right))"},
+      {"exp", R"(e^{{{0}}})"},
+      {"np.log", R"(\log\left({0}\right))"},
       {"np.linalg.norm", R"(\left\|{0}\right\|)"},
   };
   for (const Case& c : cases) {
@@ -36,8 +40,8 @@ TEST(MetadataIndex, BuiltinsHoldExactlyTheSeventeenTemplates) {
 TEST(MetadataIndex, MergeReplacesWholeEntries) {
   MetadataIndex index = MetadataIndex::with_builtins();
   MetadataIndex layer;
-  layer.insert(FunctionMetadata{"sqrt", std::nullopt, "sqrt({0})", std::nullopt,
-                                FunctionKind::Template});
+  layer.insert(
+      FunctionMetadata{"sqrt", std::nullopt, "sqrt({0})", std::nullopt, FunctionKind::Template});
   layer.insert(SymbolMetadata{"alpha", R"(\alpha)", std::nullopt, std::nullopt, {1, 2}});
   index.merge(std::move(layer));
   ASSERT_NE(index.function("sqrt"), nullptr);

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libicu-dev libpython3.11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format
 )
 if [[ "${1:-}" == "--with-tools" ]]; then
   packages+=(hyperfine nodejs npm)

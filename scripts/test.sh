@@ -11,6 +11,9 @@ if [[ -f scripts/install-katex.sh ]]; then
 fi
 
 jobs=$(nproc)
+echo "== formatting" >&2
+git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
+
 echo "== build and test" >&2
 bash scripts/build.sh "$root/build" -DQUILLANE_WERROR=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
