@@ -88,3 +88,5 @@ BENCHMARK(BM_LongStatement)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillane::latex
+
+BENCHMARK_MAIN();
