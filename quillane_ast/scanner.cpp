@@ -25,36 +25,6 @@ constexpr std::array<std::string_view, 3> image_calls = {"render_figure(", "rend
 constexpr std::array<std::string_view, 10> statement_skips = {
     "from ", "import ", "@", "def ", "class ", "if ", "else", "elif ", "return ", "pass"};
 
-// Quote tracking shared by the rules: a quote opens a string that the same quote
-// closes, a backslash inside a string makes the next byte ordinary. Triple quotes
-// get no special treatment. Byte-wise is safe: quotes and backslashes are ASCII and
-// never occur inside a multi-byte sequence.
-class QuoteTracker {
- public:
-  /// True when `c` lies outside strings and is not itself a quote.
-  bool is_code(char c) {
-    if (quote_ != 0) {
-      if (escaped_) {
-        escaped_ = false;
-      } else if (c == '\\') {
-        escaped_ = true;
-      } else if (c == quote_) {
-        quote_ = 0;
-      }
-      return false;
-    }
-    if (c == '"' || c == '\'') {
-      quote_ = c;
-      return false;
-    }
-    return true;
-  }
-
- private:
-  char quote_ = 0;
-  bool escaped_ = false;
-};
-
 bool is_opener(char c) {
   return c == '(' || c == '[' || c == '{';
 }

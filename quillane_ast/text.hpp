@@ -37,6 +37,36 @@ std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
 
+/// Tracks quoted strings in a byte-by-byte walk over Python-like text: a quote opens a
+/// string that the same quote closes, and a backslash inside a string makes the next byte
+/// ordinary. Triple quotes get no special treatment. Byte-wise is safe: quotes and
+/// backslashes are ASCII and never occur inside a multi-byte sequence.
+class QuoteTracker {
+ public:
+  /// Feeds the next byte; true when it lies outside strings and is not itself a quote.
+  bool is_code(char c) {
+    if (quote_ != 0) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (c == '\\') {
+        escaped_ = true;
+      } else if (c == quote_) {
+        quote_ = 0;
+      }
+      return false;
+    }
+    if (c == '"' || c == '\'') {
+      quote_ = c;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  char quote_ = 0;
+  bool escaped_ = false;
+};
+
 /// A path as text: bytes that are not valid UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 

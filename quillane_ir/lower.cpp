@@ -12,37 +12,11 @@
 namespace quillane::ir {
 namespace {
 
-// Tracks whether a byte-by-byte walk is inside a quoted string. Returns true when the
-// byte at `pos` belongs to a string (opening or closing quote included) and advances
-// `pos` past an escaped byte.
-class StringState {
- public:
-  bool step(std::string_view text, std::size_t& pos) {
-    const char ch = text[pos];
-    if (quote_ != '\0') {
-      if (ch == '\\') {
-        ++pos;  // the escaped byte cannot close the string
-      } else if (ch == quote_) {
-        quote_ = '\0';
-      }
-      return true;
-    }
-    if (ch == '"' || ch == '\'') {
-      quote_ = ch;
-      return true;
-    }
-    return false;
-  }
-
- private:
-  char quote_ = '\0';
-};
-
 // Everything before the first "#" outside a string; an unclosed string protects the rest.
 std::string_view strip_comment(std::string_view text) {
-  StringState strings;
+  QuoteTracker quotes;
   for (std::size_t pos = 0; pos < text.size(); ++pos) {
-    if (!strings.step(text, pos) && text[pos] == '#') {
+    if (quotes.is_code(text[pos]) && text[pos] == '#') {
       return text.substr(0, pos);
     }
   }
@@ -53,10 +27,10 @@ std::string_view strip_comment(std::string_view text) {
 // strings. The depth is signed: an unbalanced ")" before an "=" hides it.
 std::optional<std::pair<std::string_view, std::string_view>> split_top_level(
     std::string_view text, std::string_view separator) {
-  StringState strings;
+  QuoteTracker quotes;
   long depth = 0;
   for (std::size_t pos = 0; pos + separator.size() <= text.size(); ++pos) {
-    if (strings.step(text, pos)) {
+    if (!quotes.is_code(text[pos])) {
       continue;
     }
     const char ch = text[pos];
