@@ -8,34 +8,19 @@
 #include <vector>
 
 #include "cli/run_binary.hpp"
+#include "quillane_ast/scratch_test.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using quillane::cli_testing::Outcome;
 
-class Cli : public ::testing::Test {
+class Cli : public quillane::testing_support::ScratchTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quillane_cli_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string write(const std::string& name, std::string_view bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-  }
-
   // Runs the binary with `args` in the test's directory.
   Outcome run(std::vector<std::string> args) {
     return quillane::cli_testing::run_quillane(dir_, std::move(args), dir_);
   }
-
-  fs::path dir_;
 };
 
 TEST_F(Cli, HelpRequestsSucceedOnStandardOutput) {

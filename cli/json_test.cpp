@@ -14,6 +14,7 @@
 
 #include "cli/json_output.hpp"
 #include "cli/run_binary.hpp"
+#include "quillane_ast/scratch_test.hpp"
 
 namespace {
 
@@ -24,18 +25,10 @@ using quillane::cli_testing::run_quillane;
 
 const fs::path fixtures = fs::path(__FILE__).parent_path() / "testdata" / "metadata";
 
-class JsonDocuments : public ::testing::Test {
+class JsonDocuments : public quillane::testing_support::ScratchTest {
  protected:
-  void SetUp() override {
-    scratch_ = fs::temp_directory_path() /
-               ("quillane_json_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(scratch_);
-  }
-  void TearDown() override { fs::remove_all(scratch_); }
-
   Outcome run(const fs::path& dir, std::vector<std::string> args) {
-    return run_quillane(dir, std::move(args), scratch_);
+    return run_quillane(dir, std::move(args), dir_);
   }
 
   // Compares standard output with the expected file: first as JSON values, where object
@@ -55,8 +48,6 @@ class JsonDocuments : public ::testing::Test {
     EXPECT_EQ(parse(outcome.out), parse(expected));
     EXPECT_EQ(outcome.out, expected);
   }
-
-  fs::path scratch_;
 };
 
 TEST_F(JsonDocuments, SymbolsListsEveryLayerInKeyOrder) {
@@ -88,8 +79,8 @@ TEST_F(JsonDocuments, SymbolsTextFormMatchesTheJsonEntries) {
 }
 
 TEST_F(JsonDocuments, BrokenLayersLeaveTheBuiltinDocument) {
-  const fs::path plain = scratch_ / "plain";
-  const fs::path broken = scratch_ / "broken";
+  const fs::path plain = dir_ / "plain";
+  const fs::path broken = dir_ / "broken";
   fs::create_directories(plain);
   fs::create_directories(broken);
   std::ofstream(plain / "m.py", std::ios::binary) << "x = 1\n";

@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include "quillane_ast/scratch_test.hpp"
+
 namespace quillane {
 namespace {
 
@@ -44,20 +46,7 @@ TEST(ParentDirectory, ClimbingAlwaysEnds) {
   }
 }
 
-class ReadTextFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quillane_file_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path write(const char* name, std::string_view bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  fs::path dir_;
-};
+class ReadTextFile : public quillane::testing_support::ScratchTest {};
 
 TEST_F(ReadTextFile, ReadsBytesUnchangedOrExplainsWhyNot) {
   const std::string text("a\r\nb\0c \xCE\xB1", 10);

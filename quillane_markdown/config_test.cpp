@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include "quillane_ast/scratch_test.hpp"
+
 namespace quillane {
 
 // Readable failure messages.
@@ -30,21 +32,7 @@ constexpr RenderOptions all_off{false, false};
 constexpr RenderOptions subscript_off{false, true};
 constexpr RenderOptions symbol_off{true, false};
 
-class ConfigFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quillane_config_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  void write(const fs::path& name, std::string_view bytes) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  fs::path dir_;
-};
+class ConfigFiles : public quillane::testing_support::ScratchTest {};
 
 // Runs the body with the working directory changed, and changes it back.
 class WorkingDirectory {

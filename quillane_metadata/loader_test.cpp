@@ -9,6 +9,7 @@
 #include <string>
 
 #include "quillane_ast/file.hpp"
+#include "quillane_ast/scratch_test.hpp"
 #include "quillane_metadata/inline.hpp"
 #include "quillane_metadata/toml_document.hpp"
 
@@ -210,20 +211,7 @@ TEST(LoadMetadataForPath, SidecarNamesDropOnlyTheFinalExtension) {
   }
 }
 
-class LoaderFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quillane_loader_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  void write(const fs::path& name, std::string_view bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  fs::path dir_;
-};
+class LoaderFiles : public quillane::testing_support::ScratchTest {};
 
 TEST_F(LoaderFiles, StemsThatAreNotUtf8NameTheSidecarWithReplacementCharacters) {
   write("\xFF.py", "");
