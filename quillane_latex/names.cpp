@@ -58,19 +58,6 @@ bool all_alphabetic(std::string_view text) {
   return true;
 }
 
-std::string escape_underscores(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '_') {
-      out += "\\_";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // Index texts can already be LaTeX (a subscript piece such as n\_x): an escaped "_"
 // stays as it is, since escaping it again would write a line break "\\".
 std::string escape_bare_underscores(std::string_view text) {
@@ -86,10 +73,6 @@ std::string escape_bare_underscores(std::string_view text) {
     previous = c;
   }
   return out;
-}
-
-std::string operator_name(std::string_view text) {
-  return "\\operatorname{" + latex_escape(text) + "}";
 }
 
 std::string with_subscript(std::string_view kernel, std::string_view subscript) {
@@ -274,6 +257,23 @@ std::string render_index_name(std::string_view text, const metadata::MetadataInd
     return std::string(*command);
   }
   return escape_bare_underscores(text);
+}
+
+std::string escape_underscores(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '_') {
+      out += "\\_";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string operator_name(std::string_view text) {
+  return "\\operatorname{" + latex_escape(text) + "}";
 }
 
 std::string tensor_form(std::string_view kernel, const std::vector<std::string>& names,

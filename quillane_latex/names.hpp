@@ -27,6 +27,11 @@ std::string render_name_piece(std::string_view text, bool auto_name_symbol);
 /// One index name inside a tensor subscript; Greek whatever the options say.
 std::string render_index_name(std::string_view text, const metadata::MetadataIndex& index);
 
+/// `text` with a backslash before every "_".
+std::string escape_underscores(std::string_view text);
+/// \operatorname{text}, the text escaped for LaTeX.
+std::string operator_name(std::string_view text);
+
 /// kernel_{names...}, the kernel braced when it holds "_" or "^".
 std::string tensor_form(std::string_view kernel, const std::vector<std::string>& names,
                         const metadata::MetadataIndex& index);

@@ -143,14 +143,7 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
           [&](const ir::Name& name) { return render_name(name.id, index_, options_, context); },
           [&](const ir::Number& number) {
             RenderedExpr result;
-            result.latex.reserve(number.text.size());
-            for (const char c : number.text) {
-              if (c == '_') {
-                result.latex += "\\_";
-              } else {
-                result.latex += c;
-              }
-            }
+            result.latex = escape_underscores(number.text);
             return result;
           },
           [&](const ir::Str& str) {
@@ -462,7 +455,7 @@ RenderedExpr Renderer::render_call(const ir::Call& call) {
     result.precedence = entry->precedence.value_or(precedence_atom);
     return result;
   }
-  result.latex = "\\operatorname{" + latex_escape(short_name) + "}\\left(";
+  result.latex = operator_name(short_name) + "\\left(";
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) {
       result.latex += ", ";
@@ -549,7 +542,7 @@ RenderedExpr Renderer::render_postfix(const Expr& top, const RenderContext& cont
     render_subscripts(run, result);
     run.clear();
     const auto& attribute = std::get<ir::Attribute>((*it)->node);
-    result.latex = "\\operatorname{" + latex_escape(attribute.attr) + "}";
+    result.latex = operator_name(attribute.attr);
     result.precedence = precedence_atom;
   }
   render_subscripts(run, result);
