@@ -323,7 +323,7 @@ RenderedExpr Renderer::render_product(const Expr& top) {
     std::vector<std::string> free = std::move(result.indices).value_or(std::vector<std::string>{});
     const auto contract = [&](const Expr& operand) {
       RenderedExpr factor = render(operand, show_indices);
-      std::vector<std::string> own = factor.indices.value_or(std::vector<std::string>{});
+      std::vector<std::string> own = std::move(factor.indices).value_or(std::vector<std::string>{});
       if (latex.text().size() == opened) {
         latex.append(factor.latex);
         free = std::move(own);
