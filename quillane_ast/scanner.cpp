@@ -32,28 +32,6 @@ bool is_closer(char c) {
   return c == ')' || c == ']' || c == '}';
 }
 
-// Calls `visit(i)` for each byte of `text` outside strings and outside "()", "[]" and
-// "{}" pairs, brackets excluded, until `visit` returns true; returns that position or npos.
-template <typename Visit>
-std::size_t find_at_top_level(std::string_view text, Visit&& visit) {
-  QuoteTracker quotes;
-  std::int64_t depth = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (!quotes.is_code(c)) {
-      continue;
-    }
-    if (is_opener(c)) {
-      ++depth;
-    } else if (is_closer(c)) {
-      --depth;
-    } else if (depth == 0 && visit(i)) {
-      return i;
-    }
-  }
-  return std::string_view::npos;
-}
-
 char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -416,18 +394,13 @@ class Scanner {
   void scan_statement(std::size_t i, std::uint64_t start, std::string_view trimmed) {
     BlockOptions options = pending_;
     std::string_view statement = trimmed;
-    QuoteTracker quotes;
-    for (std::size_t k = 0; k < trimmed.size(); ++k) {
-      if (quotes.is_code(trimmed[k]) && trimmed[k] == '#') {
-        const std::string_view comment = trim(trimmed.substr(k + 1));
-        // Only a "quillane:" comment is removed here; other comments stay in the
-        // statement for the lowering to strip.
-        if (comment.size() >= option_comment_prefix.size() &&
-            comment.starts_with(option_comment_prefix)) {
-          apply_option_list(trim(comment.substr(option_comment_prefix.size())), options);
-          statement = trim_end(trimmed.substr(0, k));
-        }
-        break;
+    if (const std::size_t hash = find_comment(trimmed); hash != std::string_view::npos) {
+      const std::string_view comment = trim(trimmed.substr(hash + 1));
+      // Only a "quillane:" comment is removed here; other comments stay in the
+      // statement for the lowering to strip.
+      if (comment.starts_with(option_comment_prefix)) {
+        apply_option_list(trim(comment.substr(option_comment_prefix.size())), options);
+        statement = trim_end(trimmed.substr(0, hash));
       }
     }
     if (std::any_of(statement_skips.begin(), statement_skips.end(),

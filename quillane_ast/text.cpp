@@ -197,6 +197,16 @@ std::string_view trim(std::string_view text) {
   return trim_end(trim_start(text));
 }
 
+std::size_t find_comment(std::string_view text) {
+  QuoteTracker quotes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (quotes.is_code(text[i]) && text[i] == '#') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 std::string path_text(const std::filesystem::path& path) {
   return to_valid_utf8(path.native());
 }

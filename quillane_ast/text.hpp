@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -66,6 +67,32 @@ class QuoteTracker {
   char quote_ = 0;
   bool escaped_ = false;
 };
+
+/// The position of the first "#" outside strings (as `QuoteTracker` sees them), or npos.
+std::size_t find_comment(std::string_view text);
+
+/// Calls `visit(i)` for each byte of `text` outside strings and outside "()", "[]" and
+/// "{}" pairs, brackets excluded, until `visit` returns true; returns that position or
+/// npos. The depth is signed: an unbalanced closer hides the bytes after it.
+template <typename Visit>
+std::size_t find_at_top_level(std::string_view text, Visit&& visit) {
+  QuoteTracker quotes;
+  std::int64_t depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!quotes.is_code(c)) {
+      continue;
+    }
+    if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ')' || c == ']' || c == '}') {
+      --depth;
+    } else if (depth == 0 && visit(i)) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
 
 /// A path as text: bytes that are not valid UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);

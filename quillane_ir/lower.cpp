@@ -12,37 +12,16 @@
 namespace quillane::ir {
 namespace {
 
-// Everything before the first "#" outside a string; an unclosed string protects the rest.
-std::string_view strip_comment(std::string_view text) {
-  QuoteTracker quotes;
-  for (std::size_t pos = 0; pos < text.size(); ++pos) {
-    if (quotes.is_code(text[pos]) && text[pos] == '#') {
-      return text.substr(0, pos);
-    }
-  }
-  return text;
-}
-
 // The trimmed texts before and after the first `separator` at bracket depth 0 outside
 // strings. The depth is signed: an unbalanced ")" before an "=" hides it.
 std::optional<std::pair<std::string_view, std::string_view>> split_top_level(
     std::string_view text, std::string_view separator) {
-  QuoteTracker quotes;
-  long depth = 0;
-  for (std::size_t pos = 0; pos + separator.size() <= text.size(); ++pos) {
-    if (!quotes.is_code(text[pos])) {
-      continue;
-    }
-    const char ch = text[pos];
-    if (ch == '(' || ch == '[' || ch == '{') {
-      ++depth;
-    } else if (ch == ')' || ch == ']' || ch == '}') {
-      --depth;
-    } else if (depth == 0 && text.substr(pos, separator.size()) == separator) {
-      return std::pair{trim(text.substr(0, pos)), trim(text.substr(pos + separator.size()))};
-    }
+  const std::size_t pos = find_at_top_level(
+      text, [&](std::size_t i) { return text.substr(i, separator.size()) == separator; });
+  if (pos == std::string_view::npos) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return std::pair{trim(text.substr(0, pos)), trim(text.substr(pos + separator.size()))};
 }
 
 // "a <= b", "a != b" and "a == b" hold an "=" that is not an assignment's.
@@ -61,7 +40,9 @@ bool is_assignment(std::string_view before, std::string_view after) {
 LoweredStatement lower_statement(std::string_view text, std::uint64_t span_start,
                                  std::uint64_t span_end) {
   const std::string expanded = metadata::expand_symbol_lookups(text);
-  const std::string_view statement = trim(strip_comment(expanded));
+  // A trailing comment is dropped; an unclosed string protects the rest of the text.
+  const std::string_view statement =
+      trim(std::string_view(expanded).substr(0, find_comment(expanded)));
   LoweredStatement result{{}, ExprStatement{}};
   Diagnostics& diags = result.diagnostics;
 
