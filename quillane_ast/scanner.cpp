@@ -32,6 +32,16 @@ bool is_closer(char c) {
   return c == ')' || c == ']' || c == '}';
 }
 
+bool is_quote(char c) {
+  return c == '"' || c == '\'';
+}
+
+// Whether three equal quotes begin at `at`.
+bool triple_quote_at(std::string_view text, std::size_t at) {
+  return text.size() >= at + 3 && is_quote(text[at]) && text[at + 1] == text[at] &&
+         text[at + 2] == text[at];
+}
+
 char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -114,27 +124,20 @@ void apply_option_list(std::string_view list, BlockOptions& target) {
 
 // Length of the Markdown opener's prefix including its three quotes, or 0.
 std::size_t markdown_prefix_length(std::string_view line) {
-  const auto triple_quote_at = [&](std::size_t at) {
-    if (line.size() < at + 3) {
-      return false;
-    }
-    const char q = line[at];
-    return (q == '"' || q == '\'') && line[at + 1] == q && line[at + 2] == q;
-  };
-  if (triple_quote_at(0)) {
+  if (triple_quote_at(line, 0)) {
     return 3;
   }
   if (line.empty()) {
     return 0;
   }
   const char first = ascii_lower(line[0]);
-  if ((first == 'b' || first == 'f' || first == 'r' || first == 'u') && triple_quote_at(1)) {
+  if ((first == 'b' || first == 'f' || first == 'r' || first == 'u') && triple_quote_at(line, 1)) {
     return 4;
   }
   if (line.size() >= 2) {
     const char second = ascii_lower(line[1]);
     if (((first == 'f' && second == 'r') || (first == 'r' && second == 'f')) &&
-        triple_quote_at(2)) {
+        triple_quote_at(line, 2)) {
       return 5;
     }
   }
@@ -301,7 +304,7 @@ class Scanner {
     lead += static_cast<std::size_t>(trimmed.data() - raw.data());
     const std::uint64_t start = source_.line_starts()[i] + lead;
 
-    if (trimmed.size() >= directive_prefix.size() && trimmed.starts_with(directive_prefix)) {
+    if (trimmed.starts_with(directive_prefix)) {
       const std::string_view rest = trim(trimmed.substr(directive_prefix.size()));
       if (!rest.empty()) {
         apply_directive(rest);
@@ -436,19 +439,14 @@ std::optional<std::string> parse_string_literal(std::string_view value) {
   if (value.empty()) {
     return std::nullopt;
   }
-  const auto is_quote = [](char c) { return c == '"' || c == '\''; };
-  const auto triple_at = [&](std::size_t at) {
-    return value.size() >= at + 3 && is_quote(value[at]) && value[at + 1] == value[at] &&
-           value[at + 2] == value[at];
-  };
-  if (triple_at(0)) {
+  if (triple_quote_at(value, 0)) {
     return std::nullopt;
   }
   std::size_t open = 0;
   if (!is_quote(value[0])) {
     const char prefix = ascii_lower(value[0]);
     if ((prefix != 'u' && prefix != 'r') || value.size() < 3 || !is_quote(value[1]) ||
-        triple_at(1)) {
+        triple_quote_at(value, 1)) {
       return std::nullopt;
     }
     open = 1;
