@@ -97,13 +97,9 @@ std::size_t find_followed_by(std::string_view text, std::string_view word, char 
   return at;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 std::optional<std::string_view> function_name_of_def(std::string_view trimmed) {
   constexpr std::string_view def = "def ";
-  if (!starts_with(trimmed, def)) {
+  if (!trimmed.starts_with(def)) {
     return std::nullopt;
   }
   const std::size_t paren = trimmed.find('(', def.size());
@@ -115,9 +111,6 @@ std::optional<std::string_view> function_name_of_def(std::string_view trimmed) {
 
 void apply_decorator(std::string_view decorator, std::string_view function_name,
                      MetadataIndex& index) {
-  if (decorator.find("render_as") == npos) {
-    return;
-  }
   const std::optional<std::string_view> arguments = call_argument_text(decorator, "render_as");
   if (!arguments) {
     return;
