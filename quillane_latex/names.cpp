@@ -181,7 +181,7 @@ RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& ind
   constexpr std::string_view prime_suffix = "_prime";
   std::string_view name = id;
   std::string_view mark;
-  if (name.size() >= prime_suffix.size() && name.ends_with(prime_suffix)) {
+  if (name.ends_with(prime_suffix)) {
     name.remove_suffix(prime_suffix.size());
     mark = "'";
   }

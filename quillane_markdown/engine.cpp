@@ -92,8 +92,7 @@ std::string escape_with_backslash(std::string_view text, std::string_view specia
 
 // A target that names no file beside the source stays as written.
 bool is_verbatim_target(std::string_view trimmed) {
-  return trimmed.empty() || trimmed.front() == '#' ||
-         (trimmed.size() >= 5 && trimmed.starts_with("data:")) ||
+  return trimmed.empty() || trimmed.front() == '#' || trimmed.starts_with("data:") ||
          trimmed.find("://") != std::string_view::npos || trimmed.front() == '/';
 }
 
