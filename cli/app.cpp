@@ -161,14 +161,11 @@ UsageError usage_error_from(const CLI::ParseError& e, const CLI::App& app,
     }
     return UsageError{"the subcommand '" + first + "' wasn't recognized", top_usage};
   }
-  std::string usage = top_usage;
-  if (!app.get_subcommands().empty()) {
-    const std::string name = app.get_subcommands().front()->get_name();
-    usage = name == "render"    ? "quillane render [OPTIONS] <FILE>"
-            : name == "symbols" ? "quillane symbols [OPTIONS] <FILE>"
-            : name == "check"   ? "quillane check <FILE>"
-                                : "quillane help [COMMAND]";
-  }
+  const std::string& name = app.get_subcommands().front()->get_name();
+  const std::string usage = name == "render"    ? "quillane render [OPTIONS] <FILE>"
+                            : name == "symbols" ? "quillane symbols [OPTIONS] <FILE>"
+                            : name == "check"   ? "quillane check <FILE>"
+                                                : "quillane help [COMMAND]";
   std::string message = e.what();
   if (!message.empty() && message.front() >= 'A' && message.front() <= 'Z') {
     message.front() = static_cast<char>(message.front() - 'A' + 'a');
