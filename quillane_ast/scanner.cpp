@@ -244,22 +244,13 @@ std::optional<ImageBlock> parse_image_call(std::string_view call) {
       return std::nullopt;
     }
     // Only the first argument of each role counts; an empty title or caption is absent.
-    if (!named || key == "src") {
-      if (!src) {
-        src = std::move(decoded);
-      }
-    } else if (key == "alt") {
-      if (!alt) {
-        alt = std::move(decoded);
-      }
-    } else if (key == "title") {
-      if (!title) {
-        title = std::move(decoded);
-      }
-    } else if (key == "caption") {
-      if (!caption) {
-        caption = std::move(decoded);
-      }
+    std::optional<std::string>* const role = !named || key == "src" ? &src
+                                             : key == "alt"         ? &alt
+                                             : key == "title"       ? &title
+                                             : key == "caption"     ? &caption
+                                                                    : nullptr;
+    if (role != nullptr && !*role) {
+      *role = std::move(decoded);
     }
   }
   if (!src) {
