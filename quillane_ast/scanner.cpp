@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::string_view directive_prefix = "# quillane:";
 constexpr std::string_view option_comment_prefix = "quillane:";
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 constexpr std::array<std::string_view, 3> image_calls = {"render_figure(", "render_image(",
                                                          "render_plot("};

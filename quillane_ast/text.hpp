@@ -13,6 +13,9 @@ namespace quillane {
 /// The code point U+FFFD, written in place of bytes that are not valid UTF-8.
 inline constexpr char32_t replacement_character = 0xFFFD;
 
+/// U+FEFF encoded as UTF-8: the byte-order mark that may open a source file.
+inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
 /// Decodes the character at `pos` and advances `pos` past it. An invalid or truncated
 /// sequence yields U+FFFD and advances past its maximal invalid part (at least one byte).
 /// Requires pos < text.size().

@@ -17,8 +17,6 @@
 namespace quillane::markdown {
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
 // Owns one reference; the C API hands out new references that must all be released.
 class PyRef {
  public:
