@@ -214,13 +214,14 @@ std::uint64_t python_location_offset(std::string_view text, long line, long colu
   return pos;
 }
 
-std::optional<PythonSyntaxError> check_python_syntax(std::string_view text) {
+std::optional<PythonSyntaxError> check_python_syntax(const std::string& source) {
   if (const std::optional<std::string>& failure = interpreter_failure()) {
     return PythonSyntaxError{*failure, 0};
   }
   // The parse below ignores coding cookies (the text is UTF-8 already), and that path
   // rejects U+FEFF; Python itself skips a leading byte-order mark, so it is cut here and
   // its three bytes added back to the reported offset.
+  std::string_view text = source;
   std::uint64_t shift = 0;
   if (text.starts_with(byte_order_mark)) {
     text.remove_prefix(byte_order_mark.size());
@@ -231,14 +232,13 @@ std::optional<PythonSyntaxError> check_python_syntax(std::string_view text) {
   if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
     error = compile_with_nul_bytes(text, located);
   } else {
-    // One copy for the terminating NUL; the parser reads a C string.
-    const std::string source(text);
     PyCompilerFlags flags{};
     flags.cf_flags = PyCF_ONLY_AST | PyCF_IGNORE_COOKIE | PyCF_SOURCE_IS_UTF8;
     flags.cf_feature_version = PY_MINOR_VERSION;
     // The empty file name: on an error CPython tries to open the named file to quote the
     // line, which must not happen (the text may differ from any file of that name).
-    PyRef tree(Py_CompileStringExFlags(source.c_str(), "", Py_file_input, &flags, -1));
+    // `text` is the tail of `source`, so it ends with the NUL that the C string needs.
+    PyRef tree(Py_CompileStringExFlags(source.c_str() + shift, "", Py_file_input, &flags, -1));
     if (!tree) {
       error = take_exception(text, located);
     }

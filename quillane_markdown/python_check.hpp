@@ -17,10 +17,11 @@ struct PythonSyntaxError {
   friend bool operator==(const PythonSyntaxError&, const PythonSyntaxError&) = default;
 };
 
-/// Parses `text` as a Python module; nullopt when it is valid. Never fails otherwise:
+/// Parses `source` as a Python module; nullopt when it is valid. Never fails otherwise:
 /// every exception the parser raises becomes the result. The interpreter starts on the
 /// first call and stays for the life of the process; calls must come from one thread.
-std::optional<PythonSyntaxError> check_python_syntax(std::string_view text);
+/// Takes a std::string so that the parser reads its C string in place, without a copy.
+std::optional<PythonSyntaxError> check_python_syntax(const std::string& source);
 
 /// The byte offset of CPython's error location (1-based line, 1-based column in
 /// characters) in `text`, with CPython's line breaks (CR LF, lone CR, LF). A location past
