@@ -556,8 +556,9 @@ void Renderer::render_subscripts(const std::vector<const ir::Subscript*>& run,
   if (run.empty()) {
     return;
   }
-  std::vector<std::string> subscripts;
-  subscripts.reserve(run.size());
+  bool holds_script = result.latex.find_first_of("_^") != std::string::npos;
+  std::size_t braces = 0;
+  std::string scripts;  // everything after the kernel: "}" closers and "_{...}" subscripts
   std::vector<std::string> texts;
   for (const ir::Subscript* subscript : run) {
     texts.clear();
@@ -575,36 +576,25 @@ void Renderer::render_subscripts(const std::vector<const ir::Subscript*>& run,
         append_all(result.diagnostics, std::move(rendered.diagnostics));
       }
     }
+    if (texts.empty()) {
+      continue;  // a[] adds no subscript
+    }
+    if (holds_script) {
+      ++braces;
+      scripts += '}';
+    }
+    holds_script = true;
     SideBySide names;
     for (const std::string& text : texts) {
       names.append_piece(render_index_name(text, index_));
     }
-    subscripts.push_back(names.take());
-  }
-
-  bool holds_script = result.latex.find_first_of("_^") != std::string::npos;
-  std::size_t braces = 0;
-  std::vector<bool> braced(run.size(), false);
-  for (std::size_t i = 0; i < run.size(); ++i) {
-    if (!run[i]->indices.empty()) {
-      braced[i] = holds_script;
-      braces += holds_script ? 1 : 0;
-      holds_script = true;
-    }
+    scripts += "_{";
+    scripts += names.text();
+    scripts += '}';
   }
   std::string latex(braces, '{');
   latex += result.latex;
-  for (std::size_t i = 0; i < run.size(); ++i) {
-    if (run[i]->indices.empty()) {
-      continue;
-    }
-    if (braced[i]) {
-      latex += '}';
-    }
-    latex += "_{";
-    latex += subscripts[i];
-    latex += '}';
-  }
+  latex += scripts;
   result.latex = std::move(latex);
 
   std::vector<std::string> indices;
