@@ -192,17 +192,16 @@ IndexProbe Renderer::probe(const Expr& operand) {
   // ignores its context is rendered now and kept for the second rendering.
   const Expr* current = &operand;
   while (true) {
-    if (const auto* name = std::get_if<ir::Name>(&current->node)) {
-      RenderedExpr drawn = render_name(name->id, index_, options_, {});
-      return {std::move(drawn.indices), drawn.indexed};
-    }
     if (const auto* unary = std::get_if<ir::UnaryOp>(&current->node)) {
       current = unary->operand.get();
     } else if (const auto* paren = std::get_if<ir::Paren>(&current->node)) {
       current = paren->inner.get();
     } else if (const auto* attribute = std::get_if<ir::Attribute>(&current->node)) {
       current = attribute->value.get();
-    } else if (std::holds_alternative<ir::Equal>(current->node)) {
+    } else if (std::holds_alternative<ir::Name>(current->node) ||
+               std::holds_alternative<ir::Equal>(current->node)) {
+      // Under the empty context a name is never drawn with indices, and an equation
+      // carries none.
       return {};
     } else {
       RenderedExpr result = render(*current, {});
