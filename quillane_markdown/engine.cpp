@@ -160,13 +160,9 @@ RenderedBlock render_block(const ast::RenderableBlock& block, const ast::SourceF
     const auto& math = std::get<ast::MathBlock>(block.kind);
     ir::LoweredStatement lowered =
         ir::lower_statement(math.source, block.start_offset, block.end_offset);
-    RenderOptions options = environment.options;
-    if (block.options.auto_name_subscript) {
-      options.auto_name_subscript = *block.options.auto_name_subscript;
-    }
-    if (block.options.auto_name_symbol) {
-      options.auto_name_symbol = *block.options.auto_name_symbol;
-    }
+    const RenderOptions options{
+        block.options.auto_name_subscript.value_or(environment.options.auto_name_subscript),
+        block.options.auto_name_symbol.value_or(environment.options.auto_name_symbol)};
     const metadata::MetadataIndex empty_index;
     const metadata::MetadataIndex& index =
         environment.index != nullptr ? *environment.index : empty_index;
