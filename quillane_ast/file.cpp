@@ -7,8 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
-#include <stdexcept>
+#include <exception>
 
 #include "quillane_ast/text.hpp"
 
@@ -26,6 +25,11 @@ ReadResult read_text_file(const std::filesystem::path& path) {
   if (fd < 0) {
     return os_error(errno);
   }
+  // Closed on every way out, after the result (and errno) has been read.
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } const closer{fd};
   // Read straight into the string: sized from the file's status, grown if the
   // file turns out longer (or has no size, like a pipe).
   ReadResult result;
@@ -47,26 +51,20 @@ ReadResult read_text_file(const std::filesystem::path& path) {
         if (errno == EINTR) {
           continue;
         }
-        const int error = errno;  // a directory fails here with EISDIR
-        ::close(fd);
-        return os_error(error);
+        return os_error(errno);  // a directory fails here with EISDIR
       }
       if (n == 0) {
         break;
       }
       length += static_cast<std::size_t>(n);
     }
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     // A file without end (a device such as /dev/zero) grows the buffer until memory
-    // runs out: a read failure like any other, not a crash.
-    ::close(fd);
-    return os_error(ENOMEM);
-  } catch (const std::length_error&) {
-    ::close(fd);
+    // runs out (std::bad_alloc, or std::length_error past the largest string): a read
+    // failure like any other, not a crash.
     return os_error(ENOMEM);
   }
   text.resize(length);
-  ::close(fd);
   if (!is_valid_utf8(result.text)) {
     return ReadResult{{}, std::string("stream did not contain valid UTF-8")};
   }
