@@ -35,8 +35,6 @@ struct ImageBlock {
   friend bool operator==(const ImageBlock&, const ImageBlock&) = default;
 };
 
-enum class BlockKind : std::uint8_t { Markdown, Math, Image };
-
 struct RenderableBlock {
   std::variant<MarkdownBlock, MathBlock, ImageBlock> kind;
   /// Where the first line begins, after its leading white space.
@@ -47,7 +45,6 @@ struct RenderableBlock {
   std::uint64_t line = 0;
   BlockOptions options;
 
-  BlockKind block_kind() const { return static_cast<BlockKind>(kind.index()); }
   friend bool operator==(const RenderableBlock&, const RenderableBlock&) = default;
 };
 
