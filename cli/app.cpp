@@ -161,11 +161,16 @@ UsageError usage_error_from(const CLI::ParseError& e, const CLI::App& app,
     }
     return UsageError{"the subcommand '" + first + "' wasn't recognized", top_usage};
   }
-  const std::string& name = app.get_subcommands().front()->get_name();
+  CLI::App* command = app.get_subcommands().front();
+  const std::string& name = command->get_name();
   const std::string usage = name == "render"    ? "quillane render [OPTIONS] <FILE>"
                             : name == "symbols" ? "quillane symbols [OPTIONS] <FILE>"
                             : name == "check"   ? "quillane check <FILE>"
                                                 : "quillane help [COMMAND]";
+  if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr && name != "help" &&
+      command->get_option("file")->count() == 0) {
+    return UsageError{"the following required argument was not provided: file", usage};
+  }
   std::string message = e.what();
   if (!message.empty() && message.front() >= 'A' && message.front() <= 'Z') {
     message.front() = static_cast<char>(message.front() - 'A' + 'a');
@@ -187,16 +192,16 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
   std::string help_topic;
 
   CLI::App* render = app.add_subcommand("render");
-  render->add_option("file", file)->type_name("FILE");
+  render->add_option("file", file)->type_name("FILE")->required();
   render->add_option("--format", format)->type_name("FORMAT")->default_str("markdown");
   render->add_option("--range", range)->type_name("RANGE");
 
   CLI::App* symbols = app.add_subcommand("symbols");
-  symbols->add_option("file", file)->type_name("FILE");
+  symbols->add_option("file", file)->type_name("FILE")->required();
   symbols->add_flag("--json", json);
 
   CLI::App* check = app.add_subcommand("check");
-  check->add_option("file", file)->type_name("FILE");
+  check->add_option("file", file)->type_name("FILE")->required();
 
   CLI::App* help =
       app.add_subcommand("help", "Print this message or the help of the given command");
@@ -233,12 +238,6 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     }
     report_usage_error(UsageError{"the subcommand '" + help_topic + "' wasn't recognized",
                                   "quillane help [COMMAND]"},
-                       err);
-    return exit_usage;
-  }
-  if (command->get_option("file")->count() == 0) {
-    report_usage_error(UsageError{"the following required argument was not provided: file",
-                                  "quillane " + command->get_name() + " <FILE>"},
                        err);
     return exit_usage;
   }
