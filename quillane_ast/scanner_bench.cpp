@@ -1,5 +1,5 @@
 // Throughput of the block scanner on generated module sources of 1 and 10 MB: equal
-// MB/s at both sizes shows the scan is linear. Run: build/quillane_ast/scanner_bench.
+// MB/s at both sizes shows the scan is linear. Run: build/quillane_ast/quillane_ast_bench.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -1,6 +1,6 @@
 // In-process cost of the parsing step on generated modules of 2,000 and 40,000 lines:
 // the CPython syntax check alone, and the whole step (lookup rewriting, check, scan).
-// Run: build/quillane_markdown/parse_bench (configure with -DQUILLANE_BENCHMARKS=ON).
+// Run: build/quillane_markdown/quillane_markdown_bench (configure with -DQUILLANE_BENCHMARKS=ON).
 #include <benchmark/benchmark.h>
 
 #include <string>
