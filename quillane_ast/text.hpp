@@ -29,6 +29,10 @@ bool is_valid_utf8(std::string_view text);
 /// Replaces every maximal invalid byte sequence by U+FFFD; valid text comes back unchanged.
 std::string to_valid_utf8(std::string_view bytes);
 
+constexpr bool is_ascii_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 /// The Unicode White_Space property (tab to carriage return, space, U+0085, U+00A0, ...).
 bool is_white_space(char32_t c);
 /// The Unicode Alphabetic property.

@@ -138,7 +138,9 @@ void dump_into(std::string& out, std::vector<DumpItem>& stack) {
             push_composite(stack, "(attr", {node.value.get()}, nullptr, node.attr);
           } else if constexpr (std::is_same_v<T, Subscript>) {
             push_composite(stack, "(subscript", {node.value.get()}, &node.indices);
-          } else if constexpr (std::is_same_v<T, Paren>) {
+          } else {
+            // The last kind; a kind added to the tree and not printed above stops here.
+            static_assert(std::is_same_v<T, Paren>);
             push_composite(stack, "(paren", {node.inner.get()}, nullptr);
           }
         },

@@ -1,42 +1,16 @@
-// Name drawing: metadata entries, prime marks, subscripts split at "_", the Greek
-// table, single characters and operator names; tensor subscripts of index names.
+// Name drawing: metadata entries, prime marks, subscripts split at "_", Greek letters,
+// single characters and operator names; index names inside tensor subscripts.
 #include "quillane_latex/names.hpp"
 
-#include <array>
+#include <algorithm>
 
 #include "quillane_ast/text.hpp"
+#include "quillane_latex/tensors.hpp"
+#include "quillane_latex/text.hpp"
+#include "quillane_metadata/greek.hpp"
 
 namespace quillane::latex {
 namespace {
-
-struct GreekLetter {
-  std::string_view ascii;
-  std::string_view letter;
-  std::string_view command;
-};
-
-// Only these 15 lowercase letters: eta, pi, chi and the capitals stay words.
-constexpr std::array<GreekLetter, 15> greek_letters = {{
-    {"alpha", "\u03b1", "\\alpha"},
-    {"beta", "\u03b2", "\\beta"},
-    {"gamma", "\u03b3", "\\gamma"},
-    {"delta", "\u03b4", "\\delta"},
-    {"epsilon", "\u03b5", "\\epsilon"},
-    {"theta", "\u03b8", "\\theta"},
-    {"lambda", "\u03bb", "\\lambda"},
-    {"mu", "\u03bc", "\\mu"},
-    {"nu", "\u03bd", "\\nu"},
-    {"rho", "\u03c1", "\\rho"},
-    {"sigma", "\u03c3", "\\sigma"},
-    {"tau", "\u03c4", "\\tau"},
-    {"phi", "\u03c6", "\\phi"},
-    {"psi", "\u03c8", "\\psi"},
-    {"omega", "\u03c9", "\\omega"},
-}};
-
-bool is_ascii_letter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 bool all_ascii_letters(std::string_view text) {
   for (const char c : text) {
@@ -58,97 +32,20 @@ bool all_alphabetic(std::string_view text) {
   return true;
 }
 
-// Index texts can already be LaTeX (a subscript piece such as n\_x): an escaped "_"
-// stays as it is, since escaping it again would write a line break "\\".
-std::string escape_bare_underscores(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  char previous = '\0';
-  for (const char c : text) {
-    if (c == '_' && previous != '\\') {
-      out += "\\_";
-    } else {
-      out += c;
-    }
-    previous = c;
-  }
-  return out;
-}
-
-std::string with_subscript(std::string_view kernel, std::string_view subscript) {
-  std::string out;
-  const bool brace = kernel.find_first_of("_^") != std::string_view::npos;
-  out.reserve(kernel.size() + subscript.size() + 5);
-  if (brace) {
-    out += '{';
-  }
-  out += kernel;
-  if (brace) {
-    out += '}';
-  }
-  out += "_{";
-  out += subscript;
-  out += '}';
-  return out;
-}
-
 }  // namespace
 
-void SideBySide::append(std::string_view text) {
-  // Only the new text is scanned: its trailing letters, then the backslashes before
-  // them; a run that covers the whole text continues the one already there.
-  std::size_t i = text.size();
-  while (i > 0 && is_ascii_letter(text[i - 1])) {
-    --i;
-  }
-  const std::size_t letters = text.size() - i;
-  std::size_t j = i;
-  while (j > 0 && text[j - 1] == '\\') {
-    --j;
-  }
-  std::size_t backslashes = i - j;
-  text_ += text;
-  if (i == 0) {
-    if (letters == 0) {
-      return;
-    }
-    if (letters_ == 0) {
-      control_word_ = backslashes_ % 2 == 1;
-    }
-    letters_ += letters;
-    backslashes_ = 0;
-    return;
-  }
-  if (j == 0 && letters_ == 0) {
-    backslashes += backslashes_;
-  }
-  letters_ = letters;
-  control_word_ = letters > 0 && backslashes % 2 == 1;
-  backslashes_ = letters > 0 ? 0 : backslashes;
-}
-
-void SideBySide::append_piece(std::string_view piece) {
-  if (!piece.empty() && is_ascii_letter(piece.front()) && ends_with_control_word()) {
-    append(" ");
-  }
-  append(piece);
-}
-
-void SideBySide::append_factor(std::string_view factor) {
-  if (!text_.empty() && !factor.empty()) {
-    const char first = factor.front();
-    if ((first >= '0' && first <= '9') || first == '.' || first == '+' || first == '-') {
-      append(" \\cdot ");
-      append(factor);
-      return;
-    }
-  }
-  append_piece(factor);
-}
-
 std::optional<std::string_view> greek_command(std::string_view text) {
-  for (const GreekLetter& greek : greek_letters) {
-    if (text == greek.ascii || text == greek.letter) {
+  // Names are drawn by the hundred thousand; most (x, i, dt, velocity) fail on length.
+  constexpr std::size_t shortest = 2;  // a letter's UTF-8, and mu, nu, pi
+  constexpr std::size_t longest =
+      std::max_element(metadata::greek_letters.begin(), metadata::greek_letters.end(),
+                       [](const auto& a, const auto& b) { return a.name.size() < b.name.size(); })
+          ->name.size();
+  if (text.size() < shortest || text.size() > longest) {
+    return std::nullopt;
+  }
+  for (const metadata::GreekLetter& greek : metadata::greek_letters) {
+    if (text == greek.name || text == greek.letter) {
       return greek.command;
     }
   }
@@ -189,7 +86,7 @@ RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& ind
   if (!context.indices || context.suppress_indices) {
     const std::size_t underscore = name.find('_');
     if (options.auto_name_subscript && underscore != std::string_view::npos) {
-      SideBySide latex(render_base_name(name.substr(0, underscore), options.auto_name_symbol));
+      LatexJoiner latex(render_base_name(name.substr(0, underscore), options.auto_name_symbol));
       latex.append("_{");
       std::string_view rest = name.substr(underscore + 1);
       while (true) {
@@ -257,35 +154,6 @@ std::string render_index_name(std::string_view text, const metadata::MetadataInd
     return std::string(*command);
   }
   return escape_bare_underscores(text);
-}
-
-std::string escape_underscores(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '_') {
-      out += "\\_";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string operator_name(std::string_view text) {
-  return "\\operatorname{" + latex_escape(text) + "}";
-}
-
-std::string tensor_form(std::string_view kernel, const std::vector<std::string>& names,
-                        const metadata::MetadataIndex& index) {
-  if (names.empty()) {
-    return std::string(kernel);
-  }
-  SideBySide subscript;
-  for (const std::string& name : names) {
-    subscript.append_piece(render_index_name(name, index));
-  }
-  return with_subscript(kernel, subscript.text());
 }
 
 }  // namespace quillane::latex

@@ -1,5 +1,5 @@
 // Tests for name drawing: the four option combinations, metadata entries, tensor
-// symbols under each context, the tensor form and the side-by-side join rule.
+// symbols under each context and the Greek letters.
 #include "quillane_latex/names.hpp"
 
 #include <gtest/gtest.h>
@@ -157,90 +157,6 @@ TEST(GreekCommand, FifteenLettersByNameAndByLetter) {
   for (const std::string_view other : {"eta", "pi", "chi", "Alpha", "varphi", "\u03c0", ""}) {
     SCOPED_TRACE(other);
     EXPECT_FALSE(greek_command(other).has_value());
-  }
-}
-
-TEST(TensorForm, BracesKernelsThatHoldScripts) {
-  MetadataIndex index;
-  index.insert(SymbolMetadata{"k", "\\kappa", std::nullopt, std::nullopt, {}});
-  struct Case {
-    std::string_view kernel;
-    std::vector<std::string> names;
-    std::string_view latex;
-  };
-  const Case cases[] = {
-      {"T", {"mu", "nu"}, "T_{\\mu\\nu}"},
-      {"x_{1}", {"i"}, "{x_{1}}_{i}"},
-      {"e^{x}", {"i"}, "{e^{x}}_{i}"},
-      {"T", {}, "T"},
-      {"T", {"k", "\\beta", "n_1"}, "T_{\\kappa\\beta n\\_1}"},
-      {"T", {"mu", "i"}, "T_{\\mu i}"},
-      {"T", {"n\\_x", "a_b"}, "T_{n\\_xa\\_b}"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.latex);
-    EXPECT_EQ(tensor_form(c.kernel, c.names, index), c.latex);
-  }
-}
-
-TEST(SideBySide, SpaceOnlyAfterAControlWord) {
-  struct Case {
-    std::vector<std::string_view> pieces;
-    std::string_view text;
-  };
-  const Case cases[] = {
-      {{"\\alpha", "x"}, "\\alpha x"},
-      {{"\\alpha", "\\beta"}, "\\alpha\\beta"},
-      {{"\\alpha", "2"}, "\\alpha2"},
-      {{"\\\\", "alpha", "x"}, "\\\\alphax"},  // a line break, then letters
-      {{"\\", "\\", "\\", "mu", "i"}, "\\\\\\mu i"},
-      {{"\\operatorname{x}", "y"}, "\\operatorname{x}y"},
-      {{"m", "c^{2}"}, "mc^{2}"},
-      {{"", "x"}, "x"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    SideBySide out;
-    for (const std::string_view piece : c.pieces) {
-      out.append_piece(piece);
-    }
-    EXPECT_EQ(out.text(), c.text);
-  }
-  // The tail is tracked across plain appends too.
-  SideBySide spanning;
-  spanning.append("\\al");
-  spanning.append("pha");
-  spanning.append_piece("x");
-  EXPECT_EQ(spanning.text(), "\\alpha x");
-  SideBySide escaped("\\");
-  escaped.append("\\");
-  escaped.append("mu");
-  escaped.append_piece("x");
-  EXPECT_EQ(escaped.text(), "\\\\mux");
-}
-
-TEST(SideBySide, FactorsThatWouldMergeGetACdot) {
-  struct Case {
-    std::string_view left;
-    std::string_view right;
-    std::string_view text;
-  };
-  const Case cases[] = {
-      {"24", "3600", "24 \\cdot 3600"},
-      {"2", "3.14", "2 \\cdot 3.14"},
-      {"k", "-x", "k \\cdot -x"},
-      {"k", "+x", "k \\cdot +x"},
-      {"x", ".5", "x \\cdot .5"},
-      {"\\alpha", "x", "\\alpha x"},
-      {"2", "A_{ij}", "2A_{ij}"},
-      {"\\right)", "c2", "\\right)c2"},
-      {"", "-x", "-x"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    SideBySide out(std::string(c.left));
-    out.append_factor(c.right);
-    EXPECT_EQ(out.text(), c.text);
   }
 }
 

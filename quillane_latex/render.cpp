@@ -3,13 +3,15 @@
 // metadata templates and tensor index notation over subscripts and @ products.
 #include "quillane_latex/render.hpp"
 
+#include <algorithm>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 
 #include "quillane_ir/lower.hpp"
 #include "quillane_latex/names.hpp"
+#include "quillane_latex/tensors.hpp"
+#include "quillane_latex/text.hpp"
 
 namespace quillane::latex {
 namespace {
@@ -33,28 +35,6 @@ struct Overloaded : Ts... {
 template <typename... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-const ir::BinOp* sum_node(const Expr& expr) {
-  const auto* bin = std::get_if<ir::BinOp>(&expr.node);
-  return bin != nullptr && (bin->op == Operator::Add || bin->op == Operator::Sub) ? bin : nullptr;
-}
-
-const ir::BinOp* product_node(const Expr& expr) {
-  const auto* bin = std::get_if<ir::BinOp>(&expr.node);
-  return bin != nullptr && (bin->op == Operator::Mul || bin->op == Operator::Div ||
-                            bin->op == Operator::MatMul)
-             ? bin
-             : nullptr;
-}
-
-std::string wrap(std::string_view latex) {
-  std::string out;
-  out.reserve(latex.size() + 13);
-  out += "\\left(";
-  out += latex;
-  out += "\\right)";
-  return out;
-}
-
 void append_all(Diagnostics& to, Diagnostics&& from) {
   if (to.empty()) {
     to = std::move(from);
@@ -65,8 +45,27 @@ void append_all(Diagnostics& to, Diagnostics&& from) {
   }
 }
 
-// The operands of an @ chain below `expr`, left to right. Chains the parser builds
-// nest on the left only; an explicit stack also covers trees built by hand.
+// A chain that nests on the left (a + b + c, a * b / c, a == b == c, a.b[i].c): its links
+// from the top down and the operand below the last link. Such chains are as deep as they
+// are long, so they are walked in a loop. `left_of` gives a link's left operand, or nullptr
+// for a node that is not a link of the chain.
+struct LeftChain {
+  std::vector<const Expr*> links;
+  const Expr* bottom = nullptr;
+};
+
+template <typename LeftOf>
+LeftChain left_chain(const Expr& top, LeftOf left_of) {
+  LeftChain chain{{}, &top};
+  while (const Expr* next = left_of(*chain.bottom)) {
+    chain.links.push_back(chain.bottom);
+    chain.bottom = next;
+  }
+  return chain;
+}
+
+// The operands of the @ products in `expr`, left to right; `expr` itself when it is
+// none. An explicit stack: trees built by hand may nest @ on either side.
 std::vector<const Expr*> flatten_matmul(const Expr& expr) {
   std::vector<const Expr*> operands;
   std::vector<const Expr*> stack{&expr};
@@ -84,17 +83,106 @@ std::vector<const Expr*> flatten_matmul(const Expr& expr) {
   return operands;
 }
 
-// The index a tensor subscript reports: its text without leading backslashes.
-std::string bare_index(std::string_view text) {
-  const std::size_t first = text.find_first_not_of('\\');
-  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+const Expr* sum_left(const Expr& expr) {
+  const auto* bin = std::get_if<ir::BinOp>(&expr.node);
+  return bin != nullptr && (bin->op == Operator::Add || bin->op == Operator::Sub) ? bin->left.get()
+                                                                                  : nullptr;
 }
 
-// The indices and marker a node yields under the empty context, which is all a sum
-// needs from the first rendering of an operand.
-struct IndexProbe {
-  std::optional<std::vector<std::string>> indices;
-  bool indexed = false;
+const Expr* product_left(const Expr& expr) {
+  const auto* bin = std::get_if<ir::BinOp>(&expr.node);
+  return bin != nullptr && (bin->op == Operator::Mul || bin->op == Operator::Div ||
+                            bin->op == Operator::MatMul)
+             ? bin->left.get()
+             : nullptr;
+}
+
+const Expr* equal_left(const Expr& expr) {
+  const auto* equal = std::get_if<ir::Equal>(&expr.node);
+  return equal != nullptr ? equal->left.get() : nullptr;
+}
+
+const Expr* postfix_value(const Expr& expr) {
+  if (const auto* attribute = std::get_if<ir::Attribute>(&expr.node)) {
+    return attribute->value.get();
+  }
+  if (const auto* subscript = std::get_if<ir::Subscript>(&expr.node)) {
+    return subscript->value.get();
+  }
+  return nullptr;
+}
+
+const ir::BinOp& binop(const Expr* link) {
+  return std::get<ir::BinOp>(link->node);
+}
+
+// What a node does with the context its parent gives it: hands it to one child (signs,
+// parentheses, attributes), reads it itself (names, equations), or ignores it and gives
+// its children contexts of their own (everything else).
+struct ContextUse {
+  const Expr* passed_to = nullptr;
+  bool reads = false;
+};
+
+ContextUse context_use(const Expr& expr) {
+  return std::visit(
+      Overloaded{
+          [](const ir::Name&) {
+            return ContextUse{nullptr, true};
+          },
+          [](const ir::Number&) { return ContextUse{}; },
+          [](const ir::Str&) { return ContextUse{}; },
+          [](const ir::UnaryOp& unary) { return ContextUse{unary.operand.get()}; },
+          [](const ir::BinOp&) { return ContextUse{}; },
+          [](const ir::Equal&) {
+            return ContextUse{nullptr, true};
+          },
+          [](const ir::Call&) { return ContextUse{}; },
+          [](const ir::Attribute& attribute) { return ContextUse{attribute.value.get()}; },
+          [](const ir::Subscript&) { return ContextUse{}; },
+          [](const ir::Paren& paren) { return ContextUse{paren.inner.get()}; },
+          [](const ir::Unsupported&) { return ContextUse{}; },
+      },
+      expr.node);
+}
+
+// The drawing that a node passing its context on adds around its child's result.
+RenderedExpr draw_sign(ir::UnaryOperator op, RenderedExpr operand) {
+  std::string latex = op == ir::UnaryOperator::Plus ? "+" : "-";
+  if (operand.precedence < precedence_unary) {
+    latex += wrap(operand.latex);
+  } else {
+    latex += operand.latex;
+  }
+  operand.latex = std::move(latex);
+  operand.precedence = precedence_unary;
+  return operand;
+}
+
+RenderedExpr draw_paren(RenderedExpr inner) {
+  inner.latex = wrap(inner.latex);
+  inner.precedence = precedence_atom;
+  return inner;
+}
+
+// An attribute is drawn by its own name; the free indices of its value stay with it.
+RenderedExpr draw_attribute(const ir::Attribute& attribute, RenderedExpr value) {
+  value.latex = operator_name(attribute.attr);
+  value.precedence = precedence_atom;
+  return value;
+}
+
+// An operand of a sum as seen before the shared indices are known: the spine of nodes
+// that pass their context on, from the operand down, and the node below them. A node
+// that ignores its context is rendered at once and `settled` holds the result; the
+// second rendering re-walks only the spine above it, so each node is rendered once.
+struct Probe {
+  LeftChain spine;
+  std::optional<RenderedExpr> settled;
+
+  // Under the empty context a name is never drawn with indices, and an equation
+  // carries none.
+  bool indexed() const { return settled && settled->indexed; }
 };
 
 class Renderer {
@@ -110,34 +198,33 @@ class Renderer {
     return Diagnostic{std::string(code), std::move(message), range_, Severity::Warning};
   }
 
+  // Products: the text written so far and the bytes of "\frac{" openers not yet reached.
+  struct ProductText {
+    LatexJoiner latex;
+    std::size_t opened = 0;
+    bool empty() const { return latex.text().size() == opened; }
+  };
+
+  Probe probe(const Expr& operand);
+  RenderedExpr render_probed(Probe&& probe, const RenderContext& context);
   RenderedExpr render_sum(const Expr& top);
   RenderedExpr render_product(const Expr& top);
+  void append_factor(const ir::BinOp& product, ProductText& text, RenderedExpr& result);
+  void contract(const Expr& operand, ProductText& text, IndexChain& indices, RenderedExpr& result);
   RenderedExpr render_power(const ir::BinOp& power);
-  RenderedExpr render_unary(const ir::UnaryOp& unary, const RenderContext& context);
   RenderedExpr render_equal(const Expr& top, const RenderContext& context);
   RenderedExpr render_call(const ir::Call& call);
   RenderedExpr render_postfix(const Expr& top, const RenderContext& context);
   void render_subscripts(const std::vector<const ir::Subscript*>& run, RenderedExpr& result);
   std::string expand_template(std::string_view pattern, const std::vector<RenderedExpr>& args,
                               Diagnostics& diagnostics) const;
-  IndexProbe probe(const Expr& operand);
 
   const metadata::MetadataIndex& index_;
   const RenderOptions& options_;
   ByteRange range_;
-  // Results of nodes that ignore their context, rendered while a sum probed one of its
-  // operands and taken back (once) when the operand is rendered again.
-  std::unordered_map<const Expr*, RenderedExpr> pending_;
 };
 
 RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
-  if (!pending_.empty()) {
-    if (auto found = pending_.find(&expr); found != pending_.end()) {
-      RenderedExpr result = std::move(found->second);
-      pending_.erase(found);
-      return result;
-    }
-  }
   return std::visit(
       Overloaded{
           [&](const ir::Name& name) { return render_name(name.id, index_, options_, context); },
@@ -151,7 +238,9 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
             result.latex = "\\text{" + latex_escape(str.value) + "}";
             return result;
           },
-          [&](const ir::UnaryOp& unary) { return render_unary(unary, context); },
+          [&](const ir::UnaryOp& unary) {
+            return draw_sign(unary.op, render(*unary.operand, context));
+          },
           [&](const ir::BinOp& bin) {
             switch (bin.op) {
             case Operator::Add:
@@ -170,12 +259,7 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
           [&](const ir::Call& call) { return render_call(call); },
           [&](const ir::Attribute&) { return render_postfix(expr, context); },
           [&](const ir::Subscript&) { return render_postfix(expr, context); },
-          [&](const ir::Paren& paren) {
-            RenderedExpr inner = render(*paren.inner, context);
-            inner.latex = wrap(inner.latex);
-            inner.precedence = precedence_atom;
-            return inner;
-          },
+          [&](const ir::Paren& paren) { return draw_paren(render(*paren.inner, context)); },
           [&](const ir::Unsupported& unsupported) {
             RenderedExpr result;
             result.latex = "\\text{" + latex_escape(unsupported.raw) + "}";
@@ -187,69 +271,71 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
       expr.node);
 }
 
-IndexProbe Renderer::probe(const Expr& operand) {
-  // Nodes that pass their context on are walked; the first node below them that
-  // ignores its context is rendered now and kept for the second rendering.
-  const Expr* current = &operand;
+Probe Renderer::probe(const Expr& operand) {
+  Probe probe;
+  probe.spine.bottom = &operand;
   while (true) {
-    if (const auto* unary = std::get_if<ir::UnaryOp>(&current->node)) {
-      current = unary->operand.get();
-    } else if (const auto* paren = std::get_if<ir::Paren>(&current->node)) {
-      current = paren->inner.get();
-    } else if (const auto* attribute = std::get_if<ir::Attribute>(&current->node)) {
-      current = attribute->value.get();
-    } else if (std::holds_alternative<ir::Name>(current->node) ||
-               std::holds_alternative<ir::Equal>(current->node)) {
-      // Under the empty context a name is never drawn with indices, and an equation
-      // carries none.
-      return {};
-    } else {
-      RenderedExpr result = render(*current, {});
-      IndexProbe found{result.indices, result.indexed};
-      pending_.insert_or_assign(current, std::move(result));
-      return found;
+    const ContextUse use = context_use(*probe.spine.bottom);
+    if (use.passed_to == nullptr) {
+      if (!use.reads) {
+        probe.settled = render(*probe.spine.bottom, {});
+      }
+      return probe;
     }
+    probe.spine.links.push_back(probe.spine.bottom);
+    probe.spine.bottom = use.passed_to;
   }
 }
 
-RenderedExpr Renderer::render_sum(const Expr& top) {
-  // a + b + c nests on the left as deep as the chain is long, so the chain is walked
-  // in a loop. Each operand is rendered twice (plain, then with the shared indices);
-  // a node that ignores its context is rendered once and its result reused, which
-  // keeps the work linear.
-  std::vector<const ir::BinOp*> chain;
-  const Expr* bottom = &top;
-  while (const ir::BinOp* sum = sum_node(*bottom)) {
-    chain.push_back(sum);
-    bottom = sum->left.get();
+RenderedExpr Renderer::render_probed(Probe&& probe, const RenderContext& context) {
+  // Every node of the spine hands the context down unchanged, so the bottom sees it whole.
+  if (probe.spine.links.empty()) {
+    return probe.settled ? std::move(*probe.settled) : render(*probe.spine.bottom, context);
   }
+  RenderedExpr result =
+      probe.settled ? std::move(*probe.settled) : render(*probe.spine.bottom, context);
+  for (auto it = probe.spine.links.rbegin(); it != probe.spine.links.rend(); ++it) {
+    result = std::visit(
+        Overloaded{
+            [&](const ir::UnaryOp& unary) { return draw_sign(unary.op, std::move(result)); },
+            [&](const ir::Paren&) { return draw_paren(std::move(result)); },
+            [&](const ir::Attribute& attribute) {
+              return draw_attribute(attribute, std::move(result));
+            },
+            // context_use passes the context through no other kind
+            [&](const auto&) { return std::move(result); },
+        },
+        (*it)->node);
+  }
+  return result;
+}
 
+RenderedExpr Renderer::render_sum(const Expr& top) {
+  // Each operand is probed under the empty context, then rendered with the indices of the
+  // first operand drawn with indices. The chain so far is itself a sum, which ignores its
+  // context: its result stands for both renderings of the next left operand.
+  const LeftChain chain = left_chain(top, sum_left);
   RenderedExpr result;
-  bool first = true;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const ir::BinOp& sum = **it;
-    const Expr& right = *sum.right;
-
-    // The chain so far is a sum, which ignores its context: its result stands for
-    // both renderings of the left operand.
-    IndexProbe left_probe =
-        first ? probe(*bottom) : IndexProbe{std::move(result.indices), result.indexed};
-    IndexProbe right_probe = probe(right);
+  Probe first_left = probe(*chain.bottom);
+  for (auto it = chain.links.rbegin(); it != chain.links.rend(); ++it) {
+    const ir::BinOp& sum = binop(*it);
+    const bool first = it == chain.links.rbegin();
+    Probe right = probe(*sum.right);
 
     RenderContext shared;
-    if (left_probe.indexed) {
-      shared.indices = std::move(left_probe.indices);
-    } else if (right_probe.indexed) {
-      shared.indices = std::move(right_probe.indices);
+    if (first ? first_left.indexed() : result.indexed) {
+      shared.indices = std::move(first ? first_left.settled->indices : result.indices);
+    } else if (right.indexed()) {
+      shared.indices = std::move(right.settled->indices);
     }
 
     if (first) {
-      RenderedExpr left = render(*bottom, shared);
-      result.latex = left.precedence < precedence_sum ? wrap(left.latex) : std::move(left.latex);
-      result.diagnostics = std::move(left.diagnostics);
-      first = false;
+      RenderedExpr rendered_left = render_probed(std::move(first_left), shared);
+      result.latex = rendered_left.precedence < precedence_sum ? wrap(rendered_left.latex)
+                                                               : std::move(rendered_left.latex);
+      result.diagnostics = std::move(rendered_left.diagnostics);
     }
-    RenderedExpr rendered_right = render(right, shared);
+    RenderedExpr rendered_right = render_probed(std::move(right), shared);
     result.latex += sum.op == Operator::Add ? " + " : " - ";
     if (rendered_right.precedence < precedence_sum + 1) {
       result.latex += wrap(rendered_right.latex);
@@ -265,99 +351,90 @@ RenderedExpr Renderer::render_sum(const Expr& top) {
 }
 
 RenderedExpr Renderer::render_product(const Expr& top) {
-  // a * b / c @ d nests on the left as deep as it is long: the chain is walked in a
-  // loop. Every \frac{ opens before the innermost operand, so the text is written once
-  // from left to right; `opened` counts the bytes of fractions not yet reached.
-  std::vector<const ir::BinOp*> chain;
-  const Expr* bottom = &top;
-  std::size_t opened = 0;
-  while (const ir::BinOp* product = product_node(*bottom)) {
-    chain.push_back(product);
-    if (product->op == Operator::Div) {
-      opened += frac_open.size();
+  // Every \frac{ opens before the innermost operand, so the text is written once from
+  // left to right; `opened` counts the bytes of fractions not yet reached.
+  const LeftChain chain = left_chain(top, product_left);
+  ProductText text;
+  for (const Expr* link : chain.links) {
+    if (binop(link).op == Operator::Div) {
+      text.latex.append(frac_open);
+      text.opened += frac_open.size();
     }
-    bottom = product->left.get();
   }
-
-  SideBySide latex;
-  for (std::size_t i = 0; i < opened; i += frac_open.size()) {
-    latex.append(frac_open);
-  }
-  const ir::BinOp& innermost = *chain.back();
+  const ir::BinOp& innermost = binop(chain.links.back());
   RenderContext show_indices;
   show_indices.show_indices = true;
   RenderedExpr result =
-      render(*bottom, innermost.op == Operator::MatMul ? show_indices : RenderContext{});
+      render(*chain.bottom, innermost.op == Operator::MatMul ? show_indices : RenderContext{});
   if (innermost.op == Operator::Mul && result.precedence < precedence_product) {
-    latex.append(wrap(result.latex));
+    text.latex.append(wrap(result.latex));
   } else {
-    latex.append(result.latex);
+    text.latex.append(result.latex);
   }
 
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const ir::BinOp& product = **it;
+  for (auto it = chain.links.rbegin(); it != chain.links.rend(); ++it) {
+    const ir::BinOp& product = binop(*it);
     if (product.op != Operator::MatMul) {
-      // Products and fractions carry no indices; their operands get the empty context.
-      RenderedExpr right = render(*product.right, {});
-      if (product.op == Operator::Div) {
-        opened -= frac_open.size();
-        latex.append("}{");
-        latex.append(right.latex);
-        latex.append("}");
-      } else if (right.precedence < precedence_product + 1) {
-        latex.append_factor(wrap(right.latex));
-      } else if (latex.text().size() == opened) {
-        latex.append(right.latex);
-      } else {
-        latex.append_factor(right.latex);
-      }
-      append_all(result.diagnostics, std::move(right.diagnostics));
-      result.indices.reset();
-      result.indexed = false;
-      result.precedence = product.op == Operator::Div ? precedence_atom : precedence_product;
+      append_factor(product, text, result);
       continue;
     }
-    // The left operand is the first factor, or the chain so far; its free indices
-    // are the accumulated ones.
-    std::vector<std::string> free = std::move(result.indices).value_or(std::vector<std::string>{});
-    const auto contract = [&](const Expr& operand) {
-      RenderedExpr factor = render(operand, show_indices);
-      std::vector<std::string> own = std::move(factor.indices).value_or(std::vector<std::string>{});
-      if (latex.text().size() == opened) {
-        latex.append(factor.latex);
-        free = std::move(own);
-      } else {
-        latex.append_factor(factor.latex);
-        if (!free.empty() && !own.empty() && free.back() == own.front()) {
-          free.pop_back();
-          free.insert(free.end(), std::make_move_iterator(own.begin() + 1),
-                      std::make_move_iterator(own.end()));
-        } else {
-          if (!free.empty() && !own.empty()) {
-            result.diagnostics.push_back(warning(
-                codes::tensor_index, "cannot infer contraction for indices ending in " +
-                                         free.back() + " and starting with " + own.front()));
-          }
-          free.insert(free.end(), std::make_move_iterator(own.begin()),
-                      std::make_move_iterator(own.end()));
-        }
-      }
-      append_all(result.diagnostics, std::move(factor.diagnostics));
-    };
-    if (product_node(*product.right) != nullptr &&
-        std::get<ir::BinOp>(product.right->node).op == Operator::MatMul) {
+    // The left operand is the first factor, or the chain so far; its free indices are
+    // the accumulated ones.
+    IndexChain indices(std::move(result.indices).value_or(std::vector<std::string>{}));
+    if (product_left(*product.right) != nullptr &&
+        binop(product.right.get()).op == Operator::MatMul) {
+      // The parser's chains never nest @ on the right; trees built by hand may.
       for (const Expr* operand : flatten_matmul(*product.right)) {
-        contract(*operand);
+        contract(*operand, text, indices, result);
       }
     } else {
-      contract(*product.right);  // the parser's chains: never an @ on the right
+      contract(*product.right, text, indices, result);
     }
-    result.indices = std::move(free);
+    result.indices = indices.take();
     result.indexed = true;
     result.precedence = precedence_product;
   }
-  result.latex = latex.take();
+  result.latex = text.latex.take();
   return result;
+}
+
+void Renderer::append_factor(const ir::BinOp& product, ProductText& text, RenderedExpr& result) {
+  // Products and fractions carry no indices; their operands get the empty context.
+  RenderedExpr right = render(*product.right, {});
+  if (product.op == Operator::Div) {
+    text.opened -= frac_open.size();
+    text.latex.append("}{");
+    text.latex.append(right.latex);
+    text.latex.append("}");
+  } else if (right.precedence < precedence_product + 1) {
+    text.latex.append_factor(wrap(right.latex));
+  } else if (text.empty()) {
+    text.latex.append(right.latex);
+  } else {
+    text.latex.append_factor(right.latex);
+  }
+  append_all(result.diagnostics, std::move(right.diagnostics));
+  result.indices.reset();
+  result.indexed = false;
+  result.precedence = product.op == Operator::Div ? precedence_atom : precedence_product;
+}
+
+void Renderer::contract(const Expr& operand, ProductText& text, IndexChain& indices,
+                        RenderedExpr& result) {
+  RenderContext show_indices;
+  show_indices.show_indices = true;
+  RenderedExpr factor = render(operand, show_indices);
+  std::vector<std::string> own = std::move(factor.indices).value_or(std::vector<std::string>{});
+  if (text.empty()) {
+    text.latex.append(factor.latex);
+    indices = IndexChain(std::move(own));
+  } else {
+    text.latex.append_factor(factor.latex);
+    if (std::optional<Diagnostic> mismatch = indices.add(std::move(own), range_)) {
+      result.diagnostics.push_back(std::move(*mismatch));
+    }
+  }
+  append_all(result.diagnostics, std::move(factor.diagnostics));
 }
 
 RenderedExpr Renderer::render_power(const ir::BinOp& power) {
@@ -386,29 +463,11 @@ RenderedExpr Renderer::render_power(const ir::BinOp& power) {
   return result;
 }
 
-RenderedExpr Renderer::render_unary(const ir::UnaryOp& unary, const RenderContext& context) {
-  RenderedExpr result = render(*unary.operand, context);
-  std::string latex = unary.op == ir::UnaryOperator::Plus ? "+" : "-";
-  if (result.precedence < precedence_unary) {
-    latex += wrap(result.latex);
-  } else {
-    latex += result.latex;
-  }
-  result.latex = std::move(latex);
-  result.precedence = precedence_unary;
-  return result;
-}
-
 RenderedExpr Renderer::render_equal(const Expr& top, const RenderContext& context) {
-  std::vector<const ir::Equal*> chain;
-  const Expr* bottom = &top;
-  while (const auto* equal = std::get_if<ir::Equal>(&bottom->node)) {
-    chain.push_back(equal);
-    bottom = equal->left.get();
-  }
-  RenderedExpr result = render(*bottom, context);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    RenderedExpr right = render(*(*it)->right, context);
+  const LeftChain chain = left_chain(top, equal_left);
+  RenderedExpr result = render(*chain.bottom, context);
+  for (auto it = chain.links.rbegin(); it != chain.links.rend(); ++it) {
+    RenderedExpr right = render(*std::get<ir::Equal>((*it)->node).right, context);
     result.latex += " = ";
     result.latex += right.latex;
     append_all(result.diagnostics, std::move(right.diagnostics));
@@ -418,7 +477,6 @@ RenderedExpr Renderer::render_equal(const Expr& top, const RenderContext& contex
   result.precedence = precedence_equal;
   return result;
 }
-
 RenderedExpr Renderer::render_call(const ir::Call& call) {
   const std::optional<std::string> qualified = ir::qualified_name(*call.func);
   std::string_view short_name = "call";
@@ -507,42 +565,24 @@ std::string Renderer::expand_template(std::string_view pattern,
 }
 
 RenderedExpr Renderer::render_postfix(const Expr& top, const RenderContext& context) {
-  // a.b[i].c... nests on the left as deep as it is long. Walking down works out the
-  // context of the innermost value: an attribute passes its own on, a subscript gives
-  // its base one that suppresses indices.
+  // An attribute passes its context on; a subscript gives its base one that suppresses
+  // indices, so the innermost value gets the suppressing context below any subscript.
+  const LeftChain chain = left_chain(top, postfix_value);
   RenderContext suppress;
   suppress.suppress_indices = true;
-  std::vector<const Expr*> chain;
-  const Expr* bottom = &top;
-  const RenderContext* bottom_context = &context;
-  while (true) {
-    if (!chain.empty() && !pending_.empty() && pending_.contains(bottom)) {
-      break;  // already rendered while a sum probed its operand
-    }
-    if (const auto* attribute = std::get_if<ir::Attribute>(&bottom->node)) {
-      chain.push_back(bottom);
-      bottom = attribute->value.get();
-    } else if (const auto* subscript = std::get_if<ir::Subscript>(&bottom->node)) {
-      chain.push_back(bottom);
-      bottom_context = &suppress;
-      bottom = subscript->value.get();
-    } else {
-      break;
-    }
-  }
-
-  RenderedExpr result = render(*bottom, *bottom_context);
+  const bool subscripted = std::any_of(
+      chain.links.begin(), chain.links.end(),
+      [](const Expr* link) { return std::holds_alternative<ir::Subscript>(link->node); });
+  RenderedExpr result = render(*chain.bottom, subscripted ? suppress : context);
   std::vector<const ir::Subscript*> run;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+  for (auto it = chain.links.rbegin(); it != chain.links.rend(); ++it) {
     if (const auto* subscript = std::get_if<ir::Subscript>(&(*it)->node)) {
       run.push_back(subscript);
       continue;
     }
     render_subscripts(run, result);
     run.clear();
-    const auto& attribute = std::get<ir::Attribute>((*it)->node);
-    result.latex = operator_name(attribute.attr);
-    result.precedence = precedence_atom;
+    result = draw_attribute(std::get<ir::Attribute>((*it)->node), std::move(result));
   }
   render_subscripts(run, result);
   return result;
@@ -550,14 +590,10 @@ RenderedExpr Renderer::render_postfix(const Expr& top, const RenderContext& cont
 
 void Renderer::render_subscripts(const std::vector<const ir::Subscript*>& run,
                                  RenderedExpr& result) {
-  // Consecutive subscripts a[i][j] write a_{i} as the kernel of the next one; each
-  // kernel holding "_" is braced, so all the opening braces come first.
   if (run.empty()) {
     return;
   }
-  bool holds_script = result.latex.find_first_of("_^") != std::string::npos;
-  std::size_t braces = 0;
-  std::string scripts;  // everything after the kernel: "}" closers and "_{...}" subscripts
+  SubscriptRun scripts(std::move(result.latex));
   std::vector<std::string> texts;
   for (const ir::Subscript* subscript : run) {
     texts.clear();
@@ -575,33 +611,11 @@ void Renderer::render_subscripts(const std::vector<const ir::Subscript*>& run,
         append_all(result.diagnostics, std::move(rendered.diagnostics));
       }
     }
-    if (texts.empty()) {
-      continue;  // a[] adds no subscript
-    }
-    if (holds_script) {
-      ++braces;
-      scripts += '}';
-    }
-    holds_script = true;
-    SideBySide names;
-    for (const std::string& text : texts) {
-      names.append_piece(render_index_name(text, index_));
-    }
-    scripts += "_{";
-    scripts += names.text();
-    scripts += '}';
+    scripts.add(texts, index_);
   }
-  std::string latex(braces, '{');
-  latex += result.latex;
-  latex += scripts;
-  result.latex = std::move(latex);
-
-  std::vector<std::string> indices;
-  indices.reserve(texts.size());
-  for (const std::string& text : texts) {
-    indices.push_back(bare_index(text));
-  }
-  result.indices = std::move(indices);
+  result.latex = scripts.take();
+  // The last subscript's indices are the ones the result carries.
+  result.indices = index_names(texts);
   result.indexed = true;
   result.precedence = precedence_atom;
 }
@@ -646,39 +660,6 @@ RenderedExpr render_expr(const ir::Expr& expr, const metadata::MetadataIndex& in
                          const RenderOptions& options, const RenderContext& context,
                          std::uint64_t span_start, std::uint64_t span_end) {
   return Renderer(index, options, span_start, span_end).render(expr, context);
-}
-
-std::string latex_escape(std::string_view text) {
-  // Inside \text{} a bare "%" comments out the closing brace and "#", "&", "_", "^" are
-  // errors; "$" would end a Markdown math fence.
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-    case '\\':
-      out += "\\textbackslash{}";
-      break;
-    case '{':
-    case '}':
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '_':
-      out += '\\';
-      out += c;
-      break;
-    case '^':
-      out += "\\textasciicircum{}";
-      break;
-    case '~':
-      out += "\\textasciitilde{}";
-      break;
-    default:
-      out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace quillane::latex

@@ -48,7 +48,4 @@ RenderedExpr render_expr(const ir::Expr& expr, const metadata::MetadataIndex& in
                          const RenderOptions& options, const RenderContext& context,
                          std::uint64_t span_start, std::uint64_t span_end);
 
-/// Escapes text placed inside \text{...} and \operatorname{...}.
-std::string latex_escape(std::string_view text);
-
 }  // namespace quillane::latex

@@ -1,5 +1,5 @@
 // Tests for statement rendering: source text lowered and rendered to one LaTeX line,
-// with diagnostics; templates, tensor indices, the escaping of text, and long chains.
+// with diagnostics; templates, tensor indices, and long and nested chains.
 #include "quillane_latex/render.hpp"
 
 #include <gtest/gtest.h>
@@ -215,12 +215,6 @@ TEST(RenderExpr, DiagnosticsFollowArgumentOrderThenTemplate) {
   EXPECT_EQ(r.diagnostics[2].code, "quillane::template-arity");
 }
 
-TEST(LatexEscape, EscapesEveryLatexSpecial) {
-  EXPECT_EQ(latex_escape("a\\b{c}#$%&_^~z"),
-            "a\\textbackslash{}b\\{c\\}\\#\\$\\%\\&\\_\\textasciicircum{}\\textasciitilde{}z");
-  EXPECT_EQ(latex_escape("plain text, 1.5 \u03b1"), "plain text, 1.5 \u03b1");
-}
-
 // A sum renders each operand twice; done literally, nesting doubles the work at
 // every level. Sixty levels finish only if results are reused.
 TEST(RenderStatement, NestedSumsRenderInLinearTime) {
@@ -233,6 +227,20 @@ TEST(RenderStatement, NestedSumsRenderInLinearTime) {
   const Rendered r = render_source("y = " + source, MetadataIndex{});
   EXPECT_EQ(r.latex, "y_{i} = " + latex);
   EXPECT_TRUE(r.messages.empty());
+
+  // A subscript under an attribute: the sum's operand a[...].T is drawn as T and carries
+  // the subscript's index, which holds the next sum.
+  std::string postfix = "z";
+  std::string index = "z";
+  for (int level = 0; level < 60; ++level) {
+    postfix = "a[" + postfix + "].T + z";
+    if (level > 0) {
+      index = "operatorname{T} + z\\_{" + index + "}";
+    }
+  }
+  const Rendered nested = render_source("y = " + postfix, MetadataIndex{});
+  EXPECT_EQ(nested.latex, "y_{" + index + "} = \\operatorname{T} + z_{" + index + "}");
+  EXPECT_TRUE(nested.messages.empty());
 }
 
 // Left-associative chains are as deep as they are long; rendering walks them in loops.

@@ -1,40 +1,29 @@
-// Symbol lookups: the fixed table of 15 lower-case Greek letters, resolution of a
+// Symbol lookups: entries for the Greek letters, resolution of a
 // lookup body by alias or by "/greek/NAME" path, and left-to-right expansion of "::" pairs.
 #include "quillane_metadata/lookup.hpp"
 
 #include <array>
 
 #include "quillane_ast/text.hpp"
+#include "quillane_metadata/greek.hpp"
 
 namespace quillane::metadata {
 namespace {
 
-constexpr std::string_view greek = "greek";
-
-SymbolLookupEntry greek_entry(std::string_view name, std::string_view letter,
-                              std::string_view description) {
-  return SymbolLookupEntry{{greek, name}, {name}, letter, letter, description};
-}
-
-// Built once on first use; the views point at string literals, so entries never dangle.
-const std::array<SymbolLookupEntry, 15>& lookup_table() {
-  static const std::array<SymbolLookupEntry, 15> table = {
-      greek_entry("alpha", "\u03B1", "Greek lowercase alpha"),
-      greek_entry("beta", "\u03B2", "Greek lowercase beta"),
-      greek_entry("gamma", "\u03B3", "Greek lowercase gamma"),
-      greek_entry("delta", "\u03B4", "Greek lowercase delta"),
-      greek_entry("epsilon", "\u03B5", "Greek lowercase epsilon"),
-      greek_entry("theta", "\u03B8", "Greek lowercase theta"),
-      greek_entry("lambda", "\u03BB", "Greek lowercase lambda"),
-      greek_entry("mu", "\u03BC", "Greek lowercase mu"),
-      greek_entry("nu", "\u03BD", "Greek lowercase nu"),
-      greek_entry("rho", "\u03C1", "Greek lowercase rho"),
-      greek_entry("sigma", "\u03C3", "Greek lowercase sigma"),
-      greek_entry("tau", "\u03C4", "Greek lowercase tau"),
-      greek_entry("phi", "\u03C6", "Greek lowercase phi"),
-      greek_entry("psi", "\u03C8", "Greek lowercase psi"),
-      greek_entry("omega", "\u03C9", "Greek lowercase omega"),
-  };
+// Built once on first use from the Greek table; paths and aliases view its literals.
+const std::array<SymbolLookupEntry, greek_letters.size()>& lookup_table() {
+  static const std::array<SymbolLookupEntry, greek_letters.size()> table = [] {
+    std::array<SymbolLookupEntry, greek_letters.size()> entries;
+    for (std::size_t i = 0; i < greek_letters.size(); ++i) {
+      const GreekLetter& greek = greek_letters[i];
+      entries[i] = SymbolLookupEntry{{"greek", greek.name},
+                                     {greek.name},
+                                     greek.letter,
+                                     greek.letter,
+                                     "Greek lowercase " + std::string(greek.name)};
+    }
+    return entries;
+  }();
   return table;
 }
 

@@ -13,7 +13,7 @@ struct SymbolLookupEntry {
   std::vector<std::string_view> aliases;  // the name alone
   std::string_view glyph;
   std::string_view text;
-  std::string_view description;
+  std::string description;
 };
 
 /// The entry that `body` (the text between the two "::") names, or nullptr.
