@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "quillane_ast/scratch_test.hpp"
+#include "testing/scratch_test.hpp"
 
 namespace quillane {
 namespace {

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "quillane_ast/scratch_test.hpp"
+#include "testing/scratch_test.hpp"
 
 namespace quillane {
 
