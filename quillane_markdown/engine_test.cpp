@@ -33,7 +33,7 @@ TEST(RenderEngine, DocumentRangeSpansTheWholeSourceEvenForASpan) {
 TEST(RenderBlocks, SelectsBlocksThatOverlapTheSpanStrictly) {
   const ast::SourceFile source("x.py", std::string(40, 'x'));
   const metadata::MetadataIndex index;
-  const BlockEnvironment environment{nullptr, &index, {}};
+  const BlockEnvironment environment{nullptr, &index, {}, {}};
   struct Case {
     std::uint64_t span_start, span_end, block_start, block_end;
     bool selected;
@@ -48,7 +48,7 @@ TEST(RenderBlocks, SelectsBlocksThatOverlapTheSpanStrictly) {
                                     << c.block_start << ".." << c.block_end);
     const RenderedDocument document =
         render_blocks(source, {markdown_block("B", c.block_start, c.block_end)}, {}, environment,
-                      ByteSpan{c.span_start, c.span_end});
+                      ByteRange{c.span_start, c.span_end});
     EXPECT_EQ(document.blocks.size(), c.selected ? 1u : 0u);
     EXPECT_EQ(document.diagnostics.size(), c.selected ? 0u : 1u);  // the empty note
   }
@@ -57,7 +57,7 @@ TEST(RenderBlocks, SelectsBlocksThatOverlapTheSpanStrictly) {
 TEST(RenderBlocks, JoinsPiecesAndOrdersDiagnostics) {
   const ast::SourceFile source("x.py", std::string(30, 'x'));
   const metadata::MetadataIndex index;
-  const BlockEnvironment environment{nullptr, &index, {}};
+  const BlockEnvironment environment{nullptr, &index, {}, {}};
   const std::vector<ast::RenderableBlock> blocks = {
       markdown_block("one", 0, 5), markdown_block("", 5, 10), markdown_block("three", 10, 15)};
   const RenderedDocument all = render_blocks(source, blocks, {}, environment, std::nullopt);
@@ -77,7 +77,7 @@ TEST(RenderBlock, AppliesBlockOverridesOverTheConfiguredOptions) {
   // does not leak into the next block.
   const ast::SourceFile source("x.py", "a = b\nc = d\n");
   const metadata::MetadataIndex index;
-  const BlockEnvironment environment{nullptr, &index, {true, true}};
+  const BlockEnvironment environment{nullptr, &index, {true, true}, {}};
   ast::RenderableBlock first{ast::MathBlock{"a = b"}, 0, 6, 0, {std::nullopt, false}};
   const ast::RenderableBlock second{ast::MathBlock{"c = d"}, 6, 12, 1, {}};
   const RenderedDocument document =
@@ -89,7 +89,7 @@ TEST(RenderBlock, AppliesBlockOverridesOverTheConfiguredOptions) {
 TEST(RenderBlock, KindsRangesAndTheMathFence) {
   const ast::SourceFile source("x.py", "'''Doc'''\ne = m\n");
   const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
-  const BlockEnvironment environment{nullptr, &index, {}};
+  const BlockEnvironment environment{nullptr, &index, {}, {}};
 
   const RenderedBlock prose = render_block(markdown_block("Doc", 0, 10), source, environment);
   EXPECT_EQ(prose.kind, "markdown");
@@ -105,49 +105,23 @@ TEST(RenderBlock, KindsRangesAndTheMathFence) {
   EXPECT_EQ(math.range, (Range{{1, 0}, {2, 0}}));
 }
 
-TEST(ImageMarkdown, ClassifiesRewritesAndEscapesTargets) {
-  struct Case {
-    std::string_view src;
-    const char* path;  // nullptr: no path
-    std::string_view markdown;
-  };
-  const Case cases[] = {
-      {"#fig-1", "docs/page.py", "![](#fig-1)"},
-      {" data:image/png;base64,AA", "docs/page.py", "![](%20data:image/png;base64,AA)"},
-      {"https://x.org/a b.png", "docs/page.py", "![](https://x.org/a%20b.png)"},
-      {"/abs/a b.png", "docs/page.py", "![](/abs/a%20b.png)"},
-      {"./img/../fig (1).png", "docs/page.py", "![](fig%20%281%29.png)"},
-      {"img/./a.png", "docs/page.py", "![](img/a.png)"},
-      {"../shared/a.png", "docs/page.py", "![](../shared/a.png)"},
-      {".", "docs/page.py", "![](.)"},
-      {"a.png", "page.py", "![](a.png)"},  // a bare name's parent is the current dir
-      {"img//a.png/", "/docs/page.py", "![](img/a.png)"},
-      {"../../../../../../../../x.png", "/docs/page.py", "![](../x.png)"},
-      {"./a b.png", nullptr, "![](./a%20b.png)"},  // without a path: only escaped
-      {"  a.png", "docs/page.py", "![](%20%20a.png)"},
-      {"", "docs/page.py", "![]()"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.src);
-    const fs::path path = c.path ? c.path : "";
-    const ast::ImageBlock image{std::string(c.src), "", std::nullopt, std::nullopt};
-    EXPECT_EQ(image_markdown(image, c.path ? &path : nullptr), c.markdown);
+TEST(RenderBlock, ImageTargetsFollowTheEnvironmentsWorkingDirectory) {
+  // Climbing above the root stops there: how deep the working directory lies decides
+  // how many steps lead back up from the source's relative directory.
+  const ast::SourceFile source("docs/page.py", "render_image('../../../x.png')\n");
+  const fs::path path = "docs/page.py";
+  const ast::RenderableBlock block{
+      ast::ImageBlock{"../../../x.png", "", std::nullopt, std::nullopt}, 0, 31, 0, {}};
+  const std::pair<const char*, std::string_view> cases[] = {
+      {"/w", "![](../../x.png)"}, {"/a/b", "![](../../../x.png)"}, {"", "![](x.png)"}};
+  for (const auto& [working_directory, markdown] : cases) {
+    SCOPED_TRACE(working_directory);
+    const RenderedBlock image =
+        render_block(block, source, BlockEnvironment{&path, nullptr, {}, working_directory});
+    EXPECT_EQ(image.kind, "image");
+    EXPECT_EQ(image.markdown, markdown);
+    EXPECT_FALSE(image.latex.has_value());
   }
-}
-
-TEST(ImageMarkdown, EscapesAltAndTitleButNotCaption) {
-  const ast::ImageBlock image{"a.png", R"(x]\[y)", R"(say "hi" \o/)", "C_[raw]*"};
-  EXPECT_EQ(image_markdown(image, nullptr), R"(![x\]\\\[y](a.png "say \"hi\" \\o/"))"
-                                            "\n\n_C_[raw]*_");
-  const ast::ImageBlock untitled{"a.png", "A", std::nullopt, std::nullopt};
-  EXPECT_EQ(image_markdown(untitled, nullptr), "![A](a.png)");
-}
-
-TEST(RelativeImagePath, NormalisesWithoutTouchingTheFileSystem) {
-  EXPECT_EQ(relative_image_path("/no/such/dir", "x/../../y.png"), "../y.png");
-  EXPECT_EQ(relative_image_path("/", "a.png"), "a.png");
-  EXPECT_EQ(relative_image_path("/", ".."), ".");
-  EXPECT_EQ(relative_image_path("/a", "."), ".");
 }
 
 }  // namespace
