@@ -73,17 +73,55 @@ TEST(RenderBlocks, JoinsPiecesAndOrdersDiagnostics) {
 }
 
 TEST(RenderBlock, AppliesBlockOverridesOverTheConfiguredOptions) {
-  // The options only reach name drawing; here it is enough that a block's override
-  // does not leak into the next block.
-  const ast::SourceFile source("x.py", "a = b\nc = d\n");
+  // Both names are drawn differently under each option: a block's override must reach
+  // its own block and no other, in either direction from the configured options.
+  constexpr std::string_view both = "\\theta = v_{x}";
+  constexpr std::string_view subscript_only = "\\operatorname{theta} = \\operatorname{v}_{x}";
+  constexpr std::string_view symbol_only = "\\theta = v\\_x";
+  constexpr std::string_view neither = "\\operatorname{theta} = v\\_x";
+  struct Block {
+    ast::BlockOptions overrides;
+    std::string_view latex;
+  };
+  struct Case {
+    latex::RenderOptions configured;
+    std::vector<Block> blocks;
+  };
+  const Case cases[] = {
+      {{true, true},
+       {{{std::nullopt, false}, subscript_only},
+        {{}, both},
+        {{false, std::nullopt}, symbol_only},
+        {{false, false}, neither},
+        {{}, both}}},
+      {{false, false},
+       {{{true, true}, both},
+        {{}, neither},
+        {{true, std::nullopt}, subscript_only},
+        {{std::nullopt, true}, symbol_only},
+        {{}, neither}}},
+  };
+  constexpr std::string_view line = "theta = v_x\n";
   const metadata::MetadataIndex index;
-  const BlockEnvironment environment{nullptr, &index, {true, true}, {}};
-  ast::RenderableBlock first{ast::MathBlock{"a = b"}, 0, 6, 0, {std::nullopt, false}};
-  const ast::RenderableBlock second{ast::MathBlock{"c = d"}, 6, 12, 1, {}};
-  const RenderedDocument document =
-      render_blocks(source, {first, second}, {}, environment, std::nullopt);
-  ASSERT_EQ(document.blocks.size(), 2u);
-  EXPECT_EQ(document.markdown, document.blocks[0].markdown + "\n\n" + document.blocks[1].markdown);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "configured " << c.configured.auto_name_subscript << ", "
+                                    << c.configured.auto_name_symbol);
+    std::string text;
+    std::vector<ast::RenderableBlock> blocks;
+    for (const Block& block : c.blocks) {
+      blocks.push_back({ast::MathBlock{"theta = v_x"}, text.size(), text.size() + line.size(),
+                        blocks.size(), block.overrides});
+      text += line;
+    }
+    const ast::SourceFile source("x.py", text);
+    const BlockEnvironment environment{nullptr, &index, c.configured, {}};
+    const RenderedDocument document = render_blocks(source, blocks, {}, environment, std::nullopt);
+    ASSERT_EQ(document.blocks.size(), c.blocks.size());
+    for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(document.blocks[i].latex, c.blocks[i].latex);
+    }
+  }
 }
 
 TEST(RenderBlock, KindsRangesAndTheMathFence) {
@@ -100,8 +138,8 @@ TEST(RenderBlock, KindsRangesAndTheMathFence) {
   const ast::RenderableBlock statement{ast::MathBlock{"e = m"}, 10, 16, 1, {}};
   const RenderedBlock math = render_block(statement, source, environment);
   EXPECT_EQ(math.kind, "math");
-  ASSERT_TRUE(math.latex.has_value());
-  EXPECT_EQ(math.markdown, "$$\n" + *math.latex + "\n$$");
+  EXPECT_EQ(math.latex, "e = m");
+  EXPECT_EQ(math.markdown, "$$\ne = m\n$$");
   EXPECT_EQ(math.range, (Range{{1, 0}, {2, 0}}));
 }
 
