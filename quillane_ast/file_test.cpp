@@ -67,9 +67,10 @@ TEST_F(ReadTextFile, ReadsBytesUnchangedOrExplainsWhyNot) {
 
 TEST(ReadTextFileWithoutEnd, FailsWhenMemoryRunsOut) {
 #if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer reserves terabytes of address space up front, so no limit on it
-  // leaves room for the test and still stops the read.
-  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+  // AddressSanitizer maps memory of its own as the heap grows and aborts when that
+  // fails ("Failed to mmap", even with allocator_may_return_null=1), so under a limited
+  // address space the child dies before the read can report the failure.
+  GTEST_SKIP() << "the address sanitizer aborts when the address space runs out";
 #else
   // /dev/zero never ends, so the buffer grows until an allocation fails. In a child with
   // a limited address space that has to come back as a read failure, not an abort. The
