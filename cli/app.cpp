@@ -56,7 +56,7 @@ std::optional<Failure> run_render(const fs::path& path, const std::string& forma
     return std::move(*failure);
   }
   auto& [file_path, text] = std::get<FileText>(file);
-  const markdown::RenderEngine engine(RenderOptions{true, true});
+  const markdown::RenderEngine engine(latex::RenderOptions{true, true});
   markdown::RenderedDocument document;
   if (range) {
     // The file is read first: an unreadable file wins over a malformed range.
@@ -124,7 +124,7 @@ std::optional<Failure> run_symbols(const fs::path& path, bool json, std::ostream
 }
 
 std::optional<Failure> run_check(const fs::path& path, std::ostream& out) {
-  const markdown::RenderEngine engine(RenderOptions{true, true});
+  const markdown::RenderEngine engine(latex::RenderOptions{true, true});
   auto result = engine.render_path(path);
   if (auto* failure = std::get_if<markdown::ReadFailure>(&result)) {
     return Failure{std::move(failure->message), std::nullopt};

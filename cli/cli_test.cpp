@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_binary.hpp"
-#include "quillane_ast/scratch_test.hpp"
+#include "testing/run_binary.hpp"
+#include "testing/scratch_test.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using quillane::cli_testing::Outcome;
+using quillane::testing_support::Outcome;
 
 class Cli : public quillane::testing_support::ScratchTest {
  protected:
   // Runs the binary with `args` in the test's directory.
   Outcome run(std::vector<std::string> args) {
-    return quillane::cli_testing::run_quillane(dir_, std::move(args), dir_);
+    return quillane::testing_support::run_binary(QUILLANE_BINARY, dir_, std::move(args), dir_);
   }
 };
 

@@ -1,75 +1,129 @@
-// End-to-end cases: every cli/testdata/render/NAME.py is rendered and compared
-// with NAME.md, and with NAME.json and NAME.check where those exist.
-// QUILLANE_UPDATE_GOLDEN=1 rewrites the expected files instead (review the diff).
+// End-to-end cases compared byte for byte with expected files under cli/testdata:
+// every render/NAME.py with NAME.md, and with NAME.json and NAME.check where those
+// exist; every metadata/NAME.py with NAME.symbols.json and NAME.render.json where
+// those exist. QUILLANE_UPDATE_GOLDEN=1 rewrites the expected files instead (review
+// the diff).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "cli/run_binary.hpp"
+#include "testing/run_binary.hpp"
+#include "testing/scratch_test.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using quillane::cli_testing::read_file_bytes;
-using quillane::cli_testing::run_quillane;
+using quillane::testing_support::read_file_bytes;
 
-const fs::path cases_dir = fs::path(QUILLANE_SOURCE_DIR) / "cli" / "testdata" / "render";
+const fs::path testdata = fs::path(QUILLANE_SOURCE_DIR) / "cli" / "testdata";
 
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(cases_dir)) {
-    if (entry.path().extension() == ".py") {
-      names.push_back(entry.path().stem().string());
+// One way of running a case: the expected file's suffix and the command line.
+struct Form {
+  std::string suffix;
+  std::vector<std::string> args;  // "{}" stands for the source's file name
+  bool always;                    // compared (or written) even when the file is missing
+};
+
+// A directory of cases and the forms each of its sources is run in.
+struct Suite {
+  std::string dir;
+  std::vector<Form> forms;
+};
+
+const Suite suites[] = {
+    {"render",
+     {{".md", {"render", "{}"}, true},
+      {".json", {"render", "{}", "--format", "json"}, false},
+      {".check", {"check", "{}"}, false}}},
+    // motion.py: sidecar symbols (ranges 0..0, control characters escaped), a stub
+    // tensor, source symbols replacing both, a decorated function with its precedence
+    // clamped to 255, prose and image blocks.
+    {"metadata",
+     {{".symbols.json", {"symbols", "{}", "--json"}, false},
+      {".render.json", {"render", "{}", "--format", "json"}, false}}},
+};
+
+struct Case {
+  fs::path dir;
+  std::string name;  // the source's stem
+  Form form;
+};
+
+std::vector<Case> cases() {
+  std::vector<Case> found;
+  for (const Suite& suite : suites) {
+    const fs::path dir = testdata / suite.dir;
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+      if (entry.path().extension() == ".py") {
+        names.push_back(entry.path().stem().string());
+      }
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      for (const Form& form : suite.forms) {
+        if (form.always || fs::exists(dir / (name + form.suffix))) {
+          found.push_back(Case{dir, name, form});
+        }
+      }
     }
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  return found;
 }
 
-class Golden : public ::testing::TestWithParam<std::string> {};
+// "render/calls.md" becomes "render_calls_md": test names hold letters, digits and "_".
+std::string case_label(const Case& c) {
+  std::string label = c.dir.filename().string() + "_" + c.name + c.form.suffix;
+  std::replace_if(
+      label.begin(), label.end(),
+      [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+  return label;
+}
 
-TEST_P(Golden, OutputMatchesTheExpectedFiles) {
-  const std::string& name = GetParam();
-  const bool update = std::getenv("QUILLANE_UPDATE_GOLDEN") != nullptr;
-  const fs::path scratch =
-      fs::temp_directory_path() / ("quillane_golden_" + std::to_string(::getpid()) + "_" + name);
-  fs::create_directories(scratch);
-  struct Form {
-    std::string extension;
-    std::vector<std::string> args;
-    bool always;
-  };
-  const Form forms[] = {
-      {".md", {"render", name + ".py"}, true},
-      {".json", {"render", name + ".py", "--format", "json"}, false},
-      {".check", {"check", name + ".py"}, false},
-  };
-  for (const Form& form : forms) {
-    const fs::path expected_path = cases_dir / (name + form.extension);
-    if (!form.always && !fs::exists(expected_path)) {
-      continue;
-    }
-    SCOPED_TRACE(expected_path.string());
-    const auto outcome = run_quillane(cases_dir, form.args, scratch);
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "");
-    if (update) {
-      std::ofstream(expected_path, std::ios::binary) << outcome.out;
-    } else {
-      EXPECT_EQ(outcome.out, read_file_bytes(expected_path));
-    }
+// Names the case in failure messages and in CTest's list instead of its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << (c.dir.filename() / (c.name + c.form.suffix)).string();
+}
+
+class Golden : public quillane::testing_support::ScratchTest,
+               public ::testing::WithParamInterface<Case> {};
+
+TEST_P(Golden, OutputMatchesTheExpectedFile) {
+  const Case& c = GetParam();
+  const fs::path expected_path = c.dir / (c.name + c.form.suffix);
+  std::vector<std::string> args = c.form.args;
+  std::replace(args.begin(), args.end(), std::string("{}"), c.name + ".py");
+  const quillane::testing_support::Outcome outcome =
+      quillane::testing_support::run_binary(QUILLANE_BINARY, c.dir, args, dir_);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  if (std::getenv("QUILLANE_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(expected_path, std::ios::binary) << outcome.out;
+    return;
   }
-  fs::remove_all(scratch);
+  const std::string expected = read_file_bytes(expected_path);
+  if (c.form.suffix.ends_with(".json")) {
+    // First as JSON values, where object members compare without order (a readable
+    // difference), then byte for byte below (layout, escaping, member order).
+    const auto parse = [](const std::string& text) {
+      return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    };
+    EXPECT_EQ(parse(outcome.out), parse(expected));
+  }
+  EXPECT_EQ(outcome.out, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(case_names()),
-                         [](const ::testing::TestParamInfo<std::string>& param) {
-                           return param.param;
+INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           return case_label(param.param);
                          });
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "quillane_markdown/engine.hpp"
+#include "quillane_markdown/document.hpp"
 #include "quillane_metadata/index.hpp"
 
 namespace quillane::cli {

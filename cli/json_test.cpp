@@ -1,10 +1,8 @@
-// End-to-end tests of the JSON documents: `symbols --json` and `render --format json`
-// on the fixture in cli/testdata/metadata (a source with its sidecar and stub), compared
-// byte for byte with NAME.symbols.json and NAME.render.json. QUILLANE_UPDATE_GOLDEN=1
-// rewrites those files instead (review the diff).
+// Tests of the JSON documents beyond the expected files (cli/golden_test.cpp): the
+// text form of `symbols` against the fixture in cli/testdata/metadata, broken metadata
+// layers, and large indexes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -12,54 +10,22 @@
 #include <vector>
 
 #include "cli/json_output.hpp"
-#include "cli/run_binary.hpp"
-#include "quillane_ast/scratch_test.hpp"
+#include "testing/run_binary.hpp"
+#include "testing/scratch_test.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using quillane::cli_testing::Outcome;
-using quillane::cli_testing::read_file_bytes;
-using quillane::cli_testing::run_quillane;
+using quillane::testing_support::Outcome;
 
 const fs::path fixtures = fs::path(__FILE__).parent_path() / "testdata" / "metadata";
 
 class JsonDocuments : public quillane::testing_support::ScratchTest {
  protected:
   Outcome run(const fs::path& dir, std::vector<std::string> args) {
-    return run_quillane(dir, std::move(args), dir_);
-  }
-
-  // Compares standard output with the expected file: first as JSON values, where object
-  // members compare without order, then byte for byte (layout, escaping, member order).
-  void expect_document(const Outcome& outcome, const fs::path& expected_path) {
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "");
-    if (std::getenv("QUILLANE_UPDATE_GOLDEN") != nullptr) {
-      std::ofstream(expected_path, std::ios::binary) << outcome.out;
-      return;
-    }
-    const std::string expected = read_file_bytes(expected_path);
-    ASSERT_FALSE(expected.empty()) << expected_path;
-    const auto parse = [](const std::string& text) {
-      return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    };
-    EXPECT_EQ(parse(outcome.out), parse(expected));
-    EXPECT_EQ(outcome.out, expected);
+    return quillane::testing_support::run_binary(QUILLANE_BINARY, dir, std::move(args), dir_);
   }
 };
-
-TEST_F(JsonDocuments, SymbolsListsEveryLayerInKeyOrder) {
-  // Sidecar symbols (ranges 0..0, control characters escaped), a stub tensor, source
-  // symbols replacing both, a decorated function with its precedence clamped to 255.
-  expect_document(run(fixtures, {"symbols", "motion.py", "--json"}),
-                  fixtures / "motion.symbols.json");
-}
-
-TEST_F(JsonDocuments, RenderWritesProseAndImageBlocks) {
-  expect_document(run(fixtures, {"render", "motion.py", "--format", "json"}),
-                  fixtures / "motion.render.json");
-}
 
 TEST_F(JsonDocuments, SymbolsTextFormMatchesTheJsonEntries) {
   const Outcome outcome = run(fixtures, {"symbols", "motion.py"});

@@ -5,9 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 
-#include "quillane_ast/scratch_test.hpp"
+#include "testing/scratch_test.hpp"
 
 namespace quillane {
 namespace {
@@ -66,22 +67,37 @@ TEST_F(ReadTextFile, ReadsBytesUnchangedOrExplainsWhyNot) {
 
 TEST(ReadTextFileWithoutEnd, FailsWhenMemoryRunsOut) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+  // AddressSanitizer maps memory of its own as the heap grows and aborts when that
+  // fails ("Failed to mmap", even with allocator_may_return_null=1), so under a limited
+  // address space the child dies before the read can report the failure.
+  GTEST_SKIP() << "the address sanitizer aborts when the address space runs out";
 #else
   // /dev/zero never ends, so the buffer grows until an allocation fails. In a child with
-  // a limited address space that has to come back as a read failure, not an abort.
+  // a limited address space that has to come back as a read failure, not an abort. The
+  // limit lies just above what the child already uses, so the failure comes after a few
+  // megabytes instead of after filling a fixed limit of hundreds.
+  constexpr std::uint64_t margin = std::uint64_t{16} << 20;
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    const rlimit limit{rlim_t{1} << 29, rlim_t{1} << 29};
-    ::setrlimit(RLIMIT_AS, &limit);
+    // The address space in use: the first field of /proc/self/statm, in pages.
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    if (!(statm >> pages)) {
+      ::_exit(2);
+    }
+    const std::uint64_t in_use = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const rlimit limit{in_use + margin, in_use + margin};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+      ::_exit(3);
+    }
     const ReadResult result = read_text_file("/dev/zero");
     ::_exit(result.error == "Cannot allocate memory" ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another result, 2: statm unreadable, 3: no limit";
 #endif
 }
 

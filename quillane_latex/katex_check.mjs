@@ -2,7 +2,9 @@
 // `quillane render --format json` on each Python file (a directory stands for its
 // *.py files) and feeds every math block's LaTeX to KaTeX in strict display mode.
 // Usage: node katex_check.mjs --quillane BIN --katex DIR PATH...
-// Exits 1 when any block fails, when quillane fails, or when no math block was found.
+// Exits 1 when any block fails, when quillane fails, or when no math block was found;
+// exits 77 (a skip for CTest) when katex is not installed under DIR, unless the
+// environment sets QUILLANE_KATEX_REQUIRED=1, as scripts/test.sh does.
 import { spawnSync } from 'node:child_process';
 import { readdirSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -43,13 +45,21 @@ function pythonFiles(paths) {
   return files;
 }
 
+const skipStatus = 77;
+
+// Thrown when the katex package itself cannot be found.
+class KatexMissing extends Error {}
+
 function loadKatex(dir) {
   const require = createRequire(path.join(path.resolve(dir), 'index.js'));
+  let resolved;
   try {
-    return require('katex');
+    resolved = require.resolve('katex');
   } catch (error) {
-    throw new Error(`katex not found under ${dir}: run scripts/install-katex.sh (${error.message})`);
+    throw new KatexMissing(
+        `katex not found under ${dir}: run scripts/install-katex.sh (${error.message})`);
   }
+  return require(resolved);
 }
 
 // Non-ASCII letters in math are accepted (names such as α_1 or ω); everything else
@@ -102,5 +112,6 @@ try {
   process.exitCode = main();
 } catch (error) {
   console.log(`katex_check: ${error.message}`);
-  process.exitCode = 1;
+  const required = process.env.QUILLANE_KATEX_REQUIRED === '1';
+  process.exitCode = error instanceof KatexMissing && !required ? skipStatus : 1;
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "quillane_ast/diagnostic.hpp"
-#include "quillane_ast/options.hpp"
 #include "quillane_ir/expr.hpp"
+#include "quillane_latex/options.hpp"
 #include "quillane_metadata/index.hpp"
 
 namespace quillane::latex {

@@ -10,6 +10,7 @@ namespace quillane::markdown {
 namespace {
 
 namespace fs = std::filesystem;
+using latex::RenderOptions;
 
 void set_if_boolean(toml::node_view<const toml::node> node, bool& option) {
   if (const toml::value<bool>* value = node.as_boolean()) {
@@ -52,8 +53,8 @@ RenderOptions read_config(const RenderOptions& defaults, const fs::path& file) {
 
 }  // namespace
 
-RenderOptions load_project_config(const RenderOptions& defaults,
-                                  const std::optional<std::filesystem::path>& path) {
+latex::RenderOptions load_project_config(const latex::RenderOptions& defaults,
+                                         const std::optional<std::filesystem::path>& path) {
   if (!path) {
     return defaults;
   }

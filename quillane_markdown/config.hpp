@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <optional>
 
-#include "quillane_ast/options.hpp"
+#include "quillane_latex/options.hpp"
 
 namespace quillane::markdown {
 
 inline constexpr const char* config_file_name = "quillane.toml";
 
 /// Never fails and prints nothing; reads the file system afresh on every call.
-RenderOptions load_project_config(const RenderOptions& defaults,
-                                  const std::optional<std::filesystem::path>& path);
+latex::RenderOptions load_project_config(const latex::RenderOptions& defaults,
+                                         const std::optional<std::filesystem::path>& path);
 
 }  // namespace quillane::markdown

@@ -10,9 +10,10 @@
 #include <ostream>
 #include <string>
 
-#include "quillane_ast/scratch_test.hpp"
+#include "testing/scratch_test.hpp"
 
 namespace quillane {
+namespace latex {
 
 // Readable failure messages.
 void PrintTo(const RenderOptions& options, std::ostream* out) {
@@ -20,10 +21,13 @@ void PrintTo(const RenderOptions& options, std::ostream* out) {
        << "}";
 }
 
+}  // namespace latex
+
 namespace markdown {
 namespace {
 
 namespace fs = std::filesystem;
+using latex::RenderOptions;
 
 const fs::path project = fs::path(__FILE__).parent_path() / "testdata" / "config" / "project";
 

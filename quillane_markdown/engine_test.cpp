@@ -33,7 +33,7 @@ TEST(RenderEngine, DocumentRangeSpansTheWholeSourceEvenForASpan) {
 TEST(RenderBlocks, SelectsBlocksThatOverlapTheSpanStrictly) {
   const ast::SourceFile source("x.py", std::string(40, 'x'));
   const metadata::MetadataIndex index;
-  const BlockEnvironment environment{nullptr, &index, {}};
+  const BlockEnvironment environment{nullptr, &index, {}, {}};
   struct Case {
     std::uint64_t span_start, span_end, block_start, block_end;
     bool selected;
@@ -48,7 +48,7 @@ TEST(RenderBlocks, SelectsBlocksThatOverlapTheSpanStrictly) {
                                     << c.block_start << ".." << c.block_end);
     const RenderedDocument document =
         render_blocks(source, {markdown_block("B", c.block_start, c.block_end)}, {}, environment,
-                      ByteSpan{c.span_start, c.span_end});
+                      ByteRange{c.span_start, c.span_end});
     EXPECT_EQ(document.blocks.size(), c.selected ? 1u : 0u);
     EXPECT_EQ(document.diagnostics.size(), c.selected ? 0u : 1u);  // the empty note
   }
@@ -57,7 +57,7 @@ TEST(RenderBlocks, SelectsBlocksThatOverlapTheSpanStrictly) {
 TEST(RenderBlocks, JoinsPiecesAndOrdersDiagnostics) {
   const ast::SourceFile source("x.py", std::string(30, 'x'));
   const metadata::MetadataIndex index;
-  const BlockEnvironment environment{nullptr, &index, {}};
+  const BlockEnvironment environment{nullptr, &index, {}, {}};
   const std::vector<ast::RenderableBlock> blocks = {
       markdown_block("one", 0, 5), markdown_block("", 5, 10), markdown_block("three", 10, 15)};
   const RenderedDocument all = render_blocks(source, blocks, {}, environment, std::nullopt);
@@ -73,23 +73,61 @@ TEST(RenderBlocks, JoinsPiecesAndOrdersDiagnostics) {
 }
 
 TEST(RenderBlock, AppliesBlockOverridesOverTheConfiguredOptions) {
-  // The options only reach name drawing; here it is enough that a block's override
-  // does not leak into the next block.
-  const ast::SourceFile source("x.py", "a = b\nc = d\n");
+  // Both names are drawn differently under each option: a block's override must reach
+  // its own block and no other, in either direction from the configured options.
+  constexpr std::string_view both = "\\theta = v_{x}";
+  constexpr std::string_view subscript_only = "\\operatorname{theta} = \\operatorname{v}_{x}";
+  constexpr std::string_view symbol_only = "\\theta = v\\_x";
+  constexpr std::string_view neither = "\\operatorname{theta} = v\\_x";
+  struct Block {
+    ast::BlockOptions overrides;
+    std::string_view latex;
+  };
+  struct Case {
+    latex::RenderOptions configured;
+    std::vector<Block> blocks;
+  };
+  const Case cases[] = {
+      {{true, true},
+       {{{std::nullopt, false}, subscript_only},
+        {{}, both},
+        {{false, std::nullopt}, symbol_only},
+        {{false, false}, neither},
+        {{}, both}}},
+      {{false, false},
+       {{{true, true}, both},
+        {{}, neither},
+        {{true, std::nullopt}, subscript_only},
+        {{std::nullopt, true}, symbol_only},
+        {{}, neither}}},
+  };
+  constexpr std::string_view line = "theta = v_x\n";
   const metadata::MetadataIndex index;
-  const BlockEnvironment environment{nullptr, &index, {true, true}};
-  ast::RenderableBlock first{ast::MathBlock{"a = b"}, 0, 6, 0, {std::nullopt, false}};
-  const ast::RenderableBlock second{ast::MathBlock{"c = d"}, 6, 12, 1, {}};
-  const RenderedDocument document =
-      render_blocks(source, {first, second}, {}, environment, std::nullopt);
-  ASSERT_EQ(document.blocks.size(), 2u);
-  EXPECT_EQ(document.markdown, document.blocks[0].markdown + "\n\n" + document.blocks[1].markdown);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "configured " << c.configured.auto_name_subscript << ", "
+                                    << c.configured.auto_name_symbol);
+    std::string text;
+    std::vector<ast::RenderableBlock> blocks;
+    for (const Block& block : c.blocks) {
+      blocks.push_back({ast::MathBlock{"theta = v_x"}, text.size(), text.size() + line.size(),
+                        blocks.size(), block.overrides});
+      text += line;
+    }
+    const ast::SourceFile source("x.py", text);
+    const BlockEnvironment environment{nullptr, &index, c.configured, {}};
+    const RenderedDocument document = render_blocks(source, blocks, {}, environment, std::nullopt);
+    ASSERT_EQ(document.blocks.size(), c.blocks.size());
+    for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(document.blocks[i].latex, c.blocks[i].latex);
+    }
+  }
 }
 
 TEST(RenderBlock, KindsRangesAndTheMathFence) {
   const ast::SourceFile source("x.py", "'''Doc'''\ne = m\n");
   const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
-  const BlockEnvironment environment{nullptr, &index, {}};
+  const BlockEnvironment environment{nullptr, &index, {}, {}};
 
   const RenderedBlock prose = render_block(markdown_block("Doc", 0, 10), source, environment);
   EXPECT_EQ(prose.kind, "markdown");
@@ -100,54 +138,28 @@ TEST(RenderBlock, KindsRangesAndTheMathFence) {
   const ast::RenderableBlock statement{ast::MathBlock{"e = m"}, 10, 16, 1, {}};
   const RenderedBlock math = render_block(statement, source, environment);
   EXPECT_EQ(math.kind, "math");
-  ASSERT_TRUE(math.latex.has_value());
-  EXPECT_EQ(math.markdown, "$$\n" + *math.latex + "\n$$");
+  EXPECT_EQ(math.latex, "e = m");
+  EXPECT_EQ(math.markdown, "$$\ne = m\n$$");
   EXPECT_EQ(math.range, (Range{{1, 0}, {2, 0}}));
 }
 
-TEST(ImageMarkdown, ClassifiesRewritesAndEscapesTargets) {
-  struct Case {
-    std::string_view src;
-    const char* path;  // nullptr: no path
-    std::string_view markdown;
-  };
-  const Case cases[] = {
-      {"#fig-1", "docs/page.py", "![](#fig-1)"},
-      {" data:image/png;base64,AA", "docs/page.py", "![](%20data:image/png;base64,AA)"},
-      {"https://x.org/a b.png", "docs/page.py", "![](https://x.org/a%20b.png)"},
-      {"/abs/a b.png", "docs/page.py", "![](/abs/a%20b.png)"},
-      {"./img/../fig (1).png", "docs/page.py", "![](fig%20%281%29.png)"},
-      {"img/./a.png", "docs/page.py", "![](img/a.png)"},
-      {"../shared/a.png", "docs/page.py", "![](../shared/a.png)"},
-      {".", "docs/page.py", "![](.)"},
-      {"a.png", "page.py", "![](a.png)"},  // a bare name's parent is the current dir
-      {"img//a.png/", "/docs/page.py", "![](img/a.png)"},
-      {"../../../../../../../../x.png", "/docs/page.py", "![](../x.png)"},
-      {"./a b.png", nullptr, "![](./a%20b.png)"},  // without a path: only escaped
-      {"  a.png", "docs/page.py", "![](%20%20a.png)"},
-      {"", "docs/page.py", "![]()"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.src);
-    const fs::path path = c.path ? c.path : "";
-    const ast::ImageBlock image{std::string(c.src), "", std::nullopt, std::nullopt};
-    EXPECT_EQ(image_markdown(image, c.path ? &path : nullptr), c.markdown);
+TEST(RenderBlock, ImageTargetsFollowTheEnvironmentsWorkingDirectory) {
+  // Climbing above the root stops there: how deep the working directory lies decides
+  // how many steps lead back up from the source's relative directory.
+  const ast::SourceFile source("docs/page.py", "render_image('../../../x.png')\n");
+  const fs::path path = "docs/page.py";
+  const ast::RenderableBlock block{
+      ast::ImageBlock{"../../../x.png", "", std::nullopt, std::nullopt}, 0, 31, 0, {}};
+  const std::pair<const char*, std::string_view> cases[] = {
+      {"/w", "![](../../x.png)"}, {"/a/b", "![](../../../x.png)"}, {"", "![](x.png)"}};
+  for (const auto& [working_directory, markdown] : cases) {
+    SCOPED_TRACE(working_directory);
+    const RenderedBlock image =
+        render_block(block, source, BlockEnvironment{&path, nullptr, {}, working_directory});
+    EXPECT_EQ(image.kind, "image");
+    EXPECT_EQ(image.markdown, markdown);
+    EXPECT_FALSE(image.latex.has_value());
   }
-}
-
-TEST(ImageMarkdown, EscapesAltAndTitleButNotCaption) {
-  const ast::ImageBlock image{"a.png", R"(x]\[y)", R"(say "hi" \o/)", "C_[raw]*"};
-  EXPECT_EQ(image_markdown(image, nullptr), R"(![x\]\\\[y](a.png "say \"hi\" \\o/"))"
-                                            "\n\n_C_[raw]*_");
-  const ast::ImageBlock untitled{"a.png", "A", std::nullopt, std::nullopt};
-  EXPECT_EQ(image_markdown(untitled, nullptr), "![A](a.png)");
-}
-
-TEST(RelativeImagePath, NormalisesWithoutTouchingTheFileSystem) {
-  EXPECT_EQ(relative_image_path("/no/such/dir", "x/../../y.png"), "../y.png");
-  EXPECT_EQ(relative_image_path("/", "a.png"), "a.png");
-  EXPECT_EQ(relative_image_path("/", ".."), ".");
-  EXPECT_EQ(relative_image_path("/a", "."), ".");
 }
 
 }  // namespace

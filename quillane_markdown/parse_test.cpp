@@ -1,10 +1,13 @@
 // Tests of the parsing step: the embedded CPython's verdicts, the conversion of its
 // error locations into byte offsets, and the one "quillane::syntax" diagnostic.
-// The expected messages and offsets were checked against python3.11's ast.parse.
+// The expected messages and offsets were checked against python3.11's ast.parse;
+// other versions are held to the offsets and the start of each message.
 #include "quillane_markdown/parse.hpp"
 
 #include <gtest/gtest.h>
+#include <patchlevel.h>  // the version of the CPython the program is built against
 
+#include <optional>
 #include <string>
 
 #include "quillane_markdown/python_check.hpp"
@@ -51,64 +54,85 @@ TEST(ParseSource, AcceptsValidSourcesSilently) {
   }
 }
 
+// CPython words its messages differently from version to version: rows give 3.11's
+// message in full, and for other versions the start that they share. A row without
+// one depends on the interpreter's limits and is checked on 3.11 only.
+constexpr bool messages_of_3_11 = PY_MAJOR_VERSION == 3 && PY_MINOR_VERSION == 11;
+
 TEST(ParseSource, ReportsEachKindOfFailureAsOneSyntaxDiagnostic) {
   struct Case {
     std::string text;
-    std::string message;
+    std::string message;  // 3.11's, before " at byte offset N"
+    std::uint64_t offset;
+    std::optional<std::string_view> prefix;  // what every version's message begins with
   };
   const Case cases[] = {
-      {"x = 1\ny = 2\nz = (1,\n", "'(' was never closed at byte offset 16"},
-      {"a = 1\nb = 1 +* 2\n", "invalid syntax at byte offset 13"},
-      {"def f():\nreturn 1\n",
-       "expected an indented block after function definition on line 1 at byte offset 9"},
-      {"x = 1\n    y = 2\n", "unexpected indent at byte offset 9"},
-      {"if x:\n    a = 1\n  b = 2\n",
-       "unindent does not match any outer indentation level at byte offset 23"},
-      {"if x:\n        a = 1\n\tb = 2\n",
-       "inconsistent use of tabs and spaces in indentation at byte offset 20"},
-      {"x = \"abc\n", "unterminated string literal (detected at line 1) at byte offset 4"},
-      {"x = 1 \\ 2\n", "unexpected character after line continuation character at byte offset 7"},
+      {"x = 1\ny = 2\nz = (1,\n", "'(' was never closed", 16, "'(' was never closed"},
+      {"a = 1\nb = 1 +* 2\n", "invalid syntax", 13, "invalid syntax"},
+      {"def f():\nreturn 1\n", "expected an indented block after function definition on line 1", 9,
+       "expected an indented block"},
+      {"x = 1\n    y = 2\n", "unexpected indent", 9, "unexpected indent"},
+      {"if x:\n    a = 1\n  b = 2\n", "unindent does not match any outer indentation level", 23,
+       "unindent does not match"},
+      {"if x:\n        a = 1\n\tb = 2\n", "inconsistent use of tabs and spaces in indentation", 20,
+       "inconsistent use of tabs"},
+      {"x = \"abc\n", "unterminated string literal (detected at line 1)", 4,
+       "unterminated string literal"},
+      {"x = 1 \\ 2\n", "unexpected character after line continuation character", 7,
+       "unexpected character after line continuation"},
       {"s = '\\N{NOT A NAME}'\n",
        "(unicode error) 'unicodeescape' codec can't decode bytes in position 0-13: unknown "
-       "Unicode character name at byte offset 20"},
+       "Unicode character name",
+       20, "(unicode error) 'unicodeescape' codec can't decode"},
       // Not every failure is a SyntaxError, and these carry no location.
-      {std::string("x = 1\0\ny = (\n", 13),
-       "source code string cannot contain null bytes at byte offset 0"},
+      {std::string("x = 1\0\ny = (\n", 13), "source code string cannot contain null bytes", 0,
+       std::nullopt},
       {"x = " + repeat("a", 3000, "+") + "\n",
-       "maximum recursion depth exceeded during ast construction at byte offset 0"},
-      {"x = " + repeat("-", 100000) + "1\n", "MemoryError at byte offset 0"},
+       "maximum recursion depth exceeded during ast construction", 0, std::nullopt},
+      {"x = " + repeat("-", 100000) + "1\n", "MemoryError", 0, std::nullopt},
       // Bytes that are no UTF-8 (only a caller other than the command line passes them).
       {"\xFF\n",
-       "(unicode error) 'utf-8' codec can't decode byte 0xff in position 0: invalid start "
-       "byte at byte offset 0"},
+       "(unicode error) 'utf-8' codec can't decode byte 0xff in position 0: invalid start byte", 0,
+       "(unicode error) 'utf-8' codec can't decode byte 0xff"},
       // Columns count characters: non-ASCII text before the error.
       {"\"\"\"Gr\xC3\xB6\xC3\x9F"
        "e: \xCE\xB1\"\"\"\n\xCE\xBB = (\n",
-       "'(' was never closed at byte offset 23"},
-      {"s = \"\xCE\xB1\xCE\xB2\xCE\xB3\" +* 1\n", "invalid syntax at byte offset 14"},
+       "'(' was never closed", 23, "'(' was never closed"},
+      {"s = \"\xCE\xB1\xCE\xB2\xCE\xB3\" +* 1\n", "invalid syntax", 14, "invalid syntax"},
       // CPython ends a line at CR LF and at a lone CR.
-      {"a = 1\r\nb = )\r\n", "unmatched ')' at byte offset 11"},
-      {"a = 1\rb = (\r", "'(' was never closed at byte offset 10"},
+      {"a = 1\r\nb = )\r\n", "unmatched ')'", 11, "unmatched ')'"},
+      {"a = 1\rb = (\r", "'(' was never closed", 10, "'(' was never closed"},
       // Reported past the end of the text: clamped to it.
-      {"if x:", "expected an indented block after 'if' statement on line 1 at byte offset 5"},
+      {"if x:", "expected an indented block after 'if' statement on line 1", 5,
+       "expected an indented block"},
       // The byte-order mark is cut before parsing and counted in the offset.
-      {"\xEF\xBB\xBFx = (\n", "'(' was never closed at byte offset 7"},
-      {"\xEF\xBB\xBF)\n", "unmatched ')' at byte offset 3"},
+      {"\xEF\xBB\xBFx = (\n", "'(' was never closed", 7, "'(' was never closed"},
+      {"\xEF\xBB\xBF)\n", "unmatched ')'", 3, "unmatched ')'"},
       // Offsets count the rewritten text: the lookup became a 19-byte identifier.
-      {"y = ::alpha::\nz = (\n", "'(' was never closed at byte offset 28"},
+      {"y = ::alpha::\nz = (\n", "'(' was never closed", 28, "'(' was never closed"},
       // Slices or reST markers around an error must not pair up and hide it.
-      {"a = x[::2]\nb = (\nc = y[::2]\n", "'(' was never closed at byte offset 15"},
-      {"\"\"\"\n.. math::\n\"\"\"\nx = )\n\"\"\"Example::\"\"\"\n",
-       "unmatched ')' at byte offset 22"},
+      {"a = x[::2]\nb = (\nc = y[::2]\n", "'(' was never closed", 15, "'(' was never closed"},
+      {"\"\"\"\n.. math::\n\"\"\"\nx = )\n\"\"\"Example::\"\"\"\n", "unmatched ')'", 22,
+       "unmatched ')'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 60));
+    ASSERT_TRUE(!c.prefix || c.message.starts_with(*c.prefix)) << "the table contradicts itself";
+    if (!messages_of_3_11 && !c.prefix) {
+      continue;
+    }
     testing::internal::CaptureStderr();
     const ParsedSource parsed = parse_source("t.py", c.text);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_EQ(parsed.diagnostics.size(), 1u);
     const Diagnostic& diagnostic = parsed.diagnostics.front();
-    EXPECT_EQ(diagnostic.message, c.message);
+    const std::string location = " at byte offset " + std::to_string(c.offset);
+    if (messages_of_3_11) {
+      EXPECT_EQ(diagnostic.message, c.message + location);
+    } else {
+      EXPECT_TRUE(diagnostic.message.starts_with(*c.prefix)) << diagnostic.message;
+      EXPECT_TRUE(diagnostic.message.ends_with(location)) << diagnostic.message;
+    }
     EXPECT_EQ(diagnostic.code, "quillane::syntax");
     EXPECT_EQ(diagnostic.severity, Severity::Error);
     EXPECT_EQ(diagnostic.range, (ByteRange{0, 1}));

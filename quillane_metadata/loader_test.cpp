@@ -9,9 +9,9 @@
 #include <string>
 
 #include "quillane_ast/file.hpp"
-#include "quillane_ast/scratch_test.hpp"
 #include "quillane_metadata/inline.hpp"
 #include "quillane_metadata/toml_document.hpp"
+#include "testing/scratch_test.hpp"
 
 namespace quillane::metadata {
 namespace {

@@ -6,9 +6,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 bash scripts/install-deps.sh --with-tools
-if [[ -f scripts/install-katex.sh ]]; then
-  bash scripts/install-katex.sh
+bash scripts/install-katex.sh
+if [[ ! -f .cache/katex/node_modules/katex/package.json ]]; then
+  echo "error: katex is missing from .cache/katex after scripts/install-katex.sh" >&2
+  exit 1
 fi
+# The KaTeX check fails here, where by itself it skips, if katex cannot be loaded.
+export QUILLANE_KATEX_REQUIRED=1
 
 jobs=$(nproc)
 echo "== formatting" >&2

@@ -2,7 +2,7 @@
 // configuration and a block's own overrides; read only where names are drawn.
 #pragma once
 
-namespace quillane {
+namespace quillane::latex {
 
 struct RenderOptions {
   /// Names the index does not hold split at "_" into a base and a subscript.
@@ -12,4 +12,4 @@ struct RenderOptions {
   friend bool operator==(const RenderOptions&, const RenderOptions&) = default;
 };
 
-}  // namespace quillane
+}  // namespace quillane::latex

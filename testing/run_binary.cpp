@@ -1,38 +1,27 @@
-// Test support: runs the built quillane executable in a directory and captures
-// its standard output, standard error and exit status.
-#pragma once
+// Runs a child process with fork and execv, its streams redirected to files.
+#include "testing/run_binary.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <string>
-#include <vector>
 
-namespace quillane::cli_testing {
+namespace quillane::testing_support {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-inline std::string read_file_bytes(const std::filesystem::path& path) {
+std::string read_file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-/// Runs `quillane args...` with `dir` as the working directory; the captured streams
-/// pass through two scratch files in `scratch`.
-inline Outcome run_quillane(const std::filesystem::path& dir, std::vector<std::string> args,
-                            const std::filesystem::path& scratch) {
+Outcome run_binary(const std::filesystem::path& binary, const std::filesystem::path& dir,
+                   std::vector<std::string> args, const std::filesystem::path& scratch) {
   const std::filesystem::path out_path = scratch / ".stdout";
   const std::filesystem::path err_path = scratch / ".stderr";
+  std::string name = binary.filename().string();
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) {
@@ -43,13 +32,12 @@ inline Outcome run_quillane(const std::filesystem::path& dir, std::vector<std::s
     ::dup2(out, 1);
     ::dup2(err, 2);
     std::vector<char*> argv;
-    static char name[] = "quillane";
-    argv.push_back(name);
+    argv.push_back(name.data());
     for (std::string& arg : args) {
       argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    ::execv(QUILLANE_BINARY, argv.data());
+    ::execv(binary.c_str(), argv.data());
     ::_exit(127);
   }
   int status = 0;
@@ -58,4 +46,4 @@ inline Outcome run_quillane(const std::filesystem::path& dir, std::vector<std::s
                  read_file_bytes(out_path), read_file_bytes(err_path)};
 }
 
-}  // namespace quillane::cli_testing
+}  // namespace quillane::testing_support

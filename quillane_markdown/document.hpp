@@ -1,0 +1,32 @@
+// The rendered document: the records the engine returns and the command line prints
+// as Markdown, LaTeX lines, JSON or a check report.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quillane_ast/diagnostic.hpp"
+#include "quillane_ast/source_file.hpp"
+
+namespace quillane::markdown {
+
+struct RenderedBlock {
+  std::string kind;  // "markdown", "math" or "image"
+  Range range;
+  std::string markdown;
+  std::optional<std::string> latex;  // math blocks only
+  Diagnostics diagnostics;
+};
+
+struct RenderedDocument {
+  std::string kind = "markdown";
+  /// The whole source, also for a restricted call.
+  Range range;
+  std::string markdown;
+  std::vector<RenderedBlock> blocks;
+  /// The parse step's, then every block's, then possibly the empty-document note.
+  Diagnostics diagnostics;
+};
+
+}  // namespace quillane::markdown
