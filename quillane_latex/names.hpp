@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "quillane_latex/options.hpp"
 #include "quillane_latex/render.hpp"
 
 namespace quillane::latex {
