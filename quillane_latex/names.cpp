@@ -57,13 +57,13 @@ RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& ind
   RenderedExpr result;
   if (const metadata::SymbolMetadata* entry = index.symbol(id)) {
     if (entry->tensor) {
-      std::vector<std::string> own;
+      DrawnIndices own;
       own.reserve(entry->tensor->indices.size());
       for (const metadata::TensorIndex& tensor_index : entry->tensor->indices) {
-        own.push_back(tensor_index.name);
+        own.push_back(draw_index(tensor_index.name, index));
       }
       if (!context.suppress_indices && (context.show_indices || context.indices)) {
-        result.latex = tensor_form(entry->latex, context.indices ? *context.indices : own, index);
+        result.latex = tensor_form(entry->latex, context.indices ? *context.indices : own);
         result.indexed = true;
       } else {
         result.latex = entry->latex;
@@ -109,7 +109,7 @@ RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& ind
   // Indices from the context: the whole name is the kernel, never split at "_".
   std::string kernel = render_base_name(name, options.auto_name_symbol);
   kernel += mark;
-  result.latex = tensor_form(kernel, *context.indices, index);
+  result.latex = tensor_form(kernel, *context.indices);
   result.indexed = true;
   return result;
 }

@@ -87,7 +87,7 @@ TEST(RenderName, TensorSymbolUnderEachContext) {
                               std::nullopt,
                               TensorMetadata{"K", {TensorIndex{"mu", {}}, TensorIndex{"nu", {}}}},
                               {}});
-  const std::vector<std::string> own{"mu", "nu"};
+  const DrawnIndices own{{"mu", "\\mu"}, {"nu", "\\nu"}};
   struct Case {
     std::string_view label;
     RenderContext context;
@@ -98,10 +98,10 @@ TEST(RenderName, TensorSymbolUnderEachContext) {
       {"empty", {}, "T", false},
       {"operand of @", {std::nullopt, true, false}, "T_{\\mu\\nu}", true},
       {"target of a value with a, b",
-       {std::vector<std::string>{"a", "b"}, true, false},
+       {DrawnIndices{{"a", "a"}, {"b", "b"}}, true, false},
        "T_{ab}",
        true},
-      {"base of a subscript", {std::vector<std::string>{"a", "b"}, true, true}, "T", false},
+      {"base of a subscript", {DrawnIndices{{"a", "a"}, {"b", "b"}}, true, true}, "T", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -114,7 +114,7 @@ TEST(RenderName, TensorSymbolUnderEachContext) {
 
 TEST(RenderName, ContextIndicesOnAConventionName) {
   const MetadataIndex index;
-  const RenderContext context{std::vector<std::string>{"i", "k"}, false, false};
+  const RenderContext context{DrawnIndices{{"i", "i"}, {"k", "k"}}, false, false};
   struct Case {
     std::string_view id;
     std::string_view latex;

@@ -188,10 +188,19 @@ struct Probe {
 class Renderer {
  public:
   Renderer(const metadata::MetadataIndex& index, const RenderOptions& options,
-           std::uint64_t span_start, std::uint64_t span_end)
-      : index_(index), options_(options), range_{span_start, span_end} {}
+           std::uint64_t span_start, std::uint64_t span_end,
+           std::size_t limit = std::numeric_limits<std::size_t>::max())
+      : index_(index), options_(options), range_{span_start, span_end}, limit_(limit) {}
 
   RenderedExpr render(const Expr& expr, const RenderContext& context);
+
+  /// Whether some LaTeX outgrew the limit; everything rendered since is empty.
+  bool too_large() const { return too_large_; }
+  /// Notes LaTeX of `size` bytes; true once the limit is passed.
+  bool over_limit(std::size_t size) {
+    too_large_ = too_large_ || size > limit_;
+    return too_large_;
+  }
 
  private:
   Diagnostic warning(std::string_view code, std::string message) const {
@@ -217,15 +226,22 @@ class Renderer {
   RenderedExpr render_postfix(const Expr& top, const RenderContext& context);
   void render_subscripts(const std::vector<const ir::Subscript*>& run, RenderedExpr& result);
   std::string expand_template(std::string_view pattern, const std::vector<RenderedExpr>& args,
-                              Diagnostics& diagnostics) const;
+                              Diagnostics& diagnostics);
 
   const metadata::MetadataIndex& index_;
   const RenderOptions& options_;
   ByteRange range_;
+  // Templates that repeat an argument and indices shared across a sum can make LaTeX grow
+  // far faster than the source; past the limit, rendering stops.
+  std::size_t limit_;
+  bool too_large_ = false;
 };
 
 RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
-  return std::visit(
+  if (too_large_) {
+    return {};
+  }
+  RenderedExpr rendered = std::visit(
       Overloaded{
           [&](const ir::Name& name) { return render_name(name.id, index_, options_, context); },
           [&](const ir::Number& number) {
@@ -269,6 +285,8 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
           },
       },
       expr.node);
+  over_limit(rendered.latex.size());
+  return rendered;
 }
 
 Probe Renderer::probe(const Expr& operand) {
@@ -346,6 +364,9 @@ RenderedExpr Renderer::render_sum(const Expr& top) {
     result.indexed = shared.indices.has_value();
     result.indices = std::move(shared.indices);
     result.precedence = precedence_sum;
+    if (over_limit(result.latex.size())) {
+      break;
+    }
   }
   return result;
 }
@@ -373,6 +394,9 @@ RenderedExpr Renderer::render_product(const Expr& top) {
   }
 
   for (auto it = chain.links.rbegin(); it != chain.links.rend(); ++it) {
+    if (over_limit(text.latex.text().size())) {
+      break;
+    }
     const ir::BinOp& product = binop(*it);
     if (product.op != Operator::MatMul) {
       append_factor(product, text, result);
@@ -380,7 +404,7 @@ RenderedExpr Renderer::render_product(const Expr& top) {
     }
     // The left operand is the first factor, or the chain so far; its free indices are
     // the accumulated ones.
-    IndexChain indices(std::move(result.indices).value_or(std::vector<std::string>{}));
+    IndexChain indices(std::move(result.indices).value_or(DrawnIndices{}));
     if (product_left(*product.right) != nullptr &&
         binop(product.right.get()).op == Operator::MatMul) {
       // The parser's chains never nest @ on the right; trees built by hand may.
@@ -424,7 +448,7 @@ void Renderer::contract(const Expr& operand, ProductText& text, IndexChain& indi
   RenderContext show_indices;
   show_indices.show_indices = true;
   RenderedExpr factor = render(operand, show_indices);
-  std::vector<std::string> own = std::move(factor.indices).value_or(std::vector<std::string>{});
+  DrawnIndices own = std::move(factor.indices).value_or(DrawnIndices{});
   if (text.empty()) {
     text.latex.append(factor.latex);
     indices = IndexChain(std::move(own));
@@ -471,6 +495,9 @@ RenderedExpr Renderer::render_equal(const Expr& top, const RenderContext& contex
     result.latex += " = ";
     result.latex += right.latex;
     append_all(result.diagnostics, std::move(right.diagnostics));
+    if (over_limit(result.latex.size())) {
+      break;
+    }
   }
   result.indices.reset();
   result.indexed = false;
@@ -479,12 +506,16 @@ RenderedExpr Renderer::render_equal(const Expr& top, const RenderContext& contex
 }
 RenderedExpr Renderer::render_call(const ir::Call& call) {
   const std::optional<std::string> qualified = ir::qualified_name(*call.func);
+  // A method on a call result, a subscript or a parenthesised value (x.astype(...)) is
+  // named by its attribute; "call" stands only where there is no name at all (f(x)(y)).
   std::string_view short_name = "call";
   if (qualified) {
     short_name = *qualified;
     if (const std::size_t dot = short_name.rfind('.'); dot != std::string_view::npos) {
       short_name.remove_prefix(dot + 1);
     }
+  } else if (const auto* method = std::get_if<ir::Attribute>(&call.func->node)) {
+    short_name = method->attr;
   }
 
   std::vector<RenderedExpr> args;
@@ -513,7 +544,7 @@ RenderedExpr Renderer::render_call(const ir::Call& call) {
     return result;
   }
   result.latex = operator_name(short_name) + "\\left(";
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  for (std::size_t i = 0; i < args.size() && !over_limit(result.latex.size()); ++i) {
     if (i > 0) {
       result.latex += ", ";
     }
@@ -525,11 +556,11 @@ RenderedExpr Renderer::render_call(const ir::Call& call) {
 
 std::string Renderer::expand_template(std::string_view pattern,
                                       const std::vector<RenderedExpr>& args,
-                                      Diagnostics& diagnostics) const {
+                                      Diagnostics& diagnostics) {
   std::string out;
   out.reserve(pattern.size());
   std::size_t i = 0;
-  while (i < pattern.size()) {
+  while (i < pattern.size() && !over_limit(out.size())) {
     const char c = pattern[i];
     if ((c == '{' || c == '}') && i + 1 < pattern.size() && pattern[i + 1] == c) {
       out += c;
@@ -593,45 +624,65 @@ void Renderer::render_subscripts(const std::vector<const ir::Subscript*>& run,
   if (run.empty()) {
     return;
   }
+  // Only names are indices that travel (to the target, across a sum, into a contraction);
+  // numbers, slices, strings and other expressions stay in their own subscript.
   SubscriptRun scripts(std::move(result.latex));
-  std::vector<std::string> texts;
+  DrawnIndices drawn;
+  DrawnIndices travelling;
   for (const ir::Subscript* subscript : run) {
-    texts.clear();
-    texts.reserve(subscript->indices.size());
+    drawn.clear();
+    travelling.clear();
+    drawn.reserve(subscript->indices.size());
     for (const ir::ExprPtr& item : subscript->indices) {
       if (const auto* name = std::get_if<ir::Name>(&item->node)) {
+        // A symbol's LaTeX is drawn as declared: x_{1} stays x_{1}, not x\_{1}.
         const metadata::SymbolMetadata* entry = index_.symbol(name->id);
-        texts.push_back(entry != nullptr ? entry->latex
-                                         : render_name_piece(name->id, options_.auto_name_symbol));
+        if (entry != nullptr) {
+          drawn.push_back({index_name(entry->latex), entry->latex});
+        } else {
+          drawn.push_back(
+              draw_index(render_name_piece(name->id, options_.auto_name_symbol), index_));
+        }
+        travelling.push_back(drawn.back());
       } else if (const auto* number = std::get_if<ir::Number>(&item->node)) {
-        texts.push_back(number->text);
+        drawn.push_back(draw_index(number->text, index_));
       } else {
         RenderedExpr rendered = render(*item, {});
-        texts.push_back(std::move(rendered.latex));
+        drawn.push_back(draw_index(rendered.latex, index_));
         append_all(result.diagnostics, std::move(rendered.diagnostics));
       }
     }
-    scripts.add(texts, index_);
+    scripts.add(drawn);
   }
   result.latex = scripts.take();
-  // The last subscript's indices are the ones the result carries.
-  result.indices = index_names(texts);
-  result.indexed = true;
+  // The last subscript's names are the indices the result carries.
+  result.indexed = !travelling.empty();
+  if (result.indexed) {
+    result.indices = std::move(travelling);
+  } else {
+    result.indices.reset();
+  }
   result.precedence = precedence_atom;
 }
 
 }  // namespace
 
-RenderedStatement render_statement(const ir::Statement& statement,
+RenderedStatement render_statement(const ir::Statement& statement, std::string_view source,
                                    const metadata::MetadataIndex& index,
                                    const RenderOptions& options, std::uint64_t span_start,
                                    std::uint64_t span_end) {
-  Renderer renderer(index, options, span_start, span_end);
-  return std::visit(
+  constexpr std::size_t slack = 64 * 1024;
+  constexpr std::size_t growth = 16;
+  const std::size_t limit =
+      source.size() > (std::numeric_limits<std::size_t>::max() - slack) / growth
+          ? std::numeric_limits<std::size_t>::max()
+          : growth * source.size() + slack;
+  Renderer renderer(index, options, span_start, span_end, limit);
+  RenderedStatement result = std::visit(
       Overloaded{
           [&](const ir::ExprStatement& expr) {
-            RenderedExpr result = renderer.render(*expr.expr, {});
-            return RenderedStatement{std::move(result.latex), std::move(result.diagnostics)};
+            RenderedExpr drawn = renderer.render(*expr.expr, {});
+            return RenderedStatement{std::move(drawn.latex), std::move(drawn.diagnostics)};
           },
           [&](const ir::Assign& assign) {
             RenderedExpr value = renderer.render(*assign.value, {});
@@ -644,16 +695,24 @@ RenderedStatement render_statement(const ir::Statement& statement,
             context.show_indices = value.indices.has_value();
             context.indices = value.indices;
             RenderedExpr drawn = renderer.render(*assign.target, context);
-            RenderedStatement result;
-            result.latex = std::move(drawn.latex);
-            result.latex += " = ";
-            result.latex += value.latex;
-            result.diagnostics = std::move(value.diagnostics);
-            append_all(result.diagnostics, std::move(drawn.diagnostics));
-            return result;
+            RenderedStatement both;
+            both.latex = std::move(drawn.latex);
+            both.latex += " = ";
+            both.latex += value.latex;
+            both.diagnostics = std::move(value.diagnostics);
+            append_all(both.diagnostics, std::move(drawn.diagnostics));
+            return both;
           },
       },
       statement);
+  if (renderer.too_large() || renderer.over_limit(result.latex.size())) {
+    result.latex = "\\text{" + latex_escape(source) + "}";
+    result.diagnostics = {Diagnostic{
+        std::string(codes::unsupported),
+        "formula too large to draw: its LaTeX would exceed " + std::to_string(limit) + " bytes",
+        ByteRange{span_start, span_end}, Severity::Warning}};
+  }
+  return result;
 }
 
 RenderedExpr render_expr(const ir::Expr& expr, const metadata::MetadataIndex& index,

@@ -11,13 +11,15 @@
 #include "quillane_ast/diagnostic.hpp"
 #include "quillane_ir/expr.hpp"
 #include "quillane_latex/options.hpp"
+#include "quillane_latex/tensors.hpp"
 #include "quillane_metadata/index.hpp"
 
 namespace quillane::latex {
 
 /// What a parent tells a child about tensor indices.
 struct RenderContext {
-  std::optional<std::vector<std::string>> indices;
+  /// Indices to draw a name with: those of the value, for a target; those shared in a sum.
+  std::optional<DrawnIndices> indices;
   bool show_indices = false;
   bool suppress_indices = false;
 };
@@ -26,7 +28,7 @@ struct RenderedExpr {
   std::string latex;
   Diagnostics diagnostics;
   /// The free indices the expression carries.
-  std::optional<std::vector<std::string>> indices;
+  std::optional<DrawnIndices> indices;
   /// Drawn with explicit indices.
   bool indexed = false;
   /// Higher binds tighter.
@@ -38,8 +40,10 @@ struct RenderedStatement {
   Diagnostics diagnostics;
 };
 
-/// Never fails; every diagnostic has the range span_start..span_end.
-RenderedStatement render_statement(const ir::Statement& statement,
+/// Never fails; every diagnostic has the range span_start..span_end. `source` is the
+/// statement's text: a statement whose LaTeX would outgrow 16 times its length plus 64 KiB is
+/// drawn as that text in \text{} with one "quillane::unsupported" warning instead.
+RenderedStatement render_statement(const ir::Statement& statement, std::string_view source,
                                    const metadata::MetadataIndex& index,
                                    const RenderOptions& options, std::uint64_t span_start,
                                    std::uint64_t span_end);

@@ -44,8 +44,9 @@ void BM_RenderStatements(benchmark::State& state) {
   const std::vector<ir::LoweredStatement> statements = lowered_statements();
   const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
   for (auto _ : state) {
-    for (const ir::LoweredStatement& lowered : statements) {
-      benchmark::DoNotOptimize(render_statement(lowered.statement, index, {}, 0, 0));
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+      benchmark::DoNotOptimize(render_statement(statements[i].statement,
+                                                everyday[i % everyday.size()], index, {}, 0, 0));
     }
   }
   state.SetItemsProcessed(state.iterations() * statement_count);
@@ -58,7 +59,7 @@ void BM_LowerAndRenderStatements(benchmark::State& state) {
     for (std::int64_t i = 0; i < statement_count; ++i) {
       const std::string_view text = everyday[static_cast<std::size_t>(i) % everyday.size()];
       const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size());
-      benchmark::DoNotOptimize(render_statement(lowered.statement, index, {}, 0, 0));
+      benchmark::DoNotOptimize(render_statement(lowered.statement, text, index, {}, 0, 0));
     }
   }
   state.SetItemsProcessed(state.iterations() * statement_count);
@@ -79,7 +80,7 @@ void BM_LongStatement(benchmark::State& state) {
   const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size());
   const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(render_statement(lowered.statement, index, {}, 0, 0));
+    benchmark::DoNotOptimize(render_statement(lowered.statement, text, index, {}, 0, 0));
   }
   state.SetItemsProcessed(state.iterations() * term_count);
   state.SetLabel(std::string("terms joined by") + std::string(joins[which]));

@@ -28,7 +28,7 @@ Rendered render_source(std::string_view text, const MetadataIndex& index,
                        RenderOptions options = {}) {
   const ir::LoweredStatement lowered = ir::lower_statement(text, span_start, span_end);
   RenderedStatement statement =
-      render_statement(lowered.statement, index, options, span_start, span_end);
+      render_statement(lowered.statement, text, index, options, span_start, span_end);
   Rendered result{std::move(statement.latex), {}};
   for (const Diagnostic& diagnostic : statement.diagnostics) {
     EXPECT_EQ(diagnostic.severity, Severity::Warning);
@@ -102,6 +102,11 @@ TEST(RenderStatement, OperatorsPrecedenceAndCalls) {
           {"y = f(a, b)", "y = \\operatorname{f}\\left(a, b\\right)"},
           {"y = np.foo(x)", "y = \\operatorname{foo}\\left(x\\right)"},
           {"y = g(x)(z)", "y = \\operatorname{call}\\left(z\\right)"},
+          // A method is named by its attribute, whatever it is called on.
+          {"r = np.random.rand(n,3).astype(np.float64)",
+           "r = \\operatorname{astype}\\left(\\operatorname{float64}\\right)"},
+          {"t = (dr*imesh).tolist()", "t = \\operatorname{tolist}\\left(\\right)"},
+          {"s = x[0:2].sum()", "s = \\operatorname{sum}\\left(\\right)"},
           {"y = f()", "y = \\operatorname{f}\\left(\\right)"},
           {"y = np.pi", "y = \\operatorname{pi}"},
           {"y = a.b.c", "y = \\operatorname{c}"},
@@ -155,11 +160,11 @@ TEST(RenderStatement, TensorIndicesContractAndTravel) {
           {"z = (A @ B) + x + w", "z_{ik} = \\left(A_{ij}B_{jk}\\right) + x_{ik} + w_{ik}"},
           {"z = A + x", "z = A + x"},  // a tensor symbol alone carries indices, not drawn
           {"z = a[i][j][k]", "z_{k} = {{a_{i}}_{j}}_{k}"},
-          {"z = a[1:n]", "z_{1:n} = a_{1:n}"},
+          {"z = a[1:n]", "z = a_{1:n}"},
           // A name piece is already LaTeX: its "\_" is not escaped a second time.
-          {"z = u[n_x, j]", "z_{n\\_xj} = u_{n\\_xj}"},
-          {"z = u[n_1:m]", "z_{n\\_1:m} = u_{n\\_1:m}"},
-          {"z = a[i + 1]", "z_{i + 1} = a_{i + 1}"},
+          {"z = u[n_x, j]", "z_{n\\_x,j} = u_{n\\_x,j}"},
+          {"z = u[n_1:m]", "z = u_{n\\_1:m}"},
+          {"z = a[i + 1]", "z = a_{i + 1}"},
           {"z = a[i].T", "z_{i} = \\operatorname{T}"},
           {"Q = A @ D",
            "Q_{ijkl} = A_{ij}D_{kl}",
@@ -170,6 +175,37 @@ TEST(RenderStatement, TensorIndicesContractAndTravel) {
   // Index names turn Greek inside a subscript whatever the options say.
   expect_rows({{"y = T[mu, nu]", "\\operatorname{y}_{\\mu\\nu} = \\operatorname{T}_{\\mu\\nu}"}},
               tensor_index(), RenderOptions{true, false});
+}
+
+// Only names in a subscript travel to the target, across a sum and into a contraction,
+// drawn as they were drawn in their subscript; indices that would run together are
+// separated by commas.
+TEST(RenderStatement, OnlyNamedIndicesTravel) {
+  MetadataIndex index = tensor_index();
+  index.insert(SymbolMetadata{"k", "\\kappa", std::nullopt, std::nullopt, {}});
+  index.insert(SymbolMetadata{"x1", "x_{1}", std::nullopt, std::nullopt, {}});
+  expect_rows(
+      {
+          {"y = x[0]", "y = x_{0}"},
+          {"z = a[0] + b", "z = a_{0} + b"},
+          {"cv = 1.5 - a_res[2,0]", "\\operatorname{cv} = 1.5 - {a_{res}}_{2,0}"},
+          {"rpsf = data['rpsf']", "\\operatorname{rpsf} = \\operatorname{data}_{\\text{rpsf}}"},
+          {"peak_freq = freqs[power[pos_mask].argmax()]",
+           "\\operatorname{peak}_{freq} = "
+           "\\operatorname{freqs}_{\\operatorname{argmax}\\left(\\right)}"},
+          {"q = x[i, 0]", "q_{i} = x_{i,0}"},
+          {"v = rho[60:80, 20:40]", "v = \\rho_{60:80,20:40}"},
+          {"z = a[i][0]", "z = {a_{i}}_{0}"},
+          {"y = M[i, j] @ x[j]", "y_{i} = M_{ij}x_{j}"},
+          {"y = A[i, j]", "y_{ij} = A_{ij}"},
+          {"A[i, j] + B", "A_{ij} + B_{ij}"},
+          {"y = T[mu, nu]", "y_{\\mu\\nu} = T_{\\mu\\nu}"},
+          // A symbol's LaTeX travels as declared.
+          {"y = x[k] + w", "y_{\\kappa} = x_{\\kappa} + w_{\\kappa}"},
+          {"y = a[x1]", "y_{x_{1}} = a_{x_{1}}"},
+          {"y = a[x1, k]", "y_{x_{1},\\kappa} = a_{x_{1},\\kappa}"},
+      },
+      index);
 }
 
 TEST(RenderStatement, DiagnosticsOfTheRenderer) {
@@ -228,19 +264,53 @@ TEST(RenderStatement, NestedSumsRenderInLinearTime) {
   EXPECT_EQ(r.latex, "y_{i} = " + latex);
   EXPECT_TRUE(r.messages.empty());
 
-  // A subscript under an attribute: the sum's operand a[...].T is drawn as T and carries
-  // the subscript's index, which holds the next sum.
+  // A subscript under an attribute: the sum's operand a[...].T is drawn as T; its
+  // subscript holds the next sum, rendered once although the outer sum probes it.
   std::string postfix = "z";
-  std::string index = "z";
   for (int level = 0; level < 60; ++level) {
     postfix = "a[" + postfix + "].T + z";
-    if (level > 0) {
-      index = "operatorname{T} + z\\_{" + index + "}";
-    }
   }
   const Rendered nested = render_source("y = " + postfix, MetadataIndex{});
-  EXPECT_EQ(nested.latex, "y_{" + index + "} = \\operatorname{T} + z_{" + index + "}");
+  EXPECT_EQ(nested.latex, "y = \\operatorname{T} + z");
   EXPECT_TRUE(nested.messages.empty());
+}
+
+// Templates that repeat an argument and indices shared across a sum make LaTeX grow much
+// faster than the source; past 16 times the statement's length plus 64 KiB the statement
+// is drawn as its text.
+TEST(RenderStatement, FormulasThatWouldExplodeAreReported) {
+  MetadataIndex index;
+  index.insert(FunctionMetadata{"f", "{0}{0}", std::nullopt, std::nullopt, {}});
+  std::string doubling = "x";
+  for (int level = 0; level < 31; ++level) {
+    doubling = "f(" + doubling + ")";  // 2^31 copies of x
+  }
+  std::string shared = "y = x[i0";
+  for (int i = 1; i < 8000; ++i) {
+    shared += ", i" + std::to_string(i);
+  }
+  shared += "]";
+  for (int i = 0; i < 2000; ++i) {
+    shared += " + w";  // each w drawn with the 8,000 indices
+  }
+  for (const std::string& source : {"y = " + doubling, shared}) {
+    SCOPED_TRACE(source.substr(0, 24));
+    const std::size_t limit = 16 * source.size() + 64 * 1024;
+    const Rendered r = render_source(source, index);
+    EXPECT_EQ(r.latex, "\\text{" + source + "}");
+    EXPECT_EQ(r.messages, std::vector<std::string>{
+                              "quillane::unsupported: formula too large to draw: its LaTeX "
+                              "would exceed " +
+                              std::to_string(limit) + " bytes"});
+  }
+  // Just below the limit a formula is drawn in full.
+  std::string twelve = "x";
+  for (int level = 0; level < 12; ++level) {
+    twelve = "f(" + twelve + ")";
+  }
+  const Rendered drawn = render_source("y = " + twelve, index);
+  EXPECT_EQ(drawn.latex, "y = " + std::string(4096, 'x'));
+  EXPECT_TRUE(drawn.messages.empty());
 }
 
 // Left-associative chains are as deep as they are long; rendering walks them in loops.
@@ -298,11 +368,11 @@ TEST(RenderExpr, HandBuiltPostfixChains) {
     expected += "}_{i}";
   }
   EXPECT_TRUE(nested.latex == expected) << nested.latex.substr(links - 3, 40);
-  EXPECT_EQ(nested.indices, std::vector<std::string>{"i"});
+  EXPECT_EQ(nested.indices, (DrawnIndices{{"i", "i"}}));
 
   const RenderedExpr alternating = render_expr(*mixed, index, {}, {}, 0, 0);
   EXPECT_EQ(alternating.latex, "\\operatorname{T}");
-  EXPECT_EQ(alternating.indices, std::vector<std::string>{"i"});
+  EXPECT_EQ(alternating.indices, (DrawnIndices{{"i", "i"}}));
   EXPECT_TRUE(alternating.indexed);
 }
 

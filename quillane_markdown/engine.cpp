@@ -38,7 +38,7 @@ RenderedBlock render_block(const ast::RenderableBlock& block, const ast::SourceF
     const metadata::MetadataIndex& index =
         environment.index != nullptr ? *environment.index : empty_index;
     latex::RenderedStatement statement = latex::render_statement(
-        lowered.statement, index, options, block.start_offset, block.end_offset);
+        lowered.statement, math.source, index, options, block.start_offset, block.end_offset);
     rendered.kind = "math";
     rendered.markdown = "$$\n" + statement.latex + "\n$$";
     rendered.latex = std::move(statement.latex);
