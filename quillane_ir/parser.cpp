@@ -270,15 +270,16 @@ ExprPtr make_infix(TokenKind kind, ExprPtr left, ExprPtr right) {
   }
 }
 
-// The text a slice keeps of a bound: a name or a number as written, anything else dropped.
-std::string bound_text(const Expr& expr) {
+// The text of a slice bound: a name or a number as written; nothing for anything else,
+// which a slice cannot draw without losing it.
+std::optional<std::string> bound_text(const Expr& expr) {
   if (const auto* name = std::get_if<Name>(&expr.node)) {
     return name->id;
   }
   if (const auto* number = std::get_if<Number>(&expr.node)) {
     return number->text;
   }
-  return {};
+  return std::nullopt;
 }
 
 // A parsed subtree with its nesting height: the levels a recursive walk descends.
@@ -439,7 +440,7 @@ Built Parser::parse_operand(std::uint8_t min_bp) {
 
 // The items of a call or a subscript after its opening token: expressions separated by
 // commas, an optional trailing comma, then `close`. In a subscript, "lower:upper" becomes
-// a Number holding the bounds' texts (a name or a number each; other bounds are dropped).
+// a Number holding the bounds' texts, which must be names or numbers.
 // Returns the items' greatest height, or nothing on failure.
 std::optional<int> Parser::parse_items(TokenKind close, std::vector<ExprPtr>& items) {
   int height = 0;
@@ -454,16 +455,23 @@ std::optional<int> Parser::parse_items(TokenKind close, std::vector<ExprPtr>& it
     }
     if (close == TokenKind::RBracket && peek().kind == TokenKind::Colon) {
       advance();
-      std::string slice = bound_text(*item.expr) + ":";
+      std::optional<std::string> slice = bound_text(*item.expr);
       const TokenKind after = peek().kind;
-      if (after != TokenKind::RBracket && after != TokenKind::Comma) {
+      if (slice && after != TokenKind::RBracket && after != TokenKind::Comma) {
         const Built upper = parse_expr(0);
         if (upper.expr == nullptr) {
           return std::nullopt;
         }
-        slice += bound_text(*upper.expr);
+        const std::optional<std::string> upper_text = bound_text(*upper.expr);
+        slice = upper_text ? *slice + ":" + *upper_text : std::optional<std::string>();
+      } else if (slice) {
+        *slice += ':';
       }
-      item = {make_expr(Number{std::move(slice)}), 1};
+      if (!slice) {
+        fail("slice bounds must be names or numbers");
+        return std::nullopt;
+      }
+      item = {make_expr(Number{std::move(*slice)}), 1};
     }
     height = std::max(height, item.height);
     items.push_back(std::move(item.expr));

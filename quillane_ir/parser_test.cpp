@@ -130,8 +130,6 @@ TEST(ParseExpression, BuildsCallsSubscriptsAndAttributes) {
       {"a[1:n]", "(subscript (name a) (num 1:n))"},
       {"a[i:]", "(subscript (name a) (num i:))"},
       {"a[i:, 0]", "(subscript (name a) (num i:) (num 0))"},
-      {"a[i+1:n]", "(subscript (name a) (num :n))"},
-      {"a[0:f(n)]", "(subscript (name a) (num 0:))"},
       {"x[i](y)", "(call (subscript (name x) (name i)) (name y))"},
   };
   expect_trees(cases);
@@ -148,6 +146,12 @@ TEST(ParseExpression, RejectsWithOneMessage) {
       {"f(a b)", R"(expected comma or right paren, found Name("b"))"},
       {"a[:n]", "expected expression, found Colon"},
       {"a[1:2:3]", "expected comma or right bracket, found Colon"},
+      // A slice bound that is neither a name nor a number would be lost in the drawing.
+      {"a[i+1:n]", "slice bounds must be names or numbers"},
+      {"a[0:f(n)]", "slice bounds must be names or numbers"},
+      {"c_full[mid:mid+nt+1]", "slice bounds must be names or numbers"},
+      {"x[-1:]", "slice bounds must be names or numbers"},
+      {"a[i, 2*k:]", "slice bounds must be names or numbers"},
       {"a[i j]", R"(expected comma or right bracket, found Name("j"))"},
       {"a.1", "expected attribute name after dot"},
       {"a.", "expected attribute name after dot"},
