@@ -226,13 +226,15 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 
   CLI::App* command = app.get_subcommands().front();
   if (command == help) {
+    // App::help would describe the selected subcommand, `help` itself: ask the formatter for
+    // the program's help, and give a command's help the program's name in its usage line.
     if (help_topic.empty()) {
-      out << app.help();
+      out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
       return 0;
     }
     for (CLI::App* sub : {render, symbols, check}) {
       if (sub->get_name() == help_topic) {
-        out << sub->help();
+        out << sub->help(app.get_name());
         return 0;
       }
     }

@@ -40,6 +40,14 @@ TEST_F(Cli, HelpRequestsSucceedOnStandardOutput) {
   EXPECT_NE(run({"--help"}).out.find("Render Python math metadata as Markdown and LaTeX"),
             std::string::npos);
   EXPECT_NE(run({"render", "--help"}).out.find("--format"), std::string::npos);
+  // `help` alone is the program's help; `help COMMAND` is the command's, as `COMMAND --help`.
+  EXPECT_EQ(run({"help"}).out, run({"--help"}).out);
+  for (const std::string command : {"render", "symbols", "check"}) {
+    SCOPED_TRACE(command);
+    const std::string help = run({"help", command}).out;
+    EXPECT_EQ(help, run({command, "--help"}).out);
+    EXPECT_TRUE(help.starts_with("Usage: quillane " + command + " ")) << help;
+  }
 }
 
 TEST_F(Cli, NoArgumentsPrintsHelpOnStandardErrorWithStatusTwo) {
