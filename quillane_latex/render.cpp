@@ -232,7 +232,8 @@ class Renderer {
   const RenderOptions& options_;
   ByteRange range_;
   // Templates that repeat an argument and indices shared across a sum can make LaTeX grow
-  // far faster than the source; past the limit, rendering stops.
+  // far faster than the source. Every loop that joins pieces checks the limit; past it,
+  // rendering stops.
   std::size_t limit_;
   bool too_large_ = false;
 };
@@ -241,7 +242,7 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
   if (too_large_) {
     return {};
   }
-  RenderedExpr rendered = std::visit(
+  return std::visit(
       Overloaded{
           [&](const ir::Name& name) { return render_name(name.id, index_, options_, context); },
           [&](const ir::Number& number) {
@@ -285,8 +286,6 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
           },
       },
       expr.node);
-  over_limit(rendered.latex.size());
-  return rendered;
 }
 
 Probe Renderer::probe(const Expr& operand) {
@@ -633,6 +632,7 @@ void Renderer::render_subscripts(const std::vector<const ir::Subscript*>& run,
     drawn.clear();
     travelling.clear();
     drawn.reserve(subscript->indices.size());
+    travelling.reserve(subscript->indices.size());
     for (const ir::ExprPtr& item : subscript->indices) {
       if (const auto* name = std::get_if<ir::Name>(&item->node)) {
         // A symbol's LaTeX is drawn as declared: x_{1} stays x_{1}, not x\_{1}.
