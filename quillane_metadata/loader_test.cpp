@@ -134,15 +134,15 @@ TEST(ParseTomlDocument, ValidDocumentsReadAsTheReaderReadsThem) {
   // passes it where it is most easily mistaken for one, and reads as before.
   constexpr std::string_view documents[] = {
       "\xEF\xBB\xBF[symbols]\nalpha = '\\alpha'\n",
-      "# \u03B1\u03B2 comments hold any text: [#] 1979-05-27T: x = [}\n"
+      "# \u03B1\u03B2 comments hold any text: [#] 1979-05-27T: x = [}\n",
       "\"\u03B1\" = '\\alpha'  # \u00E9\n'\u03C9_0' = \"\\\\omega_{0}\"\n",
       "s = \"\"\"\n[#]\nt=1979-05-27T: \u018B \\\"\"\" \"\"\"\"\nu = '''\n[[#]] x = [}\n'''\n",
       "[ symbols ]\n[ \"a b\" . c ]\n[ 'x:y'.z ]\n[[ rows ]]\n[[rows]]\n[\ta]\n",
       "\"a:b\" = 1\n'c:d'.e = 2\nf = \"g:h\"\n",
       "t1 = 23:59:59\nt2 = 07:32:00\nt3 = 00:32:00.999999\nd = 1979-05-27\n",
-      "dt1 = 1979-05-27T07:32:00\ndt2 = 1979-05-27t07:32:00.5Z\ndt3 = 1979-05-27 07:32:00z\n"
+      "dt1 = 1979-05-27T07:32:00\ndt2 = 1979-05-27t07:32:00.5Z\ndt3 = 1979-05-27 07:32:00z\n",
       "dt4 = 1979-05-27T07:32:00-07:00\ndt5 = 1979-05-27 07:32:00+05:30\n",
-      "a = [1979-05-27 07:32:00, 07:32:00, # a comment\n  1979-05-27,\n]\n"
+      "a = [1979-05-27 07:32:00, 07:32:00, # a comment\n  1979-05-27,\n]\n",
       "b = { t = 1979-05-27 07:32:00Z, u = [ { v = 07:32:00.5 } ] }\n",
       "x = [ [ 1, 2 ], [ \"]\" , '}' ], { a = [ ] }, ]\ny = {}\nz = [ # }\n]\n",
       "i = -17\nh = 0xDEAD_BEEF\no = 0o755\nb = 0b1101\nf = 6.626e-34\ng = -inf\nn = nan\n",

@@ -173,12 +173,10 @@ bool is_readable_shape(std::string_view text) {
     if (static_cast<unsigned char>(c) >= 0x80) {
       return false;
     }
-    if (c == '\n') {
-      if (open.empty()) {
+    if (c == '\n' || c == ' ' || c == '\t' || c == '\r') {
+      if (c == '\n' && open.empty()) {
         expect = Expect::Key;
       }
-      ++i;
-    } else if (c == ' ' || c == '\t' || c == '\r') {
       ++i;
     } else if (c == '#') {
       i = std::min(text.find('\n', i), text.size());
@@ -237,8 +235,7 @@ bool is_readable_shape(std::string_view text) {
       i = end;
       if (is_date_token(token) && i + 1 < text.size() && text[i] == ' ' && is_digit(text[i + 1])) {
         const std::size_t time_end = token_end(text, i + 1);
-        const std::string_view time = text.substr(i + 1, time_end - i - 1);
-        if (!is_ascii(time) || !is_time_token(time)) {
+        if (!is_time_token(text.substr(i + 1, time_end - i - 1))) {
           return false;
         }
         i = time_end;
