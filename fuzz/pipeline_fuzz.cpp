@@ -1,7 +1,7 @@
 // Fuzz target of the whole pipeline short of the Python syntax check: the bytes before
 // the first NUL are a Python source, those after it a sidecar TOML document (without a
 // NUL the whole input is both). Source → inline metadata → blocks → lowering → LaTeX →
-// JSON document, plus both lookup rewritings and, on the whole input, the expression parser.
+// JSON document, plus both lookup rewritings and the expression parser on the whole source.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
