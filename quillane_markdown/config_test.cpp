@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "quillane_metadata/toml_traps_test.hpp"
 #include "testing/scratch_test.hpp"
 
 namespace quillane {
@@ -167,6 +168,19 @@ TEST_F(ConfigFiles, UnreadableCandidatesShadowOrArePassedOver) {
   fs::create_directories(dir_ / "dangling");
   fs::create_symlink(dir_ / "missing.toml", dir_ / "dangling" / "quillane.toml");
   EXPECT_EQ(load_project_config(symbol_off, dir_ / "dangling" / "model.py"), all_off);
+}
+
+TEST_F(ConfigFiles, FilesThatTrapTheReaderGiveTheDefaults) {
+  // Without the trap the file turns both options off; with it the document is malformed.
+  write("quillane.toml", "auto_name = false\n");
+  ASSERT_EQ(load_project_config(all_on, dir_ / "model.py"), all_off);
+  for (const testing_support::TomlTrap& trap : testing_support::toml_traps) {
+    SCOPED_TRACE(trap.name);
+    write("quillane.toml", "auto_name = false\n" + std::string(trap.text));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_project_config(all_on, dir_ / "model.py"), all_on);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
 }
 
 TEST_F(ConfigFiles, LargeAndDeeplyNestedFilesGiveTheDefaults) {

@@ -382,8 +382,8 @@ TEST(ExtractInlineMetadata, PathologicalLinesFinish) {
 TEST(ExtractInlineMetadata, ManyDecoratorLinesFinish) {
   const std::string_view decorator = "@render_as(latex=r'\\vec{{{0}}}', precedence=300)\n";
   std::string text;
-  text.reserve(5 * (1 << 20) + 64);
-  while (text.size() < 5 * (1 << 20)) {
+  text.reserve((std::size_t{5} << 20) + 64);
+  while (text.size() < (std::size_t{5} << 20)) {
     text += decorator;
   }
   text += "def vec(x):\n";

@@ -11,6 +11,7 @@
 #include "quillane_ast/file.hpp"
 #include "quillane_metadata/inline.hpp"
 #include "quillane_metadata/toml_document.hpp"
+#include "quillane_metadata/toml_traps_test.hpp"
 #include "testing/scratch_test.hpp"
 
 namespace quillane::metadata {
@@ -126,6 +127,32 @@ TEST(ExtractSidecarMetadata, DottedKeysTooLongForTheReaderGiveNothing) {
   }
   deepest += "1" + std::string(250, '}') + "\n";
   EXPECT_EQ(extract_sidecar_metadata(deepest).symbols().size(), 1u);
+}
+
+TEST(ParseTomlDocument, ValidDocumentsReadAsTheReaderReadsThem) {
+  // The guard in front of the reader refuses only malformed shapes: each document here
+  // passes it where it is most easily mistaken for one, and reads as before.
+  constexpr std::string_view documents[] = {
+      "\xEF\xBB\xBF[symbols]\nalpha = '\\alpha'\n",
+      "# \u03B1\u03B2 comments hold any text: [#] 1979-05-27T: x = [}\n",
+      "\"\u03B1\" = '\\alpha'  # \u00E9\n'\u03C9_0' = \"\\\\omega_{0}\"\n",
+      "s = \"\"\"\n[#]\nt=1979-05-27T: \u018B \\\"\"\" \"\"\"\"\nu = '''\n[[#]] x = [}\n'''\n",
+      "[ symbols ]\n[ \"a b\" . c ]\n[ 'x:y'.z ]\n[[ rows ]]\n[[rows]]\n[\ta]\n",
+      "\"a:b\" = 1\n'c:d'.e = 2\nf = \"g:h\"\n",
+      "t1 = 23:59:59\nt2 = 07:32:00\nt3 = 00:32:00.999999\nd = 1979-05-27\n",
+      "dt1 = 1979-05-27T07:32:00\ndt2 = 1979-05-27t07:32:00.5Z\ndt3 = 1979-05-27 07:32:00z\n",
+      "dt4 = 1979-05-27T07:32:00-07:00\ndt5 = 1979-05-27 07:32:00+05:30\n",
+      "a = [1979-05-27 07:32:00, 07:32:00, # a comment\n  1979-05-27,\n]\n",
+      "b = { t = 1979-05-27 07:32:00Z, u = [ { v = 07:32:00.5 } ] }\n",
+      "x = [ [ 1, 2 ], [ \"]\" , '}' ], { a = [ ] }, ]\ny = {}\nz = [ # }\n]\n",
+      "i = -17\nh = 0xDEAD_BEEF\no = 0o755\nb = 0b1101\nf = 6.626e-34\ng = -inf\nn = nan\n",
+  };
+  for (const std::string_view document : documents) {
+    SCOPED_TRACE(document);
+    const std::optional<toml::table> guarded = parse_toml_document(document);
+    ASSERT_TRUE(guarded.has_value());
+    EXPECT_EQ(*guarded, toml::parse(document));
+  }
 }
 
 TEST(LongestDottedKey, CountsSegmentsOutsideStringsAndComments) {
@@ -253,6 +280,23 @@ TEST_F(LoaderFiles, BrokenLayersArePassedOverInSilence) {
   fs::create_directory(dir_ / "m.quillane.toml");
   write("m.pyi", "t: Annotated[float, Symbol('t')]\n");
   EXPECT_NE(load_metadata_for_path(dir_ / "m.py", source).symbol("t"), nullptr);
+}
+
+TEST_F(LoaderFiles, SidecarsThatTrapTheReaderArePassedOverInSilence) {
+  // Without the trap the sidecar gives f a template; with it the document is malformed.
+  constexpr std::string_view sidecar = "[functions.f]\nlatex = 'f'\n";
+  const std::string source = "s: Annotated[float, Symbol('source')]\n";
+  MetadataIndex expected = MetadataIndex::with_builtins();
+  expected.merge(extract_inline_metadata(source));
+  write("m.quillane.toml", sidecar);
+  ASSERT_NE(load_metadata_for_path(dir_ / "m.py", source).function("f"), nullptr);
+  for (const testing_support::TomlTrap& trap : testing_support::toml_traps) {
+    SCOPED_TRACE(trap.name);
+    write("m.quillane.toml", std::string(sidecar) + std::string(trap.text));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_metadata_for_path(dir_ / "m.py", source), expected);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
 }
 
 TEST_F(LoaderFiles, AStubSourceIsReadTwice) {

@@ -18,7 +18,9 @@ namespace quillane::metadata {
 inline constexpr std::size_t max_dotted_key_segments = 16;
 
 /// The parsed document, or nothing when the reader rejects the text (syntax, a repeated key,
-/// bytes that are not UTF-8, values nested too deep) or a key is longer than the limit above.
+/// bytes that are not UTF-8, values nested too deep), a key is longer than the limit above, or
+/// the text is malformed in one of the ways the reader meets with a failed assertion instead
+/// of an error (a byte outside ASCII outside strings and comments, `[#]`, `1979-05-27T:`, ...).
 std::optional<toml::table> parse_toml_document(std::string_view text);
 
 /// The most segments of any dotted key or table header in `text` (a."b.c".d has three), read

@@ -9,7 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
 )
 if [[ "${1:-}" == "--with-tools" ]]; then
-  packages+=(hyperfine nodejs npm)
+  # clang with libFuzzer (libclang-rt-14-dev) and clang-tidy for the short fuzz run and
+  # the lint of scripts/test.sh.
+  packages+=(hyperfine nodejs npm clang libclang-rt-14-dev clang-tidy)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: a warnings-as-errors build, then the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the KaTeX check.
+# Builds and runs the whole test suite: a warnings-as-errors build, clang-tidy over it,
+# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then a short
+# libFuzzer run of the fuzz targets (with clang; QUILLANE_FUZZ_SECONDS per target).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -22,6 +23,11 @@ echo "== build and test" >&2
 bash scripts/build.sh "$root/build" -DQUILLANE_WERROR=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
+echo "== clang-tidy" >&2
+# Every source of the build; headers through HeaderFilterRegex. Findings are errors.
+run-clang-tidy -quiet -j "$jobs" -p "$root/build" >"$root/build/clang-tidy.log" 2>&1 ||
+  { cat "$root/build/clang-tidy.log"; exit 1; }
+
 echo "== address and undefined-behaviour sanitizers" >&2
 bash scripts/build.sh "$root/build-sanitize" -DQUILLANE_WERROR=ON \
   -DQUILLANE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
@@ -31,4 +37,25 @@ if [[ -f scripts/lsan-suppressions.txt ]]; then
   export LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0
 fi
 ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+
+if command -v clang++ >/dev/null; then
+  echo "== fuzzing" >&2
+  # Assertions stay on (also toml++'s): QUILLANE_FUZZ undoes NDEBUG. New inputs go to a
+  # scratch corpus; a finding is saved under build-fuzz/findings/ and fails the run.
+  seconds=${QUILLANE_FUZZ_SECONDS:-30}
+  cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DQUILLANE_FUZZ=ON \
+    -DBUILD_TESTING=OFF -DQUILLANE_STATIC_RUNTIME=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$root/build-fuzz" -j "$jobs" --target quillane_pipeline_fuzz quillane_toml_fuzz >&2
+  mkdir -p "$root/build-fuzz/findings"
+  for target in pipeline toml; do
+    mkdir -p "$root/build-fuzz/corpus/$target"
+    "$root/build-fuzz/fuzz/quillane_${target}_fuzz" -max_total_time="$seconds" -max_len=4096 \
+      -timeout=10 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/findings/" \
+      "$root/build-fuzz/corpus/$target" "$root/fuzz/corpus/$target" "$root/examples" \
+      "$root/quillane_metadata/testdata" "$root/quillane_markdown/testdata" "$root/cli/testdata" \
+      2>"$root/build-fuzz/$target.log" ||
+      { tail -n 60 "$root/build-fuzz/$target.log"; exit 1; }
+    grep -E '^stat::number_of_executed_units' "$root/build-fuzz/$target.log" >&2
+  done
+fi
 echo "== all tests passed" >&2

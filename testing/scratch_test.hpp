@@ -29,7 +29,7 @@ class ScratchTest : public ::testing::Test {
 
   /// Writes `bytes` to `name` inside the scratch directory, creating parent directories.
   std::filesystem::path write(const std::filesystem::path& name, std::string_view bytes) {
-    const std::filesystem::path path = dir_ / name;
+    std::filesystem::path path = dir_ / name;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
