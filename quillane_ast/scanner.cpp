@@ -75,6 +75,15 @@ std::int64_t parenthesis_balance(std::string_view line) {
   return balance;
 }
 
+// The bytes that matter to `LineJoiner` outside strings.
+constexpr std::array<bool, 256> joiner_bytes = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view("\"'#\\()[]{}")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
+
 // Follows Python's joining of physical lines into one logical line across the lines fed
 // to it: open brackets, strings (triple-quoted, or single-quoted and continued by a
 // backslash) and a trailing backslash. Byte-wise like `QuoteTracker`, one pass per line.
@@ -87,25 +96,42 @@ class LineJoiner {
 
   /// Feeds one line without its line end.
   void feed(std::string_view line) {
-    backslash_ = false;
+    // The state lives in locals while the line is read: stores through `this` would
+    // otherwise be repeated for every byte, as they may alias the line's bytes.
+    std::int64_t depth = depth_;
+    char quote = quote_;
+    bool triple = triple_;
+    bool backslash = false;
     const std::size_t n = line.size();
     std::size_t k = 0;
     while (k < n) {
-      const char c = line[k];
-      if (quote_ != 0) {
-        // A backslash keeps the next byte from closing the string, in raw strings too;
-        // at the end of the line it continues even a single-quoted string.
-        if (c == '\\') {
+      if (quote != 0) {
+        // Inside a string only its quote and a backslash matter. A backslash keeps the
+        // next byte from closing the string, in raw strings too; at the end of the line
+        // it continues even a single-quoted string.
+        while (k < n && line[k] != quote && line[k] != '\\') {
+          ++k;
+        }
+        if (k == n) {
+          break;
+        }
+        if (line[k] == '\\') {
           if (k + 1 == n) {
-            return;
+            backslash = true;
+            break;
           }
           k += 2;
-        } else if (c == quote_ && (!triple_ || triple_quote_at(line, k))) {
-          quote_ = 0;
-          k += triple_ ? 3 : 1;
+        } else if (!triple || triple_quote_at(line, k)) {
+          quote = 0;
+          k += triple ? 3 : 1;
         } else {
           ++k;
         }
+        continue;
+      }
+      const char c = line[k];
+      if (!joiner_bytes[static_cast<unsigned char>(c)]) {
+        ++k;
         continue;
       }
       if (c == '#') {
@@ -114,26 +140,32 @@ class LineJoiner {
       // Prefix letters (r, b, f, u and their pairs) change nothing here; an f-string is
       // read as a plain string, as Python 3.11 cannot nest its quote.
       if (is_quote(c)) {
-        quote_ = c;
-        triple_ = triple_quote_at(line, k);
-        k += triple_ ? 3 : 1;
+        quote = c;
+        triple = triple_quote_at(line, k);
+        k += triple ? 3 : 1;
         continue;
       }
-      if (c == '\\' && k + 1 == n) {
-        backslash_ = true;
-        return;
-      }
-      if (is_opener(c)) {
-        ++depth_;
-      } else if (is_closer(c) && depth_ > 0) {
-        --depth_;
+      if (c == '\\') {
+        if (k + 1 == n) {
+          backslash = true;
+          break;
+        }
+      } else if (is_opener(c)) {
+        ++depth;
+      } else if (depth > 0) {
+        --depth;
       }
       ++k;
     }
-    // A single-quoted string cannot span lines: an unterminated one ends with its line.
-    if (!triple_) {
-      quote_ = 0;
+    // A single-quoted string cannot span lines: without a final backslash it ends with
+    // its line.
+    if (!triple && !backslash) {
+      quote = 0;
     }
+    depth_ = depth;
+    quote_ = quote;
+    triple_ = triple;
+    backslash_ = backslash;
   }
 
  private:
