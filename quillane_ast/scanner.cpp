@@ -96,8 +96,8 @@ class LineJoiner {
 
   /// Feeds one line without its line end.
   void feed(std::string_view line) {
-    // The state lives in locals while the line is read: stores through `this` would
-    // otherwise be repeated for every byte, as they may alias the line's bytes.
+    // The state is kept in locals while the line is read: the line's bytes could alias
+    // the members, which would make every byte reload and store them.
     std::int64_t depth = depth_;
     char quote = quote_;
     bool triple = triple_;
@@ -507,9 +507,9 @@ class Scanner {
     std::size_t last = i;
     while (depth > 0 && last + 1 < source_.line_count()) {
       ++last;
-      const std::string_view unstripped = strip_line_end(source_.line_span(last));
-      joiner_.feed(unstripped);
-      const std::string_view line = trim(unstripped);
+      const std::string_view untrimmed = strip_line_end(source_.line_span(last));
+      joiner_.feed(untrimmed);
+      const std::string_view line = trim(untrimmed);
       call.push_back('\n');
       call.append(line);
       depth += parenthesis_balance(line);

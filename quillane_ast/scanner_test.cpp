@@ -219,6 +219,8 @@ TEST(ScanRenderableBlocks, ContinuedLinesNeitherStartNorEndBlocks) {
        {"math L0 [0,15) \"params = dict(\"", "math L3 [25,31) \"x = 1\""}},
       {"flag = a == \\\nb == c\nd == e\n",
        {"math L0 [0,14) \"flag = a == \\\"", "math L2 [21,28) \"d == e\""}},
+      {"flag = a == \\\r\nb == c\r\nd == e\r\n",
+       {"math L0 [0,15) \"flag = a == \\\"", "math L2 [23,31) \"d == e\""}},
       // A single-quoted string spans lines only after a backslash; otherwise it ends
       // with its line.
       {"s = 'a\\\nb = 1'\nt = 'it\nx = 2\n",
