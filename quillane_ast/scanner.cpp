@@ -75,6 +75,106 @@ std::int64_t parenthesis_balance(std::string_view line) {
   return balance;
 }
 
+// The bytes that matter to `LineJoiner` outside strings.
+constexpr std::array<bool, 256> joiner_bytes = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view("\"'#\\()[]{}")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
+
+// Follows Python's joining of physical lines into one logical line across the lines fed
+// to it: open brackets, strings (triple-quoted, or single-quoted and continued by a
+// backslash) and a trailing backslash. Byte-wise like `QuoteTracker`, one pass per line.
+class LineJoiner {
+ public:
+  /// Whether the next line continues the lines fed so far.
+  bool continues() const { return depth_ > 0 || quote_ != 0 || backslash_; }
+  /// Whether the next line continues a string or a backslash: no comment can begin it.
+  bool continues_text() const { return quote_ != 0 || backslash_; }
+
+  /// Feeds one line without its line end.
+  void feed(std::string_view line) {
+    // The state is kept in locals while the line is read: the line's bytes could alias
+    // the members, which would make every byte reload and store them.
+    std::int64_t depth = depth_;
+    char quote = quote_;
+    bool triple = triple_;
+    bool backslash = false;
+    const std::size_t n = line.size();
+    std::size_t k = 0;
+    while (k < n) {
+      if (quote != 0) {
+        // Inside a string only its quote and a backslash matter. A backslash keeps the
+        // next byte from closing the string, in raw strings too; at the end of the line
+        // it continues even a single-quoted string.
+        while (k < n && line[k] != quote && line[k] != '\\') {
+          ++k;
+        }
+        if (k == n) {
+          break;
+        }
+        if (line[k] == '\\') {
+          if (k + 1 == n) {
+            backslash = true;
+            break;
+          }
+          k += 2;
+        } else if (!triple || triple_quote_at(line, k)) {
+          quote = 0;
+          k += triple ? 3 : 1;
+        } else {
+          ++k;
+        }
+        continue;
+      }
+      const char c = line[k];
+      if (!joiner_bytes[static_cast<unsigned char>(c)]) {
+        ++k;
+        continue;
+      }
+      if (c == '#') {
+        break;
+      }
+      // Prefix letters (r, b, f, u and their pairs) change nothing here; an f-string is
+      // read as a plain string, as Python 3.11 cannot nest its quote.
+      if (is_quote(c)) {
+        quote = c;
+        triple = triple_quote_at(line, k);
+        k += triple ? 3 : 1;
+        continue;
+      }
+      if (c == '\\') {
+        if (k + 1 == n) {
+          backslash = true;
+          break;
+        }
+      } else if (is_opener(c)) {
+        ++depth;
+      } else if (depth > 0) {
+        --depth;
+      }
+      ++k;
+    }
+    // A single-quoted string cannot span lines: without a final backslash it ends with
+    // its line.
+    if (!triple && !backslash) {
+      quote = 0;
+    }
+    depth_ = depth;
+    quote_ = quote;
+    triple_ = triple;
+    backslash_ = backslash;
+  }
+
+ private:
+  std::int64_t depth_ = 0;
+  char quote_ = 0;
+  bool triple_ = false;
+  bool backslash_ = false;
+};
+
 // Applies one option list ("enable=auto_name, disable=auto_name/symbol") to `target`.
 void apply_option_list(std::string_view list, BlockOptions& target) {
   std::optional<bool> mode;
@@ -294,35 +394,69 @@ class Scanner {
     lead += static_cast<std::size_t>(trimmed.data() - raw.data());
     const std::uint64_t start = source_.line_starts()[i] + lead;
 
-    if (trimmed.starts_with(directive_prefix)) {
-      const std::string_view rest = trim(trimmed.substr(directive_prefix.size()));
-      if (!rest.empty()) {
-        apply_directive(rest);
-        return i + 1;
+    // A line that continues an earlier one (inside its brackets or strings, or after
+    // its backslash) neither starts nor ends a block. Only a comment line inside
+    // brackets can be a directive; inside a string it is text.
+    if (joiner_.continues()) {
+      const bool text = joiner_.continues_text();
+      joiner_.feed(raw);
+      if (!text) {
+        read_directive(trimmed);
       }
+      return i + 1;
     }
-    if (trimmed.empty() || off_) {
+    if (read_directive(trimmed)) {
+      return i + 1;
+    }
+    if (trimmed.empty()) {
+      return i + 1;
+    }
+    if (off_) {
+      // Lines that are not rendered are still joined, so that a string opened here
+      // hides the directive-looking lines inside it.
+      joiner_.feed(raw);
       return i + 1;
     }
     if (trimmed.front() == '#') {
       return i + 1;
     }
+    const bool indented = raw.front() == ' ' || raw.front() == '\t';
+    const std::size_t prefix = indented ? 0 : markdown_prefix_length(trimmed);
     if (ignore_) {
       ignore_ = false;
+      // The lines after an ignored docstring opener are read as ordinary lines.
+      if (prefix == 0) {
+        joiner_.feed(raw);
+      }
       return i + 1;
     }
-    if (raw.front() == ' ' || raw.front() == '\t') {
+    if (indented) {
+      joiner_.feed(raw);
       return i + 1;
     }
-    if (const std::size_t prefix = markdown_prefix_length(trimmed); prefix != 0) {
+    if (prefix != 0) {
       return scan_markdown(i, start, trimmed, prefix);
     }
+    joiner_.feed(raw);
     if (std::any_of(image_calls.begin(), image_calls.end(),
                     [&](std::string_view call) { return trimmed.starts_with(call); })) {
       return scan_image(i, start, trimmed);
     }
     scan_statement(i, start, trimmed);
     return i + 1;
+  }
+
+  // Applies a "# quillane:" directive on line `trimmed`; false when it is none.
+  bool read_directive(std::string_view trimmed) {
+    if (!trimmed.starts_with(directive_prefix)) {
+      return false;
+    }
+    const std::string_view rest = trim(trimmed.substr(directive_prefix.size()));
+    if (rest.empty()) {
+      return false;
+    }
+    apply_directive(rest);
+    return true;
   }
 
   void apply_directive(std::string_view rest) {
@@ -373,7 +507,9 @@ class Scanner {
     std::size_t last = i;
     while (depth > 0 && last + 1 < source_.line_count()) {
       ++last;
-      const std::string_view line = trim(strip_line_end(source_.line_span(last)));
+      const std::string_view untrimmed = strip_line_end(source_.line_span(last));
+      joiner_.feed(untrimmed);
+      const std::string_view line = trim(untrimmed);
       call.push_back('\n');
       call.append(line);
       depth += parenthesis_balance(line);
@@ -418,6 +554,7 @@ class Scanner {
 
   const SourceFile& source_;
   std::vector<RenderableBlock> blocks_;
+  LineJoiner joiner_;
   bool off_ = false;
   bool ignore_ = false;
   BlockOptions pending_;

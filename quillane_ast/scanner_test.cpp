@@ -101,10 +101,9 @@ TEST(ScanRenderableBlocks, CollectsAndDedentsDocstrings) {
       // Indented or preceded by code on its line: no Markdown.
       {"def f():\n    \"\"\"Doc\"\"\"\nx = \"\"\"s\"\"\"\n",
        {"math L2 [23,35) \"x = \"\"\"s\"\"\"\""}},
-      // A string assigned over several lines: its first line is a statement, its inner
-      // lines are ordinary lines, its closing quotes open a docstring.
-      {"x = \"\"\"\ny = 2\n\"\"\"\n",
-       {"math L0 [0,8) \"x = \"\"\"\"", "math L1 [8,14) \"y = 2\"", "md L2 [14,18) \"\""}},
+      // A string assigned over several lines: its first line is a statement, the lines
+      // it continues on are part of it, so its closing quotes open no docstring.
+      {"x = \"\"\"\ny = 2\n\"\"\"\n", {"math L0 [0,8) \"x = \"\"\"\""}},
   });
 }
 
@@ -203,6 +202,68 @@ TEST(ScanRenderableBlocks, StatementRule) {
       // An ordinary trailing comment stays in the statement.
       {"x = 1  # note\n", {"math L0 [0,14) \"x = 1  # note\""}},
       {"s = '#'  # quillane: disable=auto_name\n", {"math L0 [0,39) \"s = '#'\" sub=0 sym=0"}},
+  });
+}
+
+TEST(ScanRenderableBlocks, ContinuedLinesNeitherStartNorEndBlocks) {
+  run_cases({
+      // Closing quotes of a string a statement opened open no docstring.
+      {"mol.atom = '''\nO 0 0 0\n# H 1 0 0\n\"\"\"\n'''\nx = 1\n",
+       {"math L0 [0,15) \"mol.atom = '''\"", "math L5 [41,47) \"x = 1\""}},
+      {"print(\"\"\"\ny = 2\n\"\"\")\nz = 3\n", {"math L3 [21,27) \"z = 3\""}},
+      // The same from an indented function body; its comment-like lines are text.
+      {"def f():\n    s = \"\"\"\n# Title\ny = 2\n\"\"\"\n    return g(\nz = 3)\nw = 4\n",
+       {"math L7 [60,66) \"w = 4\""}},
+      // A bracket or a backslash continued at column 0.
+      {"params = dict(\na=1,\nb=2)\nx = 1\n",
+       {"math L0 [0,15) \"params = dict(\"", "math L3 [25,31) \"x = 1\""}},
+      {"flag = a == \\\nb == c\nd == e\n",
+       {"math L0 [0,14) \"flag = a == \\\"", "math L2 [21,28) \"d == e\""}},
+      {"flag = a == \\\r\nb == c\r\nd == e\r\n",
+       {"math L0 [0,15) \"flag = a == \\\"", "math L2 [23,31) \"d == e\""}},
+      // A single-quoted string spans lines only after a backslash; otherwise it ends
+      // with its line.
+      {"s = 'a\\\nb = 1'\nt = 'it\nx = 2\n",
+       {"math L0 [0,8) \"s = 'a\\\"", "math L2 [15,23) \"t = 'it\"", "math L3 [23,29) \"x = 2\""}},
+      // A backslash keeps a quote from closing, also in a raw string; prefixes of any case.
+      {"p = r'''a\\'''\n'''\nb = 1\nq = Rb\"\"\"\n\"\"\"\n\"\"\"Doc\"\"\"\n",
+       {"math L0 [0,14) \"p = r'''a\\'''\"", "math L2 [18,24) \"b = 1\"",
+        "math L3 [24,34) \"q = Rb\"\"\"\"", "md L5 [38,48) \"Doc\""}},
+      // Quotes and brackets inside comments, and "#" and brackets inside strings, do not
+      // count; a backslash ending a comment continues nothing.
+      {"x = 1  # it's ''' (\ny = 2  # \\\ns = \"#(\" + ''\nz = 3\n",
+       {"math L0 [0,20) \"x = 1  # it's ''' (\"", "math L1 [20,31) \"y = 2  # \\\"",
+        "math L2 [31,45) \"s = \"#(\" + ''\"", "math L3 [45,51) \"z = 3\""}},
+      {"t = (\"\"\"\n)\n\"\"\", [\n1])\nx = 1\n",
+       {"math L0 [0,9) \"t = (\"\"\"\"", "math L4 [22,28) \"x = 1\""}},
+      // Neighbours that stay: a bracket closed on its line, a stray closer, a docstring
+      // after a closed string assignment, a module docstring holding quotes and brackets.
+      {"y = f(a, [b])\nz = 2)\nw = 3\n",
+       {"math L0 [0,14) \"y = f(a, [b])\"", "math L1 [14,21) \"z = 2)\"",
+        "math L2 [21,27) \"w = 3\""}},
+      {"x = \"\"\"s\"\"\"\n\"\"\"Doc\"\"\"\ny = '''\n'''\n\"\"\"More\"\"\"\n",
+       {"math L0 [0,12) \"x = \"\"\"s\"\"\"\"", "md L1 [12,22) \"Doc\"",
+        "math L2 [22,30) \"y = '''\"", "md L4 [34,45) \"More\""}},
+      {"\"\"\"Doc (a\n'''\n\"\"\"\nx = 1\n",
+       {"md L0 [0,18) \"Doc (a\n'''\"", "math L3 [18,24) \"x = 1\""}},
+  });
+}
+
+TEST(ScanRenderableBlocks, DirectivesInsideContinuedLines) {
+  run_cases({
+      // Inside a string a directive-looking line is text.
+      {"s = \"\"\"\n# quillane: off\n# quillane: ignore\n\"\"\"\nx = 1\n",
+       {"math L0 [0,8) \"s = \"\"\"\"", "math L4 [47,53) \"x = 1\""}},
+      // Inside brackets it is a comment and takes effect; the lines of the bracket are
+      // no statement, so the ignore drops the next one.
+      {"v = (\n# quillane: ignore\n1)\nx = 1\ny = 2\n",
+       {"math L0 [0,6) \"v = (\"", "math L4 [34,40) \"y = 2\""}},
+      // Lines in an off region are joined too, so a string there hides an "on".
+      {"# quillane: off\ns = \"\"\"\n# quillane: on\n\"\"\"\nx = 1\n# quillane: on\ny = 2\n",
+       {"math L6 [64,70) \"y = 2\""}},
+      {"# quillane: off\nx = (\n1)\n# quillane: on\ny = 2\n", {"math L4 [40,46) \"y = 2\""}},
+      // An ignored statement's continued lines go with it.
+      {"# quillane: ignore\ns = '''\n\"\"\"\n'''\nx = 1\n", {"math L4 [35,41) \"x = 1\""}},
   });
 }
 
