@@ -147,15 +147,16 @@ TEST_F(Cli, RunningOutOfMemoryIsReported) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer cannot run under a limited address space";
 #else
-  // Rendering this 1.5 MB source takes an address space of about 450 MB, more than the
-  // child gets; std::bad_alloc used to end the process with SIGABRT.
+  // Checking this 1.5 MB source takes an address space of about 320 MB, twice what the
+  // child gets (the program alone takes about 50 MB); std::bad_alloc used to end the
+  // process with SIGABRT.
   std::string source;
   for (int i = 0; i < 250'000; ++i) {
     source += "a = $\n";
   }
   const std::string file = write("large.py", source);
   quillane::testing_support::RunOptions options;
-  options.address_space_limit = std::uint64_t{256} << 20;
+  options.address_space_limit = std::uint64_t{160} << 20;
   const Outcome outcome =
       quillane::testing_support::run_binary(QUILLANE_BINARY, dir_, {"check", file}, dir_, options);
   EXPECT_EQ(outcome.status, 1);
