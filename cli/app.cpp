@@ -4,12 +4,14 @@
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <variant>
 
 #include "cli/json_output.hpp"
+#include "cli/output.hpp"
 #include "cli/range.hpp"
 #include "quillane_ast/file.hpp"
 #include "quillane_ast/source_file.hpp"
@@ -84,7 +86,8 @@ std::optional<Failure> run_render(const fs::path& path, const std::string& forma
       }
     }
   } else if (format == "json") {
-    out << document_json(document) << '\n';
+    write_document_json(out, document);
+    out << '\n';
   } else {
     out << document.markdown << '\n';
   }
@@ -178,9 +181,14 @@ UsageError usage_error_from(const CLI::ParseError& e, const CLI::App& app,
   return UsageError{message, usage};
 }
 
-}  // namespace
+void report_failure(const Failure& failure, std::ostream& err) {
+  err << "Error: " << failure.message << '\n';
+  if (failure.cause) {
+    err << "\nCaused by:\n    " << *failure.cause << '\n';
+  }
+}
 
-int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int run_command(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CLI::App app("Render Python math metadata as Markdown and LaTeX", "quillane");
   app.require_subcommand(1);
   app.set_help_flag("-h,--help", "Print help");
@@ -263,13 +271,31 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
   }
   if (failure) {
     out.flush();
-    err << "Error: " << failure->message << '\n';
-    if (failure->cause) {
-      err << "\nCaused by:\n    " << *failure->cause << '\n';
-    }
+    report_failure(*failure, err);
     return exit_failure;
   }
   return 0;
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, DescriptorOutput& out, std::ostream& err) {
+  int status = 0;
+  try {
+    status = run_command(argc, argv, out, err);
+  } catch (const std::bad_alloc&) {
+    // Whatever the command built is gone by now, so the report has memory to work with.
+    out.flush();
+    report_failure(Failure{"out of memory", std::nullopt}, err);
+    return exit_failure;
+  }
+  // A failure was reported already; otherwise what was printed has to reach its
+  // destination (a full disk, a closed terminal).
+  if (!out.flush() && status == 0) {
+    report_failure(Failure{"failed to write the output", out.error()}, err);
+    return exit_failure;
+  }
+  return status;
 }
 
 }  // namespace quillane::cli

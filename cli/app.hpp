@@ -4,8 +4,12 @@
 
 #include <iosfwd>
 
+#include "cli/output.hpp"
+
 namespace quillane::cli {
 
-int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+/// Runs one command line. Failures, output that cannot be written and running out of
+/// memory are reported on `err` as "Error: ..." with the status 1.
+int run(int argc, const char* const* argv, DescriptorOutput& out, std::ostream& err);
 
 }  // namespace quillane::cli

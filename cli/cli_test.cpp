@@ -2,6 +2,7 @@
 // error and the exit status.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,6 +109,67 @@ TEST_F(Cli, ReadFailuresAreReportedWithTheirCause) {
                              "\n\nCaused by:\n    stream did not contain valid UTF-8\n");
   outcome = run({"check", binary});
   EXPECT_EQ(outcome.err, "Error: stream did not contain valid UTF-8\n");
+}
+
+TEST_F(Cli, OutputThatCannotBeWrittenFailsWithTheReason) {
+  if (!fs::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  const std::string file = write("a.py", "x = 1\n");
+  const std::string empty = write("empty.py", "");
+  const std::string missing = (dir_ / "missing.py").string();
+  const std::string full =
+      "Error: failed to write the output\n\nCaused by:\n    No space left on device\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"render", file}, 1, full},
+      {{"render", file, "--format", "latex"}, 1, full},
+      {{"render", file, "--format", "json"}, 1, full},
+      {{"symbols", file}, 1, full},
+      {{"symbols", file, "--json"}, 1, full},
+      {{"check", file}, 1, full},
+      {{"help"}, 1, full},
+      // Nothing to write: nothing fails.
+      {{"render", empty, "--format", "latex"}, 0, ""},
+      // A failure reported before anything is written keeps its own message.
+      {{"render", missing},
+       1,
+       "Error: failed to read " + missing + "\n\nCaused by:\n    No such file or directory\n"},
+  };
+  quillane::testing_support::RunOptions options;
+  options.stdout_path = "/dev/full";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const Outcome outcome =
+        quillane::testing_support::run_binary(QUILLANE_BINARY, dir_, c.args, dir_, options);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.err, c.err);
+  }
+}
+
+TEST_F(Cli, RunningOutOfMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot run under a limited address space";
+#else
+  // Checking this 1.5 MB source takes an address space of about 320 MB, twice what the
+  // child gets (the program alone takes about 50 MB); std::bad_alloc used to end the
+  // process with SIGABRT.
+  std::string source;
+  for (int i = 0; i < 250'000; ++i) {
+    source += "a = $\n";
+  }
+  const std::string file = write("large.py", source);
+  quillane::testing_support::RunOptions options;
+  options.address_space_limit = std::uint64_t{160} << 20;
+  const Outcome outcome =
+      quillane::testing_support::run_binary(QUILLANE_BINARY, dir_, {"check", file}, dir_, options);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "Error: out of memory\n");
+#endif
 }
 
 TEST_F(Cli, MalformedRangesFailWithStatusOne) {

@@ -1,96 +1,256 @@
-// JSON forms of the rendered document and the metadata index (nlohmann ordered_json).
+// JSON forms of the rendered document and the metadata index, written piece by piece in
+// the layout of nlohmann's dump(2): a rendered document can hold hundreds of thousands of
+// diagnostics, and a tree of JSON values for them takes a hundred times their size.
 #include "cli/json_output.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <vector>
 
 namespace quillane::cli {
 namespace {
 
-using Json = nlohmann::ordered_json;
+// Objects and arrays one member or element per line, indented by two spaces a level;
+// empty ones as {} and [].
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::ostream& out) : out_(out) {}
 
-template <typename T>
-Json optional_value(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
+  void begin_object() { begin('{', false); }
+  void end_object() { end('}'); }
+  void begin_array() { begin('[', true); }
+  void end_array() { end(']'); }
 
-Json position_json(const Position& position) {
-  return Json{{"line", position.line}, {"character", position.character}};
-}
-
-Json range_json(const Range& range) {
-  return Json{{"start", position_json(range.start)}, {"end", position_json(range.end)}};
-}
-
-Json diagnostics_json(const Diagnostics& diagnostics) {
-  Json array = Json::array();
-  for (const Diagnostic& d : diagnostics) {
-    array.push_back(Json{{"code", d.code},
-                         {"message", d.message},
-                         {"range", Json{{"start", d.range.start}, {"end", d.range.end}}},
-                         {"severity", severity_name(d.severity)}});
+  /// Starts the next member of the object being written; its value follows.
+  void key(std::string_view name) {
+    next_item();
+    write_string(name);
+    out_ << ": ";
   }
-  return array;
+
+  void value(std::string_view text) {
+    before_value();
+    write_string(text);
+  }
+  void value(std::uint64_t number) {
+    before_value();
+    out_ << std::to_string(number);
+  }
+  void null() {
+    before_value();
+    out_ << "null";
+  }
+  template <typename T>
+  void value(const std::optional<T>& value) {
+    if (value) {
+      this->value(*value);
+    } else {
+      null();
+    }
+  }
+
+  void member(std::string_view name, std::string_view text) {
+    key(name);
+    value(text);
+  }
+  void member(std::string_view name, std::uint64_t number) {
+    key(name);
+    value(number);
+  }
+  template <typename T>
+  void member(std::string_view name, const std::optional<T>& optional) {
+    key(name);
+    value(optional);
+  }
+
+ private:
+  struct Level {
+    bool array;
+    bool empty = true;
+  };
+
+  void begin(char bracket, bool array) {
+    before_value();
+    out_ << bracket;
+    levels_.push_back(Level{array});
+  }
+
+  void end(char bracket) {
+    const bool empty = levels_.back().empty;
+    levels_.pop_back();
+    if (!empty) {
+      out_ << '\n';
+      indent();
+    }
+    out_ << bracket;
+  }
+
+  // An element of an array starts a line; a member's value follows its key.
+  void before_value() {
+    if (!levels_.empty() && levels_.back().array) {
+      next_item();
+    }
+  }
+
+  void next_item() {
+    Level& level = levels_.back();
+    out_ << (level.empty ? "\n" : ",\n");
+    level.empty = false;
+    indent();
+  }
+
+  void indent() {
+    for (std::size_t i = 0; i < levels_.size(); ++i) {
+      out_ << "  ";
+    }
+  }
+
+  // Printable ASCII other than '"' and '\\' is written as it is. Anything else goes through
+  // nlohmann, which escapes it, replaces invalid UTF-8 with U+FFFD and writes other
+  // non-ASCII characters as they are, a piece at a time so that a long text is never
+  // copied whole. Its UTF-8 decoder starts afresh at an ASCII byte whatever came before
+  // (an unfinished sequence is replaced the same at the end of a piece as before an ASCII
+  // byte), so the pieces end only before one and join to the text of the whole.
+  void write_string(std::string_view text) {
+    constexpr std::size_t piece_size = std::size_t{1} << 14;
+    out_ << '"';
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; })) {
+      out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text = {};
+    }
+    while (!text.empty()) {
+      std::size_t cut = std::min(text.size(), piece_size);
+      while (cut < text.size() && static_cast<unsigned char>(text[cut]) >= 0x80) {
+        ++cut;
+      }
+      const std::string escaped =
+          nlohmann::json(text.substr(0, cut))
+              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      out_.write(escaped.data() + 1, static_cast<std::streamsize>(escaped.size() - 2));
+      text.remove_prefix(cut);
+    }
+    out_ << '"';
+  }
+
+  std::ostream& out_;
+  std::vector<Level> levels_;
+};
+
+void write_position(JsonWriter& json, std::string_view name, const Position& position) {
+  json.key(name);
+  json.begin_object();
+  json.member("line", position.line);
+  json.member("character", position.character);
+  json.end_object();
 }
 
-// Appends a member without looking its name up: the index's keys are unique already, and
-// the ordered object's own insertion searches every member, which is quadratic in total.
-void append_member(Json& object, const std::string& name, Json value) {
-  object.get_ref<Json::object_t&>().Json::object_t::Container::emplace_back(name, std::move(value));
+void write_range(JsonWriter& json, const Range& range) {
+  json.key("range");
+  json.begin_object();
+  write_position(json, "start", range.start);
+  write_position(json, "end", range.end);
+  json.end_object();
 }
 
-std::string dump(const Json& json) {
-  // Replacing invalid UTF-8 instead of throwing: writing can never fail.
-  return json.dump(2, ' ', false, Json::error_handler_t::replace);
+void write_byte_range(JsonWriter& json, std::string_view name, const ByteRange& range) {
+  json.key(name);
+  json.begin_object();
+  json.member("start", range.start);
+  json.member("end", range.end);
+  json.end_object();
+}
+
+void write_diagnostics(JsonWriter& json, const Diagnostics& diagnostics) {
+  json.key("diagnostics");
+  json.begin_array();
+  for (const Diagnostic& d : diagnostics) {
+    json.begin_object();
+    json.member("code", d.code);
+    json.member("message", d.message);
+    write_byte_range(json, "range", d.range);
+    json.member("severity", severity_name(d.severity));
+    json.end_object();
+  }
+  json.end_array();
 }
 
 }  // namespace
 
-std::string document_json(const markdown::RenderedDocument& document) {
-  Json blocks = Json::array();
+void write_document_json(std::ostream& out, const markdown::RenderedDocument& document) {
+  JsonWriter json(out);
+  json.begin_object();
+  json.member("kind", document.kind);
+  write_range(json, document.range);
+  json.member("markdown", document.markdown);
+  json.key("blocks");
+  json.begin_array();
   for (const markdown::RenderedBlock& block : document.blocks) {
-    blocks.push_back(Json{{"kind", block.kind},
-                          {"range", range_json(block.range)},
-                          {"markdown", block.markdown},
-                          {"latex", optional_value(block.latex)},
-                          {"diagnostics", diagnostics_json(block.diagnostics)}});
+    json.begin_object();
+    json.member("kind", block.kind);
+    write_range(json, block.range);
+    json.member("markdown", block.markdown);
+    json.member("latex", block.latex);
+    write_diagnostics(json, block.diagnostics);
+    json.end_object();
   }
-  return dump(Json{{"kind", document.kind},
-                   {"range", range_json(document.range)},
-                   {"markdown", document.markdown},
-                   {"blocks", std::move(blocks)},
-                   {"diagnostics", diagnostics_json(document.diagnostics)}});
+  json.end_array();
+  write_diagnostics(json, document.diagnostics);
+  json.end_object();
 }
 
 std::string index_json(const metadata::MetadataIndex& index) {
-  Json symbols = Json::object();
+  std::ostringstream out;
+  JsonWriter json(out);
+  json.begin_object();
+  json.key("symbols");
+  json.begin_object();
   for (const auto& [key, symbol] : index.symbols()) {
-    Json tensor = nullptr;
+    json.key(key);
+    json.begin_object();
+    json.member("name", symbol.name);
+    json.member("latex", symbol.latex);
+    json.member("text", symbol.text);
+    json.key("tensor");
     if (symbol.tensor) {
-      Json indices = Json::array();
+      json.begin_object();
+      json.member("latex", symbol.tensor->latex);
+      json.key("indices");
+      json.begin_array();
       for (const metadata::TensorIndex& tensor_index : symbol.tensor->indices) {
-        indices.push_back(Json{{"name", tensor_index.name},
-                               {"variance", metadata::variance_name(tensor_index.variance)}});
+        json.begin_object();
+        json.member("name", tensor_index.name);
+        json.member("variance", metadata::variance_name(tensor_index.variance));
+        json.end_object();
       }
-      tensor = Json{{"latex", symbol.tensor->latex}, {"indices", std::move(indices)}};
+      json.end_array();
+      json.end_object();
+    } else {
+      json.null();
     }
-    append_member(symbols, key,
-                  Json{{"name", symbol.name},
-                       {"latex", symbol.latex},
-                       {"text", optional_value(symbol.text)},
-                       {"tensor", std::move(tensor)},
-                       {"source_range", Json{{"start", symbol.source_range.start},
-                                             {"end", symbol.source_range.end}}}});
+    write_byte_range(json, "source_range", symbol.source_range);
+    json.end_object();
   }
-  Json functions = Json::object();
+  json.end_object();
+  json.key("functions");
+  json.begin_object();
   for (const auto& [key, function] : index.functions()) {
-    append_member(functions, key,
-                  Json{{"qualified_name", function.qualified_name},
-                       {"latex_template", optional_value(function.latex_template)},
-                       {"text_template", optional_value(function.text_template)},
-                       {"precedence", optional_value(function.precedence)},
-                       {"kind", metadata::function_kind_name(function.kind)}});
+    json.key(key);
+    json.begin_object();
+    json.member("qualified_name", function.qualified_name);
+    json.member("latex_template", function.latex_template);
+    json.member("text_template", function.text_template);
+    json.member("precedence", function.precedence);
+    json.member("kind", metadata::function_kind_name(function.kind));
+    json.end_object();
   }
-  return dump(Json{{"symbols", std::move(symbols)}, {"functions", std::move(functions)}});
+  json.end_object();
+  json.end_object();
+  return out.str();
 }
 
 }  // namespace quillane::cli

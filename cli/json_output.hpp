@@ -2,6 +2,7 @@
 // indentation, members in their documented order, absent values as null.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "quillane_markdown/document.hpp"
@@ -9,8 +10,11 @@
 
 namespace quillane::cli {
 
-/// The document without a trailing line feed.
-std::string document_json(const markdown::RenderedDocument& document);
+/// Writes the document to `out` as it goes, without a trailing line feed; nothing of it is
+/// held besides the document itself.
+void write_document_json(std::ostream& out, const markdown::RenderedDocument& document);
+
+/// The index without a trailing line feed.
 std::string index_json(const metadata::MetadataIndex& index);
 
 }  // namespace quillane::cli

@@ -1,11 +1,15 @@
 // Tests of the JSON documents beyond the expected files (cli/golden_test.cpp): the
 // text form of `symbols` against the fixture in cli/testdata/metadata, broken metadata
-// layers, and large indexes.
+// layers, large indexes, and the document writer against a tree of JSON values.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,18 @@ class JsonDocuments : public quillane::testing_support::ScratchTest {
  protected:
   Outcome run(const fs::path& dir, std::vector<std::string> args) {
     return quillane::testing_support::run_binary(QUILLANE_BINARY, dir, std::move(args), dir_);
+  }
+
+  // Every command line succeeds in `dir`, quietly, with the output it has in `plain`.
+  void expect_output_as_in(const fs::path& dir, const fs::path& plain,
+                           const std::vector<std::vector<std::string>>& commands) {
+    for (const std::vector<std::string>& args : commands) {
+      SCOPED_TRACE(args.front());
+      const Outcome outcome = run(dir, args);
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(outcome.out, run(plain, args).out);
+    }
   }
 };
 
@@ -58,14 +74,144 @@ TEST_F(JsonDocuments, BrokenLayersLeaveTheBuiltinDocument) {
 
   const Outcome expected = run(plain, {"symbols", "m.py", "--json"});
   ASSERT_EQ(expected.out.substr(0, 19), "{\n  \"symbols\": {},\n");
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"symbols", "m.py", "--json"}, {"render", "m.py", "--format", "json"}}) {
-    SCOPED_TRACE(args.front());
-    const Outcome outcome = run(broken, args);
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.out, run(plain, args).out);
+  expect_output_as_in(broken, plain,
+                      {{"symbols", "m.py", "--json"}, {"render", "m.py", "--format", "json"}});
+}
+
+TEST_F(JsonDocuments, SpecialFilesAreNoLayers) {
+  // A FIFO without a writer blocked the open for ever; /dev/zero was read until memory
+  // ran out. Either is passed over like a missing layer, and the other layer still loads.
+  const std::string source = "x = ::alpha:: * y\n";
+  const std::string sidecar = "[symbols]\ny = 'Y'\n";
+  const std::string stub = "y: Annotated[float, Symbol('Y')]\n";
+  for (const bool special_sidecar : {true, false}) {
+    for (const bool fifo : {true, false}) {
+      SCOPED_TRACE(std::string(fifo ? "FIFO" : "/dev/zero") + " as " +
+                   (special_sidecar ? "sidecar" : "stub"));
+      const fs::path plain = dir_ / "plain";
+      const fs::path special = dir_ / "special";
+      fs::remove_all(plain);
+      fs::remove_all(special);
+      fs::create_directories(plain);
+      fs::create_directories(special);
+      for (const fs::path& dir : {plain, special}) {
+        std::ofstream(dir / "m.py", std::ios::binary) << source;
+        std::ofstream(dir / (special_sidecar ? "m.pyi" : "m.quillane.toml"), std::ios::binary)
+            << (special_sidecar ? stub : sidecar);
+      }
+      const fs::path layer = special / (special_sidecar ? "m.quillane.toml" : "m.pyi");
+      if (fifo) {
+        ASSERT_EQ(::mkfifo(layer.c_str(), 0600), 0);
+      } else {
+        fs::create_symlink("/dev/zero", layer);
+      }
+      expect_output_as_in(special, plain,
+                          {{"symbols", "m.py", "--json"},
+                           {"render", "m.py", "--format", "json"},
+                           {"check", "m.py"}});
+    }
   }
+}
+
+TEST_F(JsonDocuments, DiagnosticDenseSourcesAreWrittenInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot run under a limited address space";
+#else
+  // Four diagnostics for every six bytes, each in a block and again in the document. As
+  // a tree of JSON values the 300 KB source needed an address space of about 460 MB; the
+  // document written as it goes needs what the Markdown form does, about 110 MB.
+  std::string source;
+  for (int i = 0; i < 50'000; ++i) {
+    source += "a = $\n";
+  }
+  std::ofstream(dir_ / "dense.py", std::ios::binary) << source;
+  quillane::testing_support::RunOptions options;
+  options.stdout_path = "/dev/null";
+  options.address_space_limit = std::uint64_t{256} << 20;
+  const Outcome outcome = quillane::testing_support::run_binary(
+      QUILLANE_BINARY, dir_, {"render", "dense.py", "--format", "json"}, dir_, options);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+#endif
+}
+
+// The document as a tree of nlohmann values, dumped whole: how it was written before.
+std::string tree_dump(const quillane::markdown::RenderedDocument& document) {
+  using Json = nlohmann::ordered_json;
+  const auto range = [](const quillane::Range& r) {
+    return Json{{"start", {{"line", r.start.line}, {"character", r.start.character}}},
+                {"end", {{"line", r.end.line}, {"character", r.end.character}}}};
+  };
+  const auto diagnostics = [](const quillane::Diagnostics& list) {
+    Json array = Json::array();
+    for (const quillane::Diagnostic& d : list) {
+      array.push_back(Json{{"code", d.code},
+                           {"message", d.message},
+                           {"range", {{"start", d.range.start}, {"end", d.range.end}}},
+                           {"severity", quillane::severity_name(d.severity)}});
+    }
+    return array;
+  };
+  Json blocks = Json::array();
+  for (const quillane::markdown::RenderedBlock& block : document.blocks) {
+    blocks.push_back(Json{{"kind", block.kind},
+                          {"range", range(block.range)},
+                          {"markdown", block.markdown},
+                          {"latex", block.latex ? Json(*block.latex) : Json(nullptr)},
+                          {"diagnostics", diagnostics(block.diagnostics)}});
+  }
+  return Json{{"kind", document.kind},
+              {"range", range(document.range)},
+              {"markdown", document.markdown},
+              {"blocks", std::move(blocks)},
+              {"diagnostics", diagnostics(document.diagnostics)}}
+      .dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+TEST(WriteDocumentJson, WritesTheTextOfTheTreeDump) {
+  // Texts the escaping has to get right: control characters, quotes, non-ASCII, and
+  // invalid UTF-8 (stray, truncated, overlong, surrogates), also in long texts that are
+  // escaped a piece at a time, where a sequence may be cut by a piece's end.
+  std::vector<std::string> texts = {
+      "",
+      "plain text",
+      std::string("\0\x01\x1f\b\f\n\r\t\"\\/\x7f", 12),
+      "\xCE\xB1 \xE2\x88\x91 \xF0\x9F\x98\x80",
+      "\xFF\x80 a\xCE b\xE2\x82 c\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x82",
+  };
+  std::mt19937 random(17);
+  for (const std::size_t size : {std::size_t{16'383}, std::size_t{16'384}, std::size_t{70'000}}) {
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+      // Mostly multi-byte material with some ASCII, so that pieces end in every state.
+      const std::uint32_t pick = random() % 8;
+      text += pick == 0 ? static_cast<char>('a' + random() % 26)
+                        : static_cast<char>(0x80 + random() % 0x80);
+    }
+    texts.push_back(std::move(text));
+    texts.push_back(std::string(size - 2, 'x') + "\xE2\x82\xAC\xCE\xB1");
+  }
+  quillane::markdown::RenderedDocument document;
+  std::ostringstream empty;
+  quillane::cli::write_document_json(empty, document);
+  EXPECT_EQ(empty.str(), tree_dump(document));
+
+  document.range = {{1, 2}, {300, 4'000'000'000}};
+  for (const std::string& text : texts) {
+    quillane::markdown::RenderedBlock block{"math", {{0, 0}, {1, 5}}, text, std::nullopt, {}};
+    if (text.size() % 2 == 0) {
+      block.latex = text;
+      block.diagnostics.push_back(
+          {"quillane::unsupported", text, {0, text.size()}, quillane::Severity::Warning});
+    }
+    document.markdown += text;
+    document.diagnostics.insert(document.diagnostics.end(), block.diagnostics.begin(),
+                                block.diagnostics.end());
+    document.blocks.push_back(std::move(block));
+  }
+  std::ostringstream written;
+  quillane::cli::write_document_json(written, document);
+  EXPECT_TRUE(written.str() == tree_dump(document));  // megabytes: no printed difference
 }
 
 TEST(IndexJson, LargeIndexesKeepEveryEntryInKeyOrder) {

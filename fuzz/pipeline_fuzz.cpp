@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -188,6 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(is_balanced_latex(*block.latex), "LaTeX braces and \\left/\\right balance");
     }
   }
-  check(!quillane::cli::document_json(document).empty(), "JSON document");
+  std::ostringstream json;
+  quillane::cli::write_document_json(json, document);
+  check(!json.str().empty(), "JSON document");
   return 0;
 }

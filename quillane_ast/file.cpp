@@ -8,28 +8,27 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <string_view>
 
 #include "quillane_ast/text.hpp"
 
 namespace quillane {
 namespace {
 
+constexpr std::string_view not_regular = "not a regular file";
+
 ReadResult os_error(int error) {
   return ReadResult{{}, std::string(std::strerror(error))};
 }
 
-}  // namespace
+// Closes the descriptor on every way out, after the result (and errno) has been read.
+struct Closer {
+  int fd;
+  ~Closer() { ::close(fd); }
+};
 
-ReadResult read_text_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return os_error(errno);
-  }
-  // Closed on every way out, after the result (and errno) has been read.
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } const closer{fd};
+// Reads the open file `fd` to its end, then checks the text.
+ReadResult read_open_file(int fd) {
   // Read straight into the string: sized from the file's status, grown if the
   // file turns out longer (or has no size, like a pipe).
   ReadResult result;
@@ -69,6 +68,37 @@ ReadResult read_text_file(const std::filesystem::path& path) {
     return ReadResult{{}, std::string("stream did not contain valid UTF-8")};
   }
   return result;
+}
+
+}  // namespace
+
+ReadResult read_text_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return os_error(errno);
+  }
+  const Closer closer{fd};
+  return read_open_file(fd);
+}
+
+ReadResult read_regular_text_file(const std::filesystem::path& path) {
+  // The status is read twice. Before opening: opening a FIFO blocks until a writer comes,
+  // and opening a device can have effects of its own. After opening, on what was opened:
+  // the name may have changed in between; O_NONBLOCK keeps that open from waiting (it
+  // changes nothing for a regular file).
+  if (!regular_file_exists(path)) {
+    return ReadResult{{}, std::string(not_regular)};
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    return os_error(errno);
+  }
+  const Closer closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return ReadResult{{}, std::string(not_regular)};
+  }
+  return read_open_file(fd);
 }
 
 bool regular_file_exists(const std::filesystem::path& path) {

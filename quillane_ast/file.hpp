@@ -1,5 +1,5 @@
-// File-system access in one place: every loader reads through `read_text_file`,
-// and every walk up a directory tree uses `parent_directory`.
+// File-system access in one place: every loader reads through `read_text_file` (or
+// `read_regular_text_file`), and every walk up a directory tree uses `parent_directory`.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +18,11 @@ struct ReadResult {
 
 /// Reads the whole file; fails when it is missing, unreadable, a directory or not UTF-8.
 ReadResult read_text_file(const std::filesystem::path& path);
+
+/// Like `read_text_file`, but fails with "not a regular file" without reading anything
+/// when `path` names something else (links followed): a FIFO is never waited on, a
+/// device never read.
+ReadResult read_regular_text_file(const std::filesystem::path& path);
 
 /// Whether `path` names a regular file (links followed); false when its status cannot be read.
 bool regular_file_exists(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,25 @@ TEST_F(ReadTextFile, ReadsBytesUnchangedOrExplainsWhyNot) {
   EXPECT_TRUE(regular_file_exists(dir_ / "ok.py"));
   EXPECT_FALSE(regular_file_exists(dir_));
   EXPECT_FALSE(regular_file_exists(dir_ / "missing.py"));
+}
+
+TEST_F(ReadTextFile, RegularReadsPassOverEverythingButRegularFiles) {
+  // A FIFO without a writer would block the open for ever, and /dev/zero never ends.
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.py").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir_ / "zero.py");
+  fs::create_symlink(dir_ / "fifo.py", dir_ / "fifo-link.py");
+  for (const fs::path& path : {dir_ / "fifo.py", dir_ / "fifo-link.py", dir_ / "zero.py", dir_}) {
+    SCOPED_TRACE(path.string());
+    const ReadResult result = read_regular_text_file(path);
+    EXPECT_EQ(result.error, "not a regular file");
+    EXPECT_EQ(result.text, "");
+  }
+  // Links are followed to a regular file; other failures keep their reason.
+  fs::create_symlink(write("real.py", "x = 1\n"), dir_ / "link.py");
+  EXPECT_EQ(read_regular_text_file(dir_ / "link.py").text, "x = 1\n");
+  EXPECT_EQ(read_regular_text_file(write("bad.py", "\xFF")).error,
+            "stream did not contain valid UTF-8");
+  EXPECT_EQ(read_regular_text_file(dir_ / "missing.py").error, "not a regular file");
 }
 
 TEST(ReadTextFileWithoutEnd, FailsWhenMemoryRunsOut) {

@@ -1,6 +1,7 @@
 // Metadata loading: the built-in entries, then the sidecar "STEM.quillane.toml"
 // (read with toml++), the ".pyi" stub and the source, each read by the inline scanner.
-// A layer that cannot be read or parsed is passed over in silence.
+// A layer that cannot be read or parsed, or is not a regular file, is passed over in
+// silence.
 #include "quillane_metadata/loader.hpp"
 
 #include "quillane_ast/file.hpp"
@@ -73,13 +74,15 @@ MetadataIndex load_metadata_for_path(const std::optional<std::filesystem::path>&
                                      std::string_view source) {
   MetadataIndex index = MetadataIndex::with_builtins();
   if (path) {
+    // Layers are read only from regular files: a FIFO would block the read, and a device
+    // such as /dev/zero never ends.
     if (const std::optional<fs::path> sidecar = sidecar_path(*path)) {
-      if (const ReadResult file = read_text_file(*sidecar); file.ok()) {
+      if (const ReadResult file = read_regular_text_file(*sidecar); file.ok()) {
         index.merge(extract_sidecar_metadata(file.text));
       }
     }
     // A source that is itself a stub is simply read twice.
-    if (const ReadResult file = read_text_file(stub_path(*path)); file.ok()) {
+    if (const ReadResult file = read_regular_text_file(stub_path(*path)); file.ok()) {
       index.merge(extract_inline_metadata(file.text));
     }
   }

@@ -13,7 +13,8 @@ namespace quillane::metadata {
 /// Only what the sidecar TOML text declares; an empty index when it does not parse.
 MetadataIndex extract_sidecar_metadata(std::string_view text);
 
-/// Never fails: missing, unreadable or malformed layers contribute nothing.
+/// Never fails: missing, unreadable or malformed layers, and layers that are not regular
+/// files (links followed), contribute nothing.
 MetadataIndex load_metadata_for_path(const std::optional<std::filesystem::path>& path,
                                      std::string_view source);
 
