@@ -24,7 +24,7 @@ void set_both_if_boolean(toml::node_view<const toml::node> node, RenderOptions& 
 }
 
 RenderOptions read_config(const RenderOptions& defaults, const fs::path& file) {
-  const ReadResult text = read_text_file(file);
+  const ReadResult text = read_regular_text_file(file);  // never waits on a file swapped for a FIFO
   if (!text.ok()) {
     return defaults;
   }
