@@ -333,21 +333,21 @@ RenderedExpr Renderer::render_sum(const Expr& top) {
   // context: its result stands for both renderings of the next left operand.
   const LeftChain chain = left_chain(top, sum_left);
   RenderedExpr result;
-  Probe first_left = probe(*chain.bottom);
+  std::optional<Probe> left = probe(*chain.bottom);  // the first link's left operand
   for (auto it = chain.links.rbegin(); it != chain.links.rend(); ++it) {
     const ir::BinOp& sum = binop(*it);
-    const bool first = it == chain.links.rbegin();
     Probe right = probe(*sum.right);
 
     RenderContext shared;
-    if (first ? first_left.indexed() : result.indexed) {
-      shared.indices = std::move(first ? first_left.settled->indices : result.indices);
+    if (left ? left->indexed() : result.indexed) {
+      shared.indices = std::move(left ? left->settled->indices : result.indices);
     } else if (right.indexed()) {
       shared.indices = std::move(right.settled->indices);
     }
 
-    if (first) {
-      RenderedExpr rendered_left = render_probed(std::move(first_left), shared);
+    if (left) {
+      RenderedExpr rendered_left = render_probed(std::move(*left), shared);
+      left.reset();
       result.latex = rendered_left.precedence < precedence_sum ? wrap(rendered_left.latex)
                                                                : std::move(rendered_left.latex);
       result.diagnostics = std::move(rendered_left.diagnostics);
@@ -671,7 +671,7 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
                                    const metadata::MetadataIndex& index,
                                    const RenderOptions& options, std::uint64_t span_start,
                                    std::uint64_t span_end) {
-  constexpr std::size_t slack = 64 * 1024;
+  constexpr std::size_t slack = std::size_t{64} * 1024;
   constexpr std::size_t growth = 16;
   const std::size_t limit =
       source.size() > (std::numeric_limits<std::size_t>::max() - slack) / growth

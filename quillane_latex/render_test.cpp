@@ -295,7 +295,7 @@ TEST(RenderStatement, FormulasThatWouldExplodeAreReported) {
   }
   for (const std::string& source : {"y = " + doubling, shared}) {
     SCOPED_TRACE(source.substr(0, 24));
-    const std::size_t limit = 16 * source.size() + 64 * 1024;
+    const std::size_t limit = 16 * source.size() + std::size_t{64} * 1024;
     const Rendered r = render_source(source, index);
     EXPECT_EQ(r.latex, "\\text{" + source + "}");
     EXPECT_EQ(r.messages, std::vector<std::string>{
