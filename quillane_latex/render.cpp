@@ -513,7 +513,7 @@ void Renderer::join_factor(ProductText& text, std::string_view latex, bool brack
     return;
   }
   const std::string& so_far = text.latex.text();
-  if (textbook(options_) && latex.starts_with("\\left(") &&
+  if (textbook(options_) && latex.starts_with("\\left(") && latex.ends_with("\\right)") &&
       (is_ascii_letter(so_far.back()) || so_far.back() == '}')) {
     text.latex.append("\\,");
     text.latex.append(latex);
