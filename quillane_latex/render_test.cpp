@@ -396,9 +396,11 @@ TEST(RenderStatement, NestedSumsRenderInLinearTime) {
     source = "-(" + source + ") + B[i]";
     latex = "-\\left(" + latex + "\\right) + B_{i}";
   }
-  const Rendered r = render_source("y = " + source, MetadataIndex{});
-  EXPECT_EQ(r.latex, "y_{i} = " + latex);
-  EXPECT_TRUE(r.messages.empty());
+  for (const RenderOptions& options : {RenderOptions{}, textbook_options()}) {
+    const Rendered r = render_source("y = " + source, MetadataIndex{}, options);
+    EXPECT_EQ(r.latex, "y_{i} = " + latex);
+    EXPECT_TRUE(r.messages.empty());
+  }
 
   // A subscript under an attribute: the sum's operand a[...].T is drawn as T; its
   // subscript holds the next sum, rendered once although the outer sum probes it.
@@ -472,12 +474,15 @@ TEST(RenderStatement, HundredThousandTermChains) {
       {"a" + repeat(" / a", terms - 1),
        repeat("\\frac{", terms - 1) + "a" + repeat("}{a}", terms - 1)},
   };
-  for (const Long& c : cases) {
-    SCOPED_TRACE(c.source.substr(0, 20));
-    const Rendered r = render_source(c.source, MetadataIndex{});
-    EXPECT_EQ(r.latex.size(), c.latex.size());
-    EXPECT_TRUE(r.latex == c.latex) << r.latex.substr(0, 80);
-    EXPECT_TRUE(r.messages.empty());
+  // The textbook style draws these chains alike, in linear time too.
+  for (const RenderOptions& options : {RenderOptions{}, textbook_options()}) {
+    for (const Long& c : cases) {
+      SCOPED_TRACE(c.source.substr(0, 20));
+      const Rendered r = render_source(c.source, MetadataIndex{}, options);
+      EXPECT_EQ(r.latex.size(), c.latex.size());
+      EXPECT_TRUE(r.latex == c.latex) << r.latex.substr(0, 80);
+      EXPECT_TRUE(r.messages.empty());
+    }
   }
 }
 
