@@ -177,6 +177,18 @@ RenderedExpr draw_sign(ir::UnaryOperator op, RenderedExpr operand, const RenderO
 // The textbook style draws the parentheses written in the source only where the reading
 // needs them: the node keeps its child's precedence, and its parent brackets it by that
 // precedence. An equation stays bracketed: y = (a == b) is not y = a = b.
+// A number times a power of ten (1.8 * 10**-5), which the textbook style writes with
+// \times as scientific notation is written.
+bool scientific_notation(const ir::BinOp& product) {
+  const auto* power = std::get_if<ir::BinOp>(&product.right->node);
+  if (!std::holds_alternative<ir::Number>(product.left->node) || power == nullptr ||
+      power->op != Operator::Pow) {
+    return false;
+  }
+  const auto* base = std::get_if<ir::Number>(&power->left->node);
+  return base != nullptr && base->text == "10";
+}
+
 RenderedExpr draw_paren(RenderedExpr inner, const RenderOptions& options) {
   if (textbook(options) && inner.precedence > precedence_equal) {
     return inner;
@@ -482,6 +494,10 @@ void Renderer::append_factor(const ir::BinOp& product, ProductText& text, Render
     text.latex.append("}{");
     text.latex.append(right.latex);
     text.latex.append("}");
+  } else if (textbook(options_) && options_.multiplication == Multiplication::Juxtapose &&
+             scientific_notation(product)) {
+    text.latex.append(" \\times ");
+    text.latex.append(right.latex);
   } else {
     join_factor(text, right.latex,
                 right.precedence < precedence_product + 1 ||

@@ -192,6 +192,10 @@ TEST(RenderStatement, TextbookBracketsOnlyWhereTheReadingNeedsThem) {
            "y = \\operatorname{er}\\left(a + b\\right)"},
           {"y = k * (a + b)", "y = k\\,\\left(a + b\\right)", "y = k\\left(a + b\\right)"},
           {"y = 2 * (a + b)", "y = 2\\left(a + b\\right)", "y = 2\\left(a + b\\right)"},
+          // Scientific notation keeps its sign.
+          {"eta = 1.8 * 10**-5", "\\eta = 1.8 \\times 10^{-5}",
+           "\\operatorname{eta} = 1.8 \\cdot 10^{-5}"},
+          {"y = a * 10**n", "y = a \\cdot 10^{n}", "y = a \\cdot 10^{n}"},
           // Roots.
           {"r = x**0.5", "r = \\sqrt{x}", "r = x^{0.5}"},
           {"r = x**(1/2)", "r = \\sqrt{x}", "r = x^{\\left(\\frac{1}{2}\\right)}"},
