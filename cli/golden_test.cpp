@@ -43,6 +43,8 @@ const Suite suites[] = {
      {{".md", {"render", "{}"}, true},
       {".json", {"render", "{}", "--format", "json"}, false},
       {".check", {"check", "{}"}, false}}},
+    // Drawn in the textbook style with "cdot", which the directory's quillane.toml sets.
+    {"textbook", {{".md", {"render", "{}"}, true}, {".check", {"check", "{}"}, false}}},
     // motion.py: sidecar symbols (ranges 0..0, control characters escaped), a stub
     // tensor, source symbols replacing both, a decorated function with its precedence
     // clamped to 255, prose and image blocks.

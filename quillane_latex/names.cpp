@@ -3,6 +3,7 @@
 #include "quillane_latex/names.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "quillane_ast/text.hpp"
 #include "quillane_latex/tensors.hpp"
@@ -32,7 +33,147 @@ bool all_alphabetic(std::string_view text) {
   return true;
 }
 
+bool all_ascii_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool all_ascii_alphanumeric(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9'); });
+}
+
+// LaTeX's own operator names: a subscripted base among them is drawn as the operator
+// (log_V is \log_{V}); a name without a subscript stays a variable.
+constexpr std::array<std::string_view, 26> operator_commands = {
+    "arccos", "arcsin", "arctan", "arg", "cos", "cosh", "cot", "coth", "csc",
+    "deg",    "det",    "dim",    "exp", "gcd", "ker",  "lg",  "lim",  "ln",
+    "log",    "max",    "min",    "sec", "sin", "sinh", "tan", "tanh",
+};
+
+// Python's constants and a bare "inf" read as words or as the symbol they stand for.
+std::optional<std::string_view> constant_name(std::string_view text) {
+  if (text == "None") {
+    return "\\mathrm{None}";
+  }
+  if (text == "True") {
+    return "\\mathrm{True}";
+  }
+  if (text == "False") {
+    return "\\mathrm{False}";
+  }
+  if (text == "inf") {
+    return "\\infty";
+  }
+  return std::nullopt;
+}
+
+// The textbook drawing of a whole name or of the part before its subscript: a Greek
+// letter, a constant, a single character, one italic word.
+std::string textbook_base(std::string_view text, bool auto_name_symbol, bool subscripted) {
+  if (!auto_name_symbol) {
+    return render_base_name(text, false);
+  }
+  if (const auto command = textbook_greek_command(text)) {
+    return std::string(*command);
+  }
+  if (const auto constant = constant_name(text)) {
+    return std::string(*constant);
+  }
+  if (subscripted && std::find(operator_commands.begin(), operator_commands.end(), text) !=
+                         operator_commands.end()) {
+    return "\\" + std::string(text);
+  }
+  if (text.size() > 1 && all_ascii_letters(text)) {
+    return "\\mathit{" + std::string(text) + "}";
+  }
+  return escape_underscores(text);
+}
+
+// One piece of a name's subscript in the textbook style: a word is upright (v_max), a
+// letter, a number or a Greek letter stays as it is.
+std::string textbook_piece(std::string_view text, bool auto_name_symbol) {
+  if (auto_name_symbol) {
+    if (const auto command = textbook_greek_command(text)) {
+      return std::string(*command);
+    }
+  }
+  if (text.size() > 1 && !all_ascii_digits(text) && all_ascii_alphanumeric(text)) {
+    return "\\mathrm{" + std::string(text) + "}";
+  }
+  return escape_underscores(text);
+}
+
+// A name in the textbook style: trailing digits of the base and the pieces after each "_"
+// form one subscript, its pieces separated by commas (r12_mag is r_{12,\mathrm{mag}});
+// empty pieces are dropped, so lambda_ (Python's spelling beside the keyword) is \lambda.
+std::string textbook_name(std::string_view name, const RenderOptions& options) {
+  if (!options.auto_name_subscript) {
+    return textbook_base(name, options.auto_name_symbol, false);
+  }
+  const std::size_t underscore = name.find('_');
+  std::string_view base = name.substr(0, underscore);
+  std::size_t digits_start = base.size();
+  while (digits_start > 0 && base[digits_start - 1] >= '0' && base[digits_start - 1] <= '9') {
+    --digits_start;
+  }
+  if (digits_start == 0) {
+    // No letters before the digits, or an empty base (_x): the name stays one word.
+    return base.empty() ? escape_underscores(name)
+                        : textbook_base(name, options.auto_name_symbol, false);
+  }
+  std::string subscript(base.substr(digits_start));
+  base = base.substr(0, digits_start);
+  if (underscore != std::string_view::npos) {
+    std::string_view rest = name.substr(underscore + 1);
+    while (true) {
+      const std::size_t next = rest.find('_');
+      const std::string_view piece = rest.substr(0, next);
+      if (!piece.empty()) {
+        if (!subscript.empty()) {
+          subscript += ',';
+        }
+        subscript += textbook_piece(piece, options.auto_name_symbol);
+      }
+      if (next == std::string_view::npos) {
+        break;
+      }
+      rest.remove_prefix(next + 1);
+    }
+  }
+  std::string latex = textbook_base(base, options.auto_name_symbol, !subscript.empty());
+  if (!subscript.empty()) {
+    latex += "_{";
+    latex += subscript;
+    latex += '}';
+  }
+  return latex;
+}
+
 }  // namespace
+
+std::optional<std::string_view> textbook_greek_command(std::string_view text) {
+  if (const auto command = greek_command(text)) {
+    return command;
+  }
+  for (const metadata::GreekLetter& greek : metadata::more_greek_letters) {
+    if (text == greek.name || (!greek.letter.empty() && text == greek.letter)) {
+      return greek.command;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string render_function_name(std::string_view name, const RenderOptions& options) {
+  if (options.style == Style::Textbook && options.auto_name_symbol) {
+    if (name.size() == 1 && is_ascii_letter(name.front())) {
+      return std::string(name);
+    }
+    if (const auto command = textbook_greek_command(name)) {
+      return std::string(*command);
+    }
+  }
+  return operator_name(name);
+}
 
 std::optional<std::string_view> greek_command(std::string_view text) {
   // Names are drawn by the hundred thousand; most (x, i, dt, velocity) fail on length.
@@ -83,7 +224,13 @@ RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& ind
     mark = "'";
   }
 
+  const bool textbook = options.style == Style::Textbook;
   if (!context.indices || context.suppress_indices) {
+    if (textbook) {
+      result.latex = textbook_name(name, options);
+      result.latex += mark;
+      return result;
+    }
     const std::size_t underscore = name.find('_');
     if (options.auto_name_subscript && underscore != std::string_view::npos) {
       LatexJoiner latex(render_base_name(name.substr(0, underscore), options.auto_name_symbol));
@@ -107,7 +254,8 @@ RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& ind
     return result;
   }
   // Indices from the context: the whole name is the kernel, never split at "_".
-  std::string kernel = render_base_name(name, options.auto_name_symbol);
+  std::string kernel = textbook ? textbook_base(name, options.auto_name_symbol, false)
+                                : render_base_name(name, options.auto_name_symbol);
   kernel += mark;
   result.latex = tensor_form(kernel, *context.indices);
   result.indexed = true;
@@ -131,12 +279,13 @@ std::string render_base_name(std::string_view text, bool auto_name_symbol) {
   return escape_underscores(text);
 }
 
-std::string render_name_piece(std::string_view text, bool auto_name_symbol) {
+std::string render_name_piece(std::string_view text, bool auto_name_symbol, Style style) {
   if (text.starts_with('\\')) {
     return std::string(text);
   }
   if (auto_name_symbol) {
-    if (const auto command = greek_command(text)) {
+    if (const auto command =
+            style == Style::Textbook ? textbook_greek_command(text) : greek_command(text)) {
       return std::string(*command);
     }
   }

@@ -68,6 +68,94 @@ TEST(RenderName, ConventionUnderEveryOptionCombination) {
   }
 }
 
+// The textbook style beside the plain drawing of the same name, which it leaves as it was.
+TEST(RenderName, TextbookStyleBesidePlain) {
+  struct Case {
+    std::string_view id;
+    std::string_view textbook;
+    std::string_view plain;
+  };
+  const Case cases[] = {
+      // Descriptive subscript pieces are upright and kept apart by commas.
+      {"v_max", "v_{\\mathrm{max}}", "v_{max}"},
+      {"E_kin", "E_{\\mathrm{kin}}", "E_{kin}"},
+      {"x_i_j", "x_{i,j}", "x_{ij}"},
+      {"x_i", "x_{i}", "x_{i}"},
+      {"log_V_sphere", "\\log_{V,\\mathrm{sphere}}", "\\operatorname{log}_{Vsphere}"},
+      {"seconds_per_day", "\\mathit{seconds}_{\\mathrm{per},\\mathrm{day}}",
+       "\\operatorname{seconds}_{perday}"},
+      {"x_mu_nu", "x_{\\mu,\\nu}", "x_{\\mu\\nu}"},
+      // Trailing digits are a subscript.
+      {"v0", "v_{0}", "v0"},
+      {"x12", "x_{12}", "x12"},
+      {"rho0", "\\rho_{0}", "rho0"},
+      {"r12_mag", "r_{12,\\mathrm{mag}}", "r12_{mag}"},
+      {"v0_prime", "v_{0}'", "v0'"},
+      // Multi-letter names are one italic word; letters stay letters.
+      {"density", "\\mathit{density}", "\\operatorname{density}"},
+      {"x", "x", "x"},
+      {"max", "\\mathit{max}", "\\operatorname{max}"},
+      {"x2y", "x2y", "x2y"},
+      // Empty pieces are dropped: lambda_ is Python's spelling of lambda.
+      {"lambda_", "\\lambda", "\\lambda_{}"},
+      {"x__y", "x_{y}", "x_{y}"},
+      {"_x", "\\_x", "\\operatorname{}_{x}"},
+      // The whole Greek alphabet, capitals and variants; Python's constants.
+      {"eta", "\\eta", "\\operatorname{eta}"},
+      {"kappa_0", "\\kappa_{0}", "\\operatorname{kappa}_{0}"},
+      {"Delta_t", "\\Delta_{t}", "\\operatorname{Delta}_{t}"},
+      {"Omega", "\\Omega", "\\operatorname{Omega}"},
+      {"varphi", "\\varphi", "\\operatorname{varphi}"},
+      {"pi", "\\pi", "\\operatorname{pi}"},
+      {"\u03c7", "\\chi", "\u03c7"},
+      {"\u0394x", "\u0394x", "\u0394x"},
+      {"x_eta", "x_{\\eta}", "x_{eta}"},
+      {"Alpha", "\\mathit{Alpha}", "\\operatorname{Alpha}"},
+      {"None", "\\mathrm{None}", "\\operatorname{None}"},
+      {"True", "\\mathrm{True}", "\\operatorname{True}"},
+      {"inf", "\\infty", "\\operatorname{inf}"},
+  };
+  const MetadataIndex index;
+  RenderOptions textbook;
+  textbook.style = Style::Textbook;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(render_name(c.id, index, textbook, {}).latex, c.textbook);
+    EXPECT_EQ(render_name(c.id, index, {}, {}).latex, c.plain);
+  }
+  // The naming options still apply: no subscripts, no Greek letters.
+  RenderOptions no_subscript = textbook;
+  no_subscript.auto_name_subscript = false;
+  EXPECT_EQ(render_name("v0_max", index, no_subscript, {}).latex, "v0\\_max");
+  EXPECT_EQ(render_name("eta", index, no_subscript, {}).latex, "\\eta");
+  RenderOptions no_symbol = textbook;
+  no_symbol.auto_name_symbol = false;
+  EXPECT_EQ(render_name("eta_max", index, no_symbol, {}).latex,
+            "\\operatorname{eta}_{\\mathrm{max}}");
+}
+
+TEST(RenderFunctionName, OneLetterAndGreekNamesStayItalicInTheTextbookStyle) {
+  RenderOptions textbook;
+  textbook.style = Style::Textbook;
+  struct Case {
+    std::string_view name;
+    std::string_view textbook;
+    std::string_view plain;
+  };
+  const Case cases[] = {
+      {"f", "f", "\\operatorname{f}"},
+      {"phi", "\\phi", "\\operatorname{phi}"},
+      {"solve", "\\operatorname{solve}", "\\operatorname{solve}"},
+      {"solve_ivp", "\\operatorname{solve\\_ivp}", "\\operatorname{solve\\_ivp}"},
+      {"f1", "\\operatorname{f1}", "\\operatorname{f1}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(render_function_name(c.name, textbook), c.textbook);
+    EXPECT_EQ(render_function_name(c.name, {}), c.plain);
+  }
+}
+
 TEST(RenderName, MetadataEntryWinsWhateverTheOptions) {
   MetadataIndex index;
   index.insert(SymbolMetadata{"v", "\\vec{v}", std::nullopt, std::nullopt, {}});
@@ -157,6 +245,37 @@ TEST(GreekCommand, FifteenLettersByNameAndByLetter) {
   for (const std::string_view other : {"eta", "pi", "chi", "Alpha", "varphi", "\u03c0", ""}) {
     SCOPED_TRACE(other);
     EXPECT_FALSE(greek_command(other).has_value());
+  }
+}
+
+// The textbook alphabet holds the fifteen letters and the rest; the variants without a
+// character of their own match no empty text.
+TEST(GreekCommand, TextbookAlphabetExtendsTheFifteen) {
+  struct Case {
+    std::string_view text;
+    std::string_view command;
+  };
+  const Case cases[] = {
+      {"alpha", "\\alpha"},
+      {"\u03b1", "\\alpha"},
+      {"eta", "\\eta"},
+      {"\u03b7", "\\eta"},
+      {"chi", "\\chi"},
+      {"pi", "\\pi"},
+      {"\u03c0", "\\pi"},
+      {"Gamma", "\\Gamma"},
+      {"\u03a9", "\\Omega"},
+      {"varphi", "\\varphi"},
+      {"varepsilon", "\\varepsilon"},
+      {"lam", "\\lambda"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(textbook_greek_command(c.text), c.command);
+  }
+  for (const std::string_view other : {"", "Alpha", "omicron", "Eta", "x"}) {
+    SCOPED_TRACE(other);
+    EXPECT_FALSE(textbook_greek_command(other).has_value());
   }
 }
 

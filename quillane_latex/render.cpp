@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "quillane_ast/text.hpp"
 #include "quillane_ir/lower.hpp"
 #include "quillane_latex/names.hpp"
 #include "quillane_latex/tensors.hpp"
@@ -146,10 +147,24 @@ ContextUse context_use(const Expr& expr) {
       expr.node);
 }
 
+bool textbook(const RenderOptions& options) {
+  return options.style == Style::Textbook;
+}
+
+// In the textbook style an operand that begins with a sign is bracketed after an operator
+// or a factor: a + \left(-b\right), k\left(-x\right), never a + -b.
+bool begins_with_sign(std::string_view latex) {
+  return !latex.empty() && (latex.front() == '-' || latex.front() == '+');
+}
+
 // The drawing that a node passing its context on adds around its child's result.
-RenderedExpr draw_sign(ir::UnaryOperator op, RenderedExpr operand) {
+RenderedExpr draw_sign(ir::UnaryOperator op, RenderedExpr operand, const RenderOptions& options) {
   std::string latex = op == ir::UnaryOperator::Plus ? "+" : "-";
-  if (operand.precedence < precedence_unary) {
+  // -(k*x) is -kx in the textbook style: a sign before a product or a power reads the same.
+  const bool wrapped =
+      textbook(options) ? operand.precedence < precedence_product || begins_with_sign(operand.latex)
+                        : operand.precedence < precedence_unary;
+  if (wrapped) {
     latex += wrap(operand.latex);
   } else {
     latex += operand.latex;
@@ -159,15 +174,55 @@ RenderedExpr draw_sign(ir::UnaryOperator op, RenderedExpr operand) {
   return operand;
 }
 
-RenderedExpr draw_paren(RenderedExpr inner) {
+// The textbook style draws the parentheses written in the source only where the reading
+// needs them: the node keeps its child's precedence, and its parent brackets it by that
+// precedence. An equation stays bracketed: y = (a == b) is not y = a = b.
+// A number times a power of ten (1.8 * 10**-5), which the textbook style writes with
+// \times as scientific notation is written.
+bool scientific_notation(const ir::BinOp& product) {
+  const auto* power = std::get_if<ir::BinOp>(&product.right->node);
+  if (!std::holds_alternative<ir::Number>(product.left->node) || power == nullptr ||
+      power->op != Operator::Pow) {
+    return false;
+  }
+  const auto* base = std::get_if<ir::Number>(&power->left->node);
+  return base != nullptr && base->text == "10";
+}
+
+RenderedExpr draw_paren(RenderedExpr inner, const RenderOptions& options) {
+  if (textbook(options) && inner.precedence > precedence_equal) {
+    return inner;
+  }
   inner.latex = wrap(inner.latex);
   inner.precedence = precedence_atom;
   return inner;
 }
 
+// The constants of Python's math modules, drawn as symbols in the textbook style.
+std::optional<std::string_view> module_constant(const ir::Attribute& attribute) {
+  const auto* module = std::get_if<ir::Name>(&attribute.value->node);
+  if (module == nullptr || (module->id != "np" && module->id != "numpy" && module->id != "math" &&
+                            module->id != "cmath")) {
+    return std::nullopt;
+  }
+  if (attribute.attr == "pi") {
+    return "\\pi";
+  }
+  if (attribute.attr == "e") {
+    return "\\mathrm{e}";
+  }
+  if (attribute.attr == "inf") {
+    return "\\infty";
+  }
+  return std::nullopt;
+}
+
 // An attribute is drawn by its own name; the free indices of its value stay with it.
-RenderedExpr draw_attribute(const ir::Attribute& attribute, RenderedExpr value) {
-  value.latex = operator_name(attribute.attr);
+RenderedExpr draw_attribute(const ir::Attribute& attribute, RenderedExpr value,
+                            const RenderOptions& options) {
+  const std::optional<std::string_view> constant =
+      options.style == Style::Textbook ? module_constant(attribute) : std::nullopt;
+  value.latex = constant ? std::string(*constant) : operator_name(attribute.attr);
   value.precedence = precedence_atom;
   return value;
 }
@@ -219,6 +274,7 @@ class Renderer {
   RenderedExpr render_sum(const Expr& top);
   RenderedExpr render_product(const Expr& top);
   void append_factor(const ir::BinOp& product, ProductText& text, RenderedExpr& result);
+  void join_factor(ProductText& text, std::string_view latex, bool bracketed, bool star);
   void contract(const Expr& operand, ProductText& text, IndexChain& indices, RenderedExpr& result);
   RenderedExpr render_power(const ir::BinOp& power);
   RenderedExpr render_equal(const Expr& top, const RenderContext& context);
@@ -256,7 +312,7 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
             return result;
           },
           [&](const ir::UnaryOp& unary) {
-            return draw_sign(unary.op, render(*unary.operand, context));
+            return draw_sign(unary.op, render(*unary.operand, context), options_);
           },
           [&](const ir::BinOp& bin) {
             switch (bin.op) {
@@ -276,7 +332,9 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
           [&](const ir::Call& call) { return render_call(call); },
           [&](const ir::Attribute&) { return render_postfix(expr, context); },
           [&](const ir::Subscript&) { return render_postfix(expr, context); },
-          [&](const ir::Paren& paren) { return draw_paren(render(*paren.inner, context)); },
+          [&](const ir::Paren& paren) {
+            return draw_paren(render(*paren.inner, context), options_);
+          },
           [&](const ir::Unsupported& unsupported) {
             RenderedExpr result;
             result.latex = "\\text{" + latex_escape(unsupported.raw) + "}";
@@ -312,17 +370,19 @@ RenderedExpr Renderer::render_probed(Probe&& probe, const RenderContext& context
   RenderedExpr result =
       probe.settled ? std::move(*probe.settled) : render(*probe.spine.bottom, context);
   for (auto it = probe.spine.links.rbegin(); it != probe.spine.links.rend(); ++it) {
-    result = std::visit(
-        Overloaded{
-            [&](const ir::UnaryOp& unary) { return draw_sign(unary.op, std::move(result)); },
-            [&](const ir::Paren&) { return draw_paren(std::move(result)); },
-            [&](const ir::Attribute& attribute) {
-              return draw_attribute(attribute, std::move(result));
-            },
-            // context_use passes the context through no other kind
-            [&](const auto&) { return std::move(result); },
-        },
-        (*it)->node);
+    result =
+        std::visit(Overloaded{
+                       [&](const ir::UnaryOp& unary) {
+                         return draw_sign(unary.op, std::move(result), options_);
+                       },
+                       [&](const ir::Paren&) { return draw_paren(std::move(result), options_); },
+                       [&](const ir::Attribute& attribute) {
+                         return draw_attribute(attribute, std::move(result), options_);
+                       },
+                       // context_use passes the context through no other kind
+                       [&](const auto&) { return std::move(result); },
+                   },
+                   (*it)->node);
   }
   return result;
 }
@@ -354,7 +414,8 @@ RenderedExpr Renderer::render_sum(const Expr& top) {
     }
     RenderedExpr rendered_right = render_probed(std::move(right), shared);
     result.latex += sum.op == Operator::Add ? " + " : " - ";
-    if (rendered_right.precedence < precedence_sum + 1) {
+    if (rendered_right.precedence < precedence_sum + 1 ||
+        (textbook(options_) && begins_with_sign(rendered_right.latex))) {
       result.latex += wrap(rendered_right.latex);
     } else {
       result.latex += rendered_right.latex;
@@ -386,7 +447,11 @@ RenderedExpr Renderer::render_product(const Expr& top) {
   show_indices.show_indices = true;
   RenderedExpr result =
       render(*chain.bottom, innermost.op == Operator::MatMul ? show_indices : RenderContext{});
-  if (innermost.op == Operator::Mul && result.precedence < precedence_product) {
+  // A numerator is never bracketed whole; in the textbook style the first operand of @ is
+  // bracketed as that of * is, since source parentheses are not drawn for it.
+  const bool bracketed_first =
+      innermost.op == Operator::Mul || (innermost.op == Operator::MatMul && textbook(options_));
+  if (bracketed_first && result.precedence < precedence_product) {
     text.latex.append(wrap(result.latex));
   } else {
     text.latex.append(result.latex);
@@ -429,17 +494,48 @@ void Renderer::append_factor(const ir::BinOp& product, ProductText& text, Render
     text.latex.append("}{");
     text.latex.append(right.latex);
     text.latex.append("}");
-  } else if (right.precedence < precedence_product + 1) {
-    text.latex.append_factor(wrap(right.latex));
-  } else if (text.empty()) {
+  } else if (textbook(options_) && options_.multiplication == Multiplication::Juxtapose &&
+             scientific_notation(product)) {
+    text.latex.append(" \\times ");
     text.latex.append(right.latex);
   } else {
-    text.latex.append_factor(right.latex);
+    join_factor(text, right.latex,
+                right.precedence < precedence_product + 1 ||
+                    (textbook(options_) && begins_with_sign(right.latex)),
+                true);
   }
   append_all(result.diagnostics, std::move(right.diagnostics));
   result.indices.reset();
   result.indexed = false;
   result.precedence = product.op == Operator::Div ? precedence_atom : precedence_product;
+}
+
+// Joins a factor to a product: after the first, with the sign that `multiplication` asks for
+// between the factors of `*` (`star`), else side by side; the textbook style sets "\," before
+// a bracketed factor that would read as the arguments of a call (er\,\left(a + b\right)).
+void Renderer::join_factor(ProductText& text, std::string_view latex, bool bracketed, bool star) {
+  std::string bracketed_latex;
+  if (bracketed) {
+    bracketed_latex = wrap(latex);
+    latex = bracketed_latex;
+  }
+  if (text.empty()) {
+    text.latex.append(latex);
+    return;
+  }
+  if (star && options_.multiplication != Multiplication::Juxtapose) {
+    text.latex.append(options_.multiplication == Multiplication::Cdot ? " \\cdot " : " \\times ");
+    text.latex.append(latex);
+    return;
+  }
+  const std::string& so_far = text.latex.text();
+  if (textbook(options_) && latex.starts_with("\\left(") && latex.ends_with("\\right)") &&
+      (is_ascii_letter(so_far.back()) || so_far.back() == '}')) {
+    text.latex.append("\\,");
+    text.latex.append(latex);
+    return;
+  }
+  text.latex.append_factor(latex);
 }
 
 void Renderer::contract(const Expr& operand, ProductText& text, IndexChain& indices,
@@ -449,10 +545,14 @@ void Renderer::contract(const Expr& operand, ProductText& text, IndexChain& indi
   RenderedExpr factor = render(operand, show_indices);
   DrawnIndices own = std::move(factor.indices).value_or(DrawnIndices{});
   if (text.empty()) {
-    text.latex.append(factor.latex);
+    join_factor(text, factor.latex, textbook(options_) && factor.precedence < precedence_product,
+                false);
     indices = IndexChain(std::move(own));
   } else {
-    text.latex.append_factor(factor.latex);
+    join_factor(text, factor.latex,
+                textbook(options_) &&
+                    (factor.precedence < precedence_product + 1 || begins_with_sign(factor.latex)),
+                false);
     if (std::optional<Diagnostic> mismatch = indices.add(std::move(own), range_)) {
       result.diagnostics.push_back(std::move(*mismatch));
     }
@@ -460,12 +560,49 @@ void Renderer::contract(const Expr& operand, ProductText& text, IndexChain& indi
   append_all(result.diagnostics, std::move(factor.diagnostics));
 }
 
+// The root an exponent stands for in the textbook style: 2 for 0.5 and 1/2, n for 1/n.
+std::optional<std::string_view> root_degree(const Expr& exponent) {
+  const Expr* inner = &exponent;
+  while (const auto* paren = std::get_if<ir::Paren>(&inner->node)) {
+    inner = paren->inner.get();
+  }
+  if (const auto* number = std::get_if<ir::Number>(&inner->node)) {
+    return number->text == "0.5" ? std::optional<std::string_view>("2") : std::nullopt;
+  }
+  const auto* bin = std::get_if<ir::BinOp>(&inner->node);
+  if (bin == nullptr || bin->op != Operator::Div) {
+    return std::nullopt;
+  }
+  const auto* one = std::get_if<ir::Number>(&bin->left->node);
+  const auto* degree = std::get_if<ir::Number>(&bin->right->node);
+  if (one == nullptr || degree == nullptr || one->text != "1" || degree->text.empty() ||
+      degree->text.front() == '0' ||
+      !std::all_of(degree->text.begin(), degree->text.end(),
+                   [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  return degree->text;
+}
+
 RenderedExpr Renderer::render_power(const ir::BinOp& power) {
   RenderedExpr base = render(*power.left, {});
+  const std::optional<std::string_view> root =
+      textbook(options_) ? root_degree(*power.right) : std::nullopt;
+  if (root && *root != "1") {
+    // x**0.5 is \sqrt{x}, x**(1/3) is \sqrt[3]{x}; the root's bar brackets the base.
+    RenderedExpr result = std::move(base);
+    result.latex =
+        (*root == "2" ? "\\sqrt{" : "\\sqrt[" + std::string(*root) + "]{") + result.latex + "}";
+    result.precedence = precedence_atom;
+    return result;
+  }
   RenderedExpr exponent = render(*power.right, {});
   RenderedExpr result;
   result.latex.reserve(base.latex.size() + exponent.latex.size() + 16);
-  if (base.precedence < precedence_power) {
+  // (x**2)**3 keeps its brackets in the textbook style, where source parentheses are not
+  // drawn: {x^{2}}^{3} would hide that the base is a power.
+  if (base.precedence < precedence_power ||
+      (textbook(options_) && base.precedence == precedence_power)) {
     result.latex = wrap(base.latex);
   } else if (base.latex.find('^') != std::string::npos) {
     // e^{x}^{2} is a double superscript; {e^{x}}^{2} is what is meant.
@@ -521,6 +658,13 @@ RenderedExpr Renderer::render_call(const ir::Call& call) {
   args.reserve(call.args.size());
   for (const ir::ExprPtr& arg : call.args) {
     args.push_back(render(*arg, {}));
+    // A template may place an argument where its own parentheses are needed: those written
+    // around a whole argument stay in every style.
+    if (textbook(options_) && std::holds_alternative<ir::Paren>(arg->node) &&
+        args.back().precedence < precedence_atom) {
+      args.back().latex = wrap(args.back().latex);
+      args.back().precedence = precedence_atom;
+    }
   }
 
   const metadata::FunctionMetadata* entry = nullptr;
@@ -542,7 +686,7 @@ RenderedExpr Renderer::render_call(const ir::Call& call) {
     result.precedence = entry->precedence.value_or(precedence_atom);
     return result;
   }
-  result.latex = operator_name(short_name) + "\\left(";
+  result.latex = render_function_name(short_name, options_) + "\\left(";
   for (std::size_t i = 0; i < args.size() && !over_limit(result.latex.size()); ++i) {
     if (i > 0) {
       result.latex += ", ";
@@ -604,6 +748,11 @@ RenderedExpr Renderer::render_postfix(const Expr& top, const RenderContext& cont
       chain.links.begin(), chain.links.end(),
       [](const Expr* link) { return std::holds_alternative<ir::Subscript>(link->node); });
   RenderedExpr result = render(*chain.bottom, subscripted ? suppress : context);
+  if (subscripted && textbook(options_) && result.precedence < precedence_atom) {
+    // (a + b)[i]: the parentheses the source wrote are not drawn by themselves.
+    result.latex = wrap(result.latex);
+    result.precedence = precedence_atom;
+  }
   std::vector<const ir::Subscript*> run;
   for (auto it = chain.links.rbegin(); it != chain.links.rend(); ++it) {
     if (const auto* subscript = std::get_if<ir::Subscript>(&(*it)->node)) {
@@ -612,7 +761,7 @@ RenderedExpr Renderer::render_postfix(const Expr& top, const RenderContext& cont
     }
     render_subscripts(run, result);
     run.clear();
-    result = draw_attribute(std::get<ir::Attribute>((*it)->node), std::move(result));
+    result = draw_attribute(std::get<ir::Attribute>((*it)->node), std::move(result), options_);
   }
   render_subscripts(run, result);
   return result;
@@ -640,8 +789,8 @@ void Renderer::render_subscripts(const std::vector<const ir::Subscript*>& run,
         if (entry != nullptr) {
           drawn.push_back({index_name(entry->latex), entry->latex});
         } else {
-          drawn.push_back(
-              draw_index(render_name_piece(name->id, options_.auto_name_symbol), index_));
+          drawn.push_back(draw_index(
+              render_name_piece(name->id, options_.auto_name_symbol, options_.style), index_));
         }
         travelling.push_back(drawn.back());
       } else if (const auto* number = std::get_if<ir::Number>(&item->node)) {

@@ -1,5 +1,6 @@
 // Rendering throughput: 100,000 everyday math statements, and single statements of
-// 100,000 terms (sums, products, fractions, @ chains), lowered and rendered.
+// 100,000 terms (sums, products, fractions, @ chains), lowered and rendered; the last
+// argument picks the drawing style (0 plain, 1 textbook with "cdot").
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -30,6 +31,16 @@ const std::array<std::string_view, 10> everyday = {
     "color = \"#1f77b4\"",
 };
 
+// The options of a benchmark's style argument.
+RenderOptions style_options(std::int64_t style) {
+  RenderOptions options;
+  if (style == 1) {
+    options.style = Style::Textbook;
+    options.multiplication = Multiplication::Cdot;
+  }
+  return options;
+}
+
 std::vector<ir::LoweredStatement> lowered_statements() {
   std::vector<ir::LoweredStatement> statements;
   statements.reserve(static_cast<std::size_t>(statement_count));
@@ -43,15 +54,16 @@ std::vector<ir::LoweredStatement> lowered_statements() {
 void BM_RenderStatements(benchmark::State& state) {
   const std::vector<ir::LoweredStatement> statements = lowered_statements();
   const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
+  const RenderOptions options = style_options(state.range(0));
   for (auto _ : state) {
     for (std::size_t i = 0; i < statements.size(); ++i) {
-      benchmark::DoNotOptimize(render_statement(statements[i].statement,
-                                                everyday[i % everyday.size()], index, {}, 0, 0));
+      benchmark::DoNotOptimize(render_statement(
+          statements[i].statement, everyday[i % everyday.size()], index, options, 0, 0));
     }
   }
   state.SetItemsProcessed(state.iterations() * statement_count);
 }
-BENCHMARK(BM_RenderStatements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderStatements)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 void BM_LowerAndRenderStatements(benchmark::State& state) {
   const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
@@ -79,13 +91,15 @@ void BM_LongStatement(benchmark::State& state) {
   }
   const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size());
   const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
+  const RenderOptions options = style_options(state.range(1));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(render_statement(lowered.statement, text, index, {}, 0, 0));
+    benchmark::DoNotOptimize(render_statement(lowered.statement, text, index, options, 0, 0));
   }
   state.SetItemsProcessed(state.iterations() * term_count);
-  state.SetLabel(std::string("terms joined by") + std::string(joins[which]));
+  state.SetLabel(std::string("terms joined by") + std::string(joins[which]) +
+                 (state.range(1) == 1 ? ", textbook" : ""));
 }
-BENCHMARK(BM_LongStatement)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongStatement)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillane::latex

@@ -140,6 +140,146 @@ TEST(RenderStatement, ProductsThatWouldMergeOrBreak) {
       MetadataIndex::with_builtins());
 }
 
+RenderOptions textbook_options(Multiplication multiplication = Multiplication::Juxtapose) {
+  RenderOptions options;
+  options.style = Style::Textbook;
+  options.multiplication = multiplication;
+  return options;
+}
+
+// Each row: the textbook drawing, then the plain drawing of the same source, unchanged.
+struct StyleCase {
+  std::string_view source;
+  std::string_view textbook;
+  std::string_view plain;
+};
+
+void expect_styles(const std::vector<StyleCase>& cases, const MetadataIndex& index,
+                   const RenderOptions& styled) {
+  for (const StyleCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(render_source(c.source, index, styled).latex, c.textbook);
+    EXPECT_EQ(render_source(c.source, index).latex, c.plain);
+  }
+}
+
+TEST(RenderStatement, TextbookBracketsOnlyWhereTheReadingNeedsThem) {
+  expect_styles(
+      {
+          {"y = (a + b) / 2", "y = \\frac{a + b}{2}", "y = \\frac{\\left(a + b\\right)}{2}"},
+          {"s = a / (n - 1)", "s = \\frac{a}{n - 1}", "s = \\frac{a}{\\left(n - 1\\right)}"},
+          {"y = a / (b * c)", "y = \\frac{a}{bc}", "y = \\frac{a}{\\left(bc\\right)}"},
+          {"y = x**(-1/2)", "y = x^{-\\frac{1}{2}}", "y = x^{\\left(-\\frac{1}{2}\\right)}"},
+          {"f = -(k*x)", "f = -kx", "f = -\\left(kx\\right)"},
+          {"f = -k*x", "f = -kx", "f = -\\left(kx\\right)"},
+          {"z = a[(i + 1)]", "z = a_{i + 1}", "z = a_{\\left(i + 1\\right)}"},
+          {"y = (a)", "y = a", "y = \\left(a\\right)"},
+          // Where the reading needs them, they stay.
+          {"y = -(a + b)", "y = -\\left(a + b\\right)", "y = -\\left(a + b\\right)"},
+          {"y = -(-x)", "y = -\\left(-x\\right)", "y = -\\left(-x\\right)"},
+          {"y = a - (b - c)", "y = a - \\left(b - c\\right)", "y = a - \\left(b - c\\right)"},
+          {"y = a + (-b)", "y = a + \\left(-b\\right)", "y = a + \\left(-b\\right)"},
+          {"y = (a + b) * c", "y = \\left(a + b\\right)c", "y = \\left(a + b\\right)c"},
+          {"y = (-x)**2", "y = \\left(-x\\right)^{2}", "y = \\left(-x\\right)^{2}"},
+          {"y = (x**2)**3", "y = \\left(x^{2}\\right)^{3}", "y = {\\left(x^{2}\\right)}^{3}"},
+          {"y = (a + b)[i]", "y_{i} = \\left(a + b\\right)_{i}",
+           "y_{i} = \\left(a + b\\right)_{i}"},
+          {"y = (a == b)", "y = \\left(a = b\\right)", "y = \\left(a = b\\right)"},
+          {"y = k * -x", "y = k\\,\\left(-x\\right)", "y = k \\cdot -x"},
+          {"y = (a + b) @ x", "y = \\left(a + b\\right)x", "y = \\left(a + b\\right)x"},
+          // A bracketed factor after a name would read as a call.
+          {"y = er @ (a + b)", "y = \\mathit{er}\\,\\left(a + b\\right)",
+           "y = \\operatorname{er}\\left(a + b\\right)"},
+          {"y = k * (a + b)", "y = k\\,\\left(a + b\\right)", "y = k\\left(a + b\\right)"},
+          {"y = 2 * (a + b)", "y = 2\\left(a + b\\right)", "y = 2\\left(a + b\\right)"},
+          // Scientific notation keeps its sign.
+          {"eta = 1.8 * 10**-5", "\\eta = 1.8 \\times 10^{-5}",
+           "\\operatorname{eta} = 1.8 \\cdot 10^{-5}"},
+          {"y = a * 10**n", "y = a \\cdot 10^{n}", "y = a \\cdot 10^{n}"},
+          // Roots.
+          {"r = x**0.5", "r = \\sqrt{x}", "r = x^{0.5}"},
+          {"r = x**(1/2)", "r = \\sqrt{x}", "r = x^{\\left(\\frac{1}{2}\\right)}"},
+          {"r = (a + b)**(1/3)", "r = \\sqrt[3]{a + b}",
+           "r = \\left(a + b\\right)^{\\left(\\frac{1}{3}\\right)}"},
+          {"r = x**(1/1)", "r = x^{\\frac{1}{1}}", "r = x^{\\left(\\frac{1}{1}\\right)}"},
+          {"r = x**(2/3)", "r = x^{\\frac{2}{3}}", "r = x^{\\left(\\frac{2}{3}\\right)}"},
+      },
+      MetadataIndex::with_builtins(), textbook_options());
+}
+
+TEST(RenderStatement, TextbookNamesCallsAndConstants) {
+  expect_styles(
+      {
+          {"v_max = v0 * t", "v_{\\mathrm{max}} = v_{0}t", "v_{max} = v0t"},
+          {"y = f(x)", "y = f\\left(x\\right)", "y = \\operatorname{f}\\left(x\\right)"},
+          {"y = solve(x)", "y = \\operatorname{solve}\\left(x\\right)",
+           "y = \\operatorname{solve}\\left(x\\right)"},
+          {"y = density * g", "y = \\mathit{density}g", "y = \\operatorname{density}g"},
+          {"c = 2 * np.pi * r", "c = 2\\pi r", "c = 2\\operatorname{pi}r"},
+          {"c = math.pi * pi", "c = \\pi\\pi", "c = \\operatorname{pi}\\operatorname{pi}"},
+          {"y = np.e**x", "y = \\mathrm{e}^{x}", "y = \\operatorname{e}^{x}"},
+          {"y = -np.inf", "y = -\\infty", "y = -\\operatorname{inf}"},
+          {"y = obj.pi", "y = \\operatorname{pi}", "y = \\operatorname{pi}"},
+          {"y = eta * kappa", "y = \\eta\\kappa", "y = \\operatorname{eta}\\operatorname{kappa}"},
+          {"y = x[kappa]", "y_{\\kappa} = x_{\\kappa}", "y_{kappa} = x_{kappa}"},
+          {"flag = None", "\\mathit{flag} = \\mathrm{None}",
+           "\\operatorname{flag} = \\operatorname{None}"},
+      },
+      MetadataIndex::with_builtins(), textbook_options());
+}
+
+// "cdot" and "times" draw their sign between every two factors of *, numbers and letters
+// alike, in either style; @ and / are drawn as before.
+TEST(RenderStatement, MultiplicationSign) {
+  struct Row {
+    std::string_view source;
+    std::string_view cdot;
+    std::string_view times;
+    std::string_view juxtapose;
+  };
+  const Row rows[] = {
+      {"e = m * c**2", "e = m \\cdot c^{2}", "e = m \\times c^{2}", "e = mc^{2}"},
+      {"t = 24 * 3600", "t = 24 \\cdot 3600", "t = 24 \\times 3600", "t = 24 \\cdot 3600"},
+      {"y = a * b / c * d", "y = \\frac{a \\cdot b}{c} \\cdot d",
+       "y = \\frac{a \\times b}{c} \\times d", "y = \\frac{ab}{c}d"},
+      {"y = alpha * x", "y = \\alpha \\cdot x", "y = \\alpha \\times x", "y = \\alpha x"},
+      {"y = 2 * (b + c)", "y = 2 \\cdot \\left(b + c\\right)", "y = 2 \\times \\left(b + c\\right)",
+       "y = 2\\left(b + c\\right)"},
+      {"P = A @ B", "P_{ik} = A_{ij}B_{jk}", "P_{ik} = A_{ij}B_{jk}", "P_{ik} = A_{ij}B_{jk}"},
+  };
+  const MetadataIndex index = tensor_index();
+  for (const Style style : {Style::Plain, Style::Textbook}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.source);
+      RenderOptions options;
+      options.style = style;
+      options.multiplication = Multiplication::Cdot;
+      EXPECT_EQ(render_source(row.source, index, options).latex, row.cdot);
+      options.multiplication = Multiplication::Times;
+      EXPECT_EQ(render_source(row.source, index, options).latex, row.times);
+      options.multiplication = Multiplication::Juxtapose;
+      EXPECT_EQ(render_source(row.source, index, options).latex, row.juxtapose);
+    }
+  }
+}
+
+// Metadata entries are drawn exactly as written, in every style and with every sign.
+TEST(RenderStatement, MetadataWinsInTheTextbookStyle) {
+  MetadataIndex index = MetadataIndex::with_builtins();
+  index.insert(SymbolMetadata{"v0", "v_{\\text{init}}", std::nullopt, std::nullopt, {}});
+  index.insert(SymbolMetadata{"eta", "\\operatorname{eta}", std::nullopt, std::nullopt, {}});
+  index.insert(
+      FunctionMetadata{"f", "\\mathcal{F}\\left[{0}\\right]", std::nullopt, std::nullopt, {}});
+  index.insert(FunctionMetadata{"g", "\\operatorname{g}({0})", std::nullopt, std::nullopt, {}});
+  for (const RenderOptions& options :
+       {RenderOptions{}, textbook_options(), textbook_options(Multiplication::Times)}) {
+    EXPECT_EQ(render_source("y = v0 + eta", index, options).latex,
+              "y = v_{\\text{init}} + \\operatorname{eta}");
+    EXPECT_EQ(render_source("y = f(x) + g(x)", index, options).latex,
+              "y = \\mathcal{F}\\left[x\\right] + \\operatorname{g}(x)");
+  }
+}
+
 TEST(RenderStatement, TensorIndicesContractAndTravel) {
   expect_rows(
       {
@@ -260,9 +400,11 @@ TEST(RenderStatement, NestedSumsRenderInLinearTime) {
     source = "-(" + source + ") + B[i]";
     latex = "-\\left(" + latex + "\\right) + B_{i}";
   }
-  const Rendered r = render_source("y = " + source, MetadataIndex{});
-  EXPECT_EQ(r.latex, "y_{i} = " + latex);
-  EXPECT_TRUE(r.messages.empty());
+  for (const RenderOptions& options : {RenderOptions{}, textbook_options()}) {
+    const Rendered r = render_source("y = " + source, MetadataIndex{}, options);
+    EXPECT_EQ(r.latex, "y_{i} = " + latex);
+    EXPECT_TRUE(r.messages.empty());
+  }
 
   // A subscript under an attribute: the sum's operand a[...].T is drawn as T; its
   // subscript holds the next sum, rendered once although the outer sum probes it.
@@ -336,12 +478,15 @@ TEST(RenderStatement, HundredThousandTermChains) {
       {"a" + repeat(" / a", terms - 1),
        repeat("\\frac{", terms - 1) + "a" + repeat("}{a}", terms - 1)},
   };
-  for (const Long& c : cases) {
-    SCOPED_TRACE(c.source.substr(0, 20));
-    const Rendered r = render_source(c.source, MetadataIndex{});
-    EXPECT_EQ(r.latex.size(), c.latex.size());
-    EXPECT_TRUE(r.latex == c.latex) << r.latex.substr(0, 80);
-    EXPECT_TRUE(r.messages.empty());
+  // The textbook style draws these chains alike, in linear time too.
+  for (const RenderOptions& options : {RenderOptions{}, textbook_options()}) {
+    for (const Long& c : cases) {
+      SCOPED_TRACE(c.source.substr(0, 20));
+      const Rendered r = render_source(c.source, MetadataIndex{}, options);
+      EXPECT_EQ(r.latex.size(), c.latex.size());
+      EXPECT_TRUE(r.latex == c.latex) << r.latex.substr(0, 80);
+      EXPECT_TRUE(r.messages.empty());
+    }
   }
 }
 

@@ -1,7 +1,12 @@
 // Project configuration: finds "quillane.toml" in the source's directory or above
 // (walking lexical parents, so a relative path never leaves the current directory),
-// then applies its naming keys over the engine's defaults. Problems leave the defaults.
+// then applies its naming and drawing keys over the engine's defaults. Problems leave the
+// defaults.
 #include "quillane_markdown/config.hpp"
+
+#include <array>
+#include <string_view>
+#include <utility>
 
 #include "quillane_ast/file.hpp"
 #include "quillane_metadata/toml_document.hpp"
@@ -17,6 +22,33 @@ void set_if_boolean(toml::node_view<const toml::node> node, bool& option) {
     option = value->get();
   }
 }
+
+// A string key counts only with one of its known values; anything else leaves the option.
+template <typename Option, std::size_t N>
+void set_if_known(toml::node_view<const toml::node> node,
+                  const std::array<std::pair<std::string_view, Option>, N>& values,
+                  Option& option) {
+  const toml::value<std::string>* value = node.as_string();
+  if (value == nullptr) {
+    return;
+  }
+  for (const auto& [name, known] : values) {
+    if (value->get() == name) {
+      option = known;
+    }
+  }
+}
+
+constexpr std::array<std::pair<std::string_view, latex::Style>, 2> styles = {{
+    {"plain", latex::Style::Plain},
+    {"textbook", latex::Style::Textbook},
+}};
+
+constexpr std::array<std::pair<std::string_view, latex::Multiplication>, 3> multiplications = {{
+    {"juxtapose", latex::Multiplication::Juxtapose},
+    {"cdot", latex::Multiplication::Cdot},
+    {"times", latex::Multiplication::Times},
+}};
 
 void set_both_if_boolean(toml::node_view<const toml::node> node, RenderOptions& options) {
   set_if_boolean(node, options.auto_name_subscript);
@@ -47,6 +79,8 @@ RenderOptions read_config(const RenderOptions& defaults, const fs::path& file) {
     set_both_if_boolean((*render)["auto_name"], options);
     set_if_boolean((*render)["auto_name_subscript"], options.auto_name_subscript);
     set_if_boolean((*render)["auto_name_symbol"], options.auto_name_symbol);
+    set_if_known((*render)["style"], styles, options.style);
+    set_if_known((*render)["multiplication"], multiplications, options.multiplication);
   }
   return options;
 }

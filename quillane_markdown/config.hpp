@@ -1,5 +1,5 @@
 // The project configuration: "quillane.toml" in the source's directory or above
-// sets the naming options for a run. Forgiving: problems leave the defaults.
+// sets the naming and drawing options for a run. Forgiving: problems leave the defaults.
 #pragma once
 
 #include <filesystem>

@@ -19,7 +19,8 @@ namespace latex {
 // Readable failure messages.
 void PrintTo(const RenderOptions& options, std::ostream* out) {
   *out << "{subscript " << options.auto_name_subscript << ", symbol " << options.auto_name_symbol
-       << "}";
+       << ", style " << static_cast<int>(options.style) << ", multiplication "
+       << static_cast<int>(options.multiplication) << "}";
 }
 
 }  // namespace latex
@@ -37,7 +38,27 @@ constexpr RenderOptions all_off{false, false};
 constexpr RenderOptions subscript_off{false, true};
 constexpr RenderOptions symbol_off{true, false};
 
-class ConfigFiles : public quillane::testing_support::ScratchTest {};
+class ConfigFiles : public quillane::testing_support::ScratchTest {
+ protected:
+  struct Case {
+    std::string_view text;
+    RenderOptions defaults;
+    RenderOptions expected;
+  };
+
+  // Writes each text as the project file beside model.py: it gives the expected options and
+  // prints nothing.
+  template <std::size_t N>
+  void expect_cases(const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text);
+      write("quillane.toml", c.text);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(load_project_config(c.defaults, dir_ / "model.py"), c.expected);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+  }
+};
 
 // Runs the body with the working directory changed, and changes it back.
 class WorkingDirectory {
@@ -54,11 +75,6 @@ class WorkingDirectory {
 };
 
 TEST_F(ConfigFiles, KeysApplyInOrderEachWithItsOwnType) {
-  struct Case {
-    std::string_view text;
-    RenderOptions defaults;
-    RenderOptions expected;
-  };
   const Case cases[] = {
       {"auto_name = false\n", all_on, all_off},
       {"auto_name = true\n", all_off, all_on},
@@ -89,13 +105,39 @@ TEST_F(ConfigFiles, KeysApplyInOrderEachWithItsOwnType) {
       {"auto_name = false # \xFF\n", all_on, all_on},
       {std::string_view("auto_name = false\0\n", 19), all_on, all_on},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    write("quillane.toml", c.text);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(load_project_config(c.defaults, dir_ / "model.py"), c.expected);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  }
+  expect_cases(cases);
+}
+
+// The drawing keys of the render table: each counts only as a string with a known value;
+// anything else leaves the option as it was, silently.
+TEST_F(ConfigFiles, StyleAndMultiplicationTakeKnownValuesOnly) {
+  const auto with = [](latex::Style style, latex::Multiplication multiplication) {
+    RenderOptions options = all_on;
+    options.style = style;
+    options.multiplication = multiplication;
+    return options;
+  };
+  using latex::Multiplication;
+  using latex::Style;
+  const RenderOptions textbook = with(Style::Textbook, Multiplication::Juxtapose);
+  const Case cases[] = {
+      {"[render]\nstyle = \"textbook\"\n", all_on, textbook},
+      {"[render]\nstyle = \"plain\"\n", textbook, all_on},
+      {"[render]\nmultiplication = \"cdot\"\n", all_on, with(Style::Plain, Multiplication::Cdot)},
+      {"render.multiplication = \"times\"\nrender.style = \"textbook\"\n", all_on,
+       with(Style::Textbook, Multiplication::Times)},
+      {"[render]\nmultiplication = \"juxtapose\"\n", with(Style::Plain, Multiplication::Cdot),
+       all_on},
+      // Unknown values, other types and keys outside the render table change nothing.
+      {"[render]\nstyle = \"Textbook\"\nmultiplication = \"dot\"\n", all_on, all_on},
+      {"[render]\nstyle = \"fancy\"\n", textbook, textbook},
+      {"[render]\nstyle = true\nmultiplication = 1\n", all_on, all_on},
+      {"[render]\nstyle = [\"textbook\"]\n", all_on, all_on},
+      {"style = \"textbook\"\nmultiplication = \"cdot\"\n", all_on, all_on},
+      {"[render]\nstyle = \"textbook\"\nauto_name = false\n", all_on,
+       RenderOptions{false, false, Style::Textbook, Multiplication::Juxtapose}},
+  };
+  expect_cases(cases);
 }
 
 TEST(LoadProjectConfig, FindsTheNearestFileUpward) {

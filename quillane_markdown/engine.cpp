@@ -31,9 +31,11 @@ RenderedBlock render_block(const ast::RenderableBlock& block, const ast::SourceF
     const auto& math = std::get<ast::MathBlock>(block.kind);
     ir::LoweredStatement lowered =
         ir::lower_statement(math.source, block.start_offset, block.end_offset);
-    const latex::RenderOptions options{
-        block.options.auto_name_subscript.value_or(environment.options.auto_name_subscript),
-        block.options.auto_name_symbol.value_or(environment.options.auto_name_symbol)};
+    latex::RenderOptions options = environment.options;
+    options.auto_name_subscript =
+        block.options.auto_name_subscript.value_or(environment.options.auto_name_subscript);
+    options.auto_name_symbol =
+        block.options.auto_name_symbol.value_or(environment.options.auto_name_symbol);
     const metadata::MetadataIndex empty_index;
     const metadata::MetadataIndex& index =
         environment.index != nullptr ? *environment.index : empty_index;

@@ -124,6 +124,27 @@ TEST(RenderBlock, AppliesBlockOverridesOverTheConfiguredOptions) {
   }
 }
 
+// The drawing style and the multiplication sign come from the configuration only: a block's
+// naming overrides leave them as configured.
+TEST(RenderBlock, ConfiguredStyleAndSignReachEveryBlock) {
+  latex::RenderOptions configured;
+  configured.style = latex::Style::Textbook;
+  configured.multiplication = latex::Multiplication::Times;
+  constexpr std::string_view line = "v0 = k * eta\n";
+  const std::string text = std::string(line) + std::string(line);
+  const std::vector<ast::RenderableBlock> blocks = {
+      {ast::MathBlock{"v0 = k * eta"}, 0, line.size(), 0, {}},
+      {ast::MathBlock{"v0 = k * eta"}, line.size(), text.size(), 1, {false, std::nullopt}},
+  };
+  const ast::SourceFile source("x.py", text);
+  const metadata::MetadataIndex index;
+  const BlockEnvironment environment{nullptr, &index, configured, {}};
+  const RenderedDocument document = render_blocks(source, blocks, {}, environment, std::nullopt);
+  ASSERT_EQ(document.blocks.size(), 2u);
+  EXPECT_EQ(document.blocks[0].latex, "v_{0} = k \\times \\eta");
+  EXPECT_EQ(document.blocks[1].latex, "v0 = k \\times \\eta");
+}
+
 TEST(RenderBlock, KindsRangesAndTheMathFence) {
   const ast::SourceFile source("x.py", "'''Doc'''\ne = m\n");
   const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
