@@ -148,8 +148,8 @@ void write_check_text(std::ostream& out, const Diagnostics& diagnostics) {
 
 // Checks every file in turn with one engine (the interpreter starts once). A file that
 // cannot be read is reported on standard error and the others are still checked.
-int run_check(const std::vector<std::string>& files, const CheckOptions& options, std::ostream& out,
-              std::ostream& err) {
+int run_check(const std::vector<std::string>& files, const CheckOptions& options,
+              DescriptorOutput& out, std::ostream& err) {
   const markdown::RenderEngine engine(latex::RenderOptions{true, true});
   // One file in the text form reports exactly as `check FILE` always did.
   const bool single_text = files.size() == 1 && options.format == "text";
@@ -197,7 +197,14 @@ int run_check(const std::vector<std::string>& files, const CheckOptions& options
     write_check_json(out, checked);
     out << '\n';
   }
-  return read_failed || threshold_reached ? exit_failure : 0;
+  if (!read_failed && !threshold_reached) {
+    return 0;
+  }
+  // The status is 1 already, so the caller would not report output that was lost.
+  if (!out.flush()) {
+    report_failure(Failure{"failed to write the output", out.error()}, err);
+  }
+  return exit_failure;
 }
 
 void report_usage_error(const UsageError& error, std::ostream& err) {
@@ -245,7 +252,7 @@ void report_failure(const Failure& failure, std::ostream& err) {
   }
 }
 
-int run_command(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::ostream& err) {
   CLI::App app("Render Python math metadata as Markdown and LaTeX", "quillane");
   app.require_subcommand(1);
   app.set_help_flag("-h,--help", "Print help");

@@ -248,6 +248,27 @@ TEST_F(Check, ExitStatusFollowsReadFailuresAndFailOn) {
   EXPECT_EQ(run({"check", "-"}).err, "Error: No such file or directory\n");
 }
 
+TEST_F(Check, LostOutputIsReportedWhenTheStatusIsAlreadyOne) {
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  quillane::testing_support::RunOptions options;
+  options.stdout_path = "/dev/full";
+  const std::string lost =
+      "Error: failed to write the output\n\nCaused by:\n    No space left on device\n";
+  Outcome outcome = quillane::testing_support::run_binary(
+      QUILLANE_BINARY, dir_, {"check", "--fail-on", "warning", "unsupported.py"}, dir_, options);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, lost);
+  outcome = quillane::testing_support::run_binary(
+      QUILLANE_BINARY, dir_, {"check", "--format", "json", "valid.py", "missing.py"}, dir_,
+      options);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(
+      outcome.err,
+      "Error: failed to read missing.py\n\nCaused by:\n    No such file or directory\n" + lost);
+}
+
 TEST(GithubEscaping, FollowsTheRunnersRules) {
   struct Case {
     std::string_view text;
