@@ -9,7 +9,9 @@
 #include <ostream>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "cli/check_report.hpp"
 #include "cli/json_output.hpp"
 #include "cli/output.hpp"
 #include "cli/range.hpp"
@@ -126,21 +128,83 @@ std::optional<Failure> run_symbols(const fs::path& path, bool json, std::ostream
   return std::nullopt;
 }
 
-std::optional<Failure> run_check(const fs::path& path, std::ostream& out) {
-  const markdown::RenderEngine engine(latex::RenderOptions{true, true});
-  auto result = engine.render_path(path);
-  if (auto* failure = std::get_if<markdown::ReadFailure>(&result)) {
-    return Failure{std::move(failure->message), std::nullopt};
-  }
-  const auto& document = std::get<markdown::RenderedDocument>(result);
-  if (document.diagnostics.empty()) {
+void report_failure(const Failure& failure, std::ostream& err);
+
+struct CheckOptions {
+  std::string format;               // text, concise, json or github
+  std::optional<Severity> fail_on;  // the least severe diagnostic that fails the run
+};
+
+// The report of `check FILE` as it always was: every diagnostic, or "ok".
+void write_check_text(std::ostream& out, const Diagnostics& diagnostics) {
+  if (diagnostics.empty()) {
     out << "ok\n";
   }
-  for (const Diagnostic& diagnostic : document.diagnostics) {
+  for (const Diagnostic& diagnostic : diagnostics) {
     out << severity_name(diagnostic.severity) << '[' << diagnostic.code
         << "]: " << diagnostic.message << '\n';
   }
-  return std::nullopt;
+}
+
+// Checks every file in turn with one engine (the interpreter starts once). A file that
+// cannot be read is reported on standard error and the others are still checked.
+int run_check(const std::vector<std::string>& files, const CheckOptions& options,
+              DescriptorOutput& out, std::ostream& err) {
+  const markdown::RenderEngine engine(latex::RenderOptions{true, true});
+  // One file in the text form reports exactly as `check FILE` always did.
+  const bool single_text = files.size() == 1 && options.format == "text";
+  bool read_failed = false;
+  bool threshold_reached = false;
+  bool first_report = true;
+  std::vector<CheckedFile> checked;
+  for (const std::string& file : files) {
+    const fs::path path(file);
+    ReadResult read = read_text_file(path);
+    if (!read.ok()) {
+      read_failed = true;
+      out.flush();
+      report_failure(single_text
+                         ? Failure{std::move(*read.error), std::nullopt}
+                         : Failure{"failed to read " + path_text(path), std::move(read.error)},
+                     err);
+      continue;
+    }
+    const std::string name = path_text(path);
+    const markdown::RenderedDocument document = engine.render_source(path, name, read.text);
+    for (const Diagnostic& diagnostic : document.diagnostics) {
+      if (options.fail_on && diagnostic.severity <= *options.fail_on) {
+        threshold_reached = true;
+      }
+    }
+    if (options.format == "text") {
+      if (!single_text) {
+        out << (first_report ? "" : "\n") << name << ":\n";
+      }
+      write_check_text(out, document.diagnostics);
+    } else {
+      std::vector<LocatedDiagnostic> located = locate_diagnostics(read.text, document.diagnostics);
+      if (options.format == "concise") {
+        write_concise(out, name, located);
+      } else if (options.format == "github") {
+        write_github(out, name, located);
+      } else {
+        checked.push_back(CheckedFile{name, std::move(located)});
+      }
+    }
+    first_report = false;
+  }
+  if (options.format == "json") {
+    write_check_json(out, checked);
+    out << '\n';
+  }
+  if (!read_failed && !threshold_reached) {
+    return 0;
+  }
+  // The status is 1 already, so the caller would not report output that was lost.
+  if (!out.flush()) {
+    report_failure(Failure{"failed to write the output", out.error()}, err);
+  }
+  return exit_failure;
 }
 
 void report_usage_error(const UsageError& error, std::ostream& err) {
@@ -168,7 +232,7 @@ UsageError usage_error_from(const CLI::ParseError& e, const CLI::App& app,
   const std::string& name = command->get_name();
   const std::string usage = name == "render"    ? "quillane render [OPTIONS] <FILE>"
                             : name == "symbols" ? "quillane symbols [OPTIONS] <FILE>"
-                            : name == "check"   ? "quillane check <FILE>"
+                            : name == "check"   ? "quillane check [OPTIONS] <FILE>..."
                                                 : "quillane help [COMMAND]";
   if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr && name != "help" &&
       command->get_option("file")->count() == 0) {
@@ -188,7 +252,7 @@ void report_failure(const Failure& failure, std::ostream& err) {
   }
 }
 
-int run_command(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::ostream& err) {
   CLI::App app("Render Python math metadata as Markdown and LaTeX", "quillane");
   app.require_subcommand(1);
   app.set_help_flag("-h,--help", "Print help");
@@ -198,6 +262,9 @@ int run_command(int argc, const char* const* argv, std::ostream& out, std::ostre
   std::optional<std::string> range;
   bool json = false;
   std::string help_topic;
+  std::vector<std::string> check_files;
+  std::string check_format = "text";
+  std::string fail_on;
 
   CLI::App* render = app.add_subcommand("render");
   render->add_option("file", file)->type_name("FILE")->required();
@@ -209,7 +276,20 @@ int run_command(int argc, const char* const* argv, std::ostream& out, std::ostre
   symbols->add_flag("--json", json);
 
   CLI::App* check = app.add_subcommand("check");
-  check->add_option("file", file)->type_name("FILE")->required();
+  check
+      ->add_option("file", check_files,
+                   "Python files to check, in order; directories are not walked, and '-' is a "
+                   "file named '-', not standard input")
+      ->type_name("FILE")
+      ->required();
+  check->add_option("--format", check_format, "text, concise, json or github")
+      ->type_name("FORMAT")
+      ->default_str("text");
+  check
+      ->add_option("--fail-on", fail_on,
+                   "Exit with status 1 when a diagnostic this severe "
+                   "or worse was found: error or warning")
+      ->type_name("SEVERITY");
 
   CLI::App* help =
       app.add_subcommand("help", "Print this message or the help of the given command");
@@ -260,14 +340,39 @@ int run_command(int argc, const char* const* argv, std::ostream& out, std::ostre
     return exit_usage;
   }
 
+  if (command == check) {
+    const std::string check_usage = "quillane check [OPTIONS] <FILE>...";
+    if (check_format != "text" && check_format != "concise" && check_format != "json" &&
+        check_format != "github") {
+      report_usage_error(UsageError{"invalid value '" + check_format +
+                                        "' for '--format <FORMAT>': possible values are "
+                                        "text, concise, json, github",
+                                    check_usage},
+                         err);
+      return exit_usage;
+    }
+    CheckOptions options{check_format, std::nullopt};
+    if (fail_on == "error") {
+      options.fail_on = Severity::Error;
+    } else if (fail_on == "warning") {
+      options.fail_on = Severity::Warning;
+    } else if (check->get_option("--fail-on")->count() != 0) {
+      report_usage_error(UsageError{"invalid value '" + fail_on +
+                                        "' for '--fail-on <SEVERITY>': possible values are "
+                                        "error, warning",
+                                    check_usage},
+                         err);
+      return exit_usage;
+    }
+    return run_check(check_files, options, out, err);
+  }
+
   const fs::path path(file);
   std::optional<Failure> failure;
   if (command == render) {
     failure = run_render(path, format, range, out);
-  } else if (command == symbols) {
-    failure = run_symbols(path, json, out);
   } else {
-    failure = run_check(path, out);
+    failure = run_symbols(path, json, out);
   }
   if (failure) {
     out.flush();

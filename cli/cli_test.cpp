@@ -74,7 +74,8 @@ TEST_F(Cli, UsageErrorsExitWithStatusTwo) {
       {{"render", file, "--format", "Markdown"}, "error: invalid value 'Markdown'"},
       {{"render", file, "--format"}, "error: "},
       {{"render", file, "--bogus"}, "error: "},
-      {{"check", file, "extra"}, "error: "},
+      {{"check", file, "--format", "Concise"}, "error: invalid value 'Concise'"},
+      {{"check", file, "--fail-on", "information"}, "error: invalid value 'information'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));

@@ -203,6 +203,31 @@ void write_document_json(std::ostream& out, const markdown::RenderedDocument& do
   json.end_object();
 }
 
+void write_check_json(std::ostream& out, const std::vector<CheckedFile>& files) {
+  JsonWriter json(out);
+  json.begin_array();
+  for (const CheckedFile& file : files) {
+    json.begin_object();
+    json.member("path", file.path);
+    json.key("diagnostics");
+    json.begin_array();
+    for (const LocatedDiagnostic& located : file.diagnostics) {
+      const Diagnostic& d = located.diagnostic;
+      json.begin_object();
+      json.member("code", d.code);
+      json.member("message", d.message);
+      write_byte_range(json, "range", d.range);
+      json.member("severity", severity_name(d.severity));
+      json.member("line", std::uint64_t{located.line});
+      json.member("column", std::uint64_t{located.column});
+      json.end_object();
+    }
+    json.end_array();
+    json.end_object();
+  }
+  json.end_array();
+}
+
 std::string index_json(const metadata::MetadataIndex& index) {
   std::ostringstream out;
   JsonWriter json(out);

@@ -4,7 +4,9 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "cli/check_report.hpp"
 #include "quillane_markdown/document.hpp"
 #include "quillane_metadata/index.hpp"
 
@@ -13,6 +15,10 @@ namespace quillane::cli {
 /// Writes the document to `out` as it goes, without a trailing line feed; nothing of it is
 /// held besides the document itself.
 void write_document_json(std::ostream& out, const markdown::RenderedDocument& document);
+
+/// The report of `check --format json`: an array of `{ "path", "diagnostics" }`, each
+/// diagnostic as in the rendered document plus its one-based `line` and `column`.
+void write_check_json(std::ostream& out, const std::vector<CheckedFile>& files);
 
 /// The index without a trailing line feed.
 std::string index_json(const metadata::MetadataIndex& index);

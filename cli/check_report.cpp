@@ -1,0 +1,184 @@
+// Diagnostic locations for `check` and its one-line-per-diagnostic forms.
+#include "cli/check_report.hpp"
+
+#include <charconv>
+#include <optional>
+
+#include "quillane_ast/sanitize.hpp"
+#include "quillane_ast/source_file.hpp"
+
+namespace quillane::cli {
+namespace {
+
+constexpr std::string_view offset_marker = " at byte offset ";
+
+// The offset at the end of a syntax error's message.
+std::optional<std::uint64_t> syntax_error_offset(const Diagnostic& diagnostic) {
+  if (diagnostic.code != codes::syntax) {
+    return std::nullopt;
+  }
+  const std::string& message = diagnostic.message;
+  const std::size_t marker = message.rfind(offset_marker);
+  if (marker == std::string::npos) {
+    return std::nullopt;
+  }
+  const char* first = message.data() + marker + offset_marker.size();
+  const char* last = message.data() + message.size();
+  std::uint64_t offset = 0;
+  const auto [end, error] = std::from_chars(first, last, offset);
+  if (error != std::errc() || end != last) {
+    return std::nullopt;
+  }
+  return offset;
+}
+
+// One-based line and one-based column in characters (UTF-8 lead bytes) of `offset`.
+LocatedDiagnostic locate(const ast::SourceFile& source, const Diagnostic& diagnostic,
+                         std::uint64_t offset) {
+  const Position position = source.position_at(offset);
+  const std::string_view line = source.line_span(position.line).substr(0, position.character);
+  std::uint32_t characters = 0;
+  for (const char byte : line) {
+    if ((static_cast<unsigned char>(byte) & 0xC0U) != 0x80U) {
+      ++characters;
+    }
+  }
+  return LocatedDiagnostic{diagnostic, position.line + 1, characters + 1};
+}
+
+// The offset in `source` of `offset` in `rewritten`, its copy with symbol lookups replaced
+// by the placeholder. A lookup lies on one line, so the line is the same: the line's two
+// forms are walked side by side, a lookup against a placeholder. An offset inside a
+// placeholder maps to the lookup's start.
+std::uint64_t source_offset(const ast::SourceFile& source, const ast::SourceFile& rewritten,
+                            std::uint64_t offset) {
+  const Position position = rewritten.position_at(offset);
+  if (position.line >= source.line_count()) {
+    return source.text().size();
+  }
+  const std::string_view from = source.line_span(position.line);
+  const std::string_view to = rewritten.line_span(position.line);
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (j < position.character && i < from.size() && j < to.size()) {
+    if (from[i] == to[j]) {
+      ++i;
+      ++j;
+      continue;
+    }
+    // A lookup "::name::" was rewritten here.
+    const std::size_t close = from.find("::", i + 2);
+    if (close == std::string_view::npos || !to.substr(j).starts_with(ast::symbol_placeholder)) {
+      break;
+    }
+    if (j + ast::symbol_placeholder.size() > position.character) {
+      break;
+    }
+    i = close + 2;
+    j += ast::symbol_placeholder.size();
+  }
+  return source.line_starts()[position.line] + i;
+}
+
+std::string_view lower_severity(Severity severity) {
+  switch (severity) {
+  case Severity::Error:
+    return "error";
+  case Severity::Warning:
+    return "warning";
+  case Severity::Information:
+    break;
+  }
+  return "information";
+}
+
+// The runner's command names: error, warning, notice.
+std::string_view github_command(Severity severity) {
+  switch (severity) {
+  case Severity::Error:
+    return "error";
+  case Severity::Warning:
+    return "warning";
+  case Severity::Information:
+    break;
+  }
+  return "notice";
+}
+
+std::string escape(std::string_view text, bool property) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char ch : text) {
+    switch (ch) {
+    case '%':
+      escaped += "%25";
+      break;
+    case '\r':
+      escaped += "%0D";
+      break;
+    case '\n':
+      escaped += "%0A";
+      break;
+    case ':':
+      escaped += property ? "%3A" : ":";
+      break;
+    case ',':
+      escaped += property ? "%2C" : ",";
+      break;
+    default:
+      escaped += ch;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
+std::vector<LocatedDiagnostic> locate_diagnostics(std::string_view text,
+                                                  const Diagnostics& diagnostics) {
+  const ast::SourceFile source("<check>", std::string(text));
+  std::optional<ast::SourceFile> rewritten;  // made for a syntax error only
+  std::vector<LocatedDiagnostic> located;
+  located.reserve(diagnostics.size());
+  for (const Diagnostic& diagnostic : diagnostics) {
+    if (const std::optional<std::uint64_t> offset = syntax_error_offset(diagnostic)) {
+      if (!rewritten) {
+        rewritten.emplace("<check>", ast::sanitize_symbol_lookups_for_python_parse(text));
+      }
+      located.push_back(locate(source, diagnostic, source_offset(source, *rewritten, *offset)));
+    } else {
+      located.push_back(locate(source, diagnostic, diagnostic.range.start));
+    }
+  }
+  return located;
+}
+
+std::string github_escape_data(std::string_view text) {
+  return escape(text, false);
+}
+
+std::string github_escape_property(std::string_view text) {
+  return escape(text, true);
+}
+
+void write_concise(std::ostream& out, std::string_view path,
+                   const std::vector<LocatedDiagnostic>& diagnostics) {
+  for (const LocatedDiagnostic& located : diagnostics) {
+    const Diagnostic& d = located.diagnostic;
+    out << path << ':' << located.line << ':' << located.column << ": "
+        << lower_severity(d.severity) << ": " << d.message << " [" << d.code << "]\n";
+  }
+}
+
+void write_github(std::ostream& out, std::string_view path,
+                  const std::vector<LocatedDiagnostic>& diagnostics) {
+  for (const LocatedDiagnostic& located : diagnostics) {
+    const Diagnostic& d = located.diagnostic;
+    out << "::" << github_command(d.severity) << " file=" << github_escape_property(path)
+        << ",line=" << located.line << ",col=" << located.column
+        << ",title=" << github_escape_property(d.code) << "::" << github_escape_data(d.message)
+        << '\n';
+  }
+}
+
+}  // namespace quillane::cli

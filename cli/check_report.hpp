@@ -1,0 +1,47 @@
+// The located forms of `check`: every diagnostic with a one-based line and a one-based
+// column counted in characters, printed one per line (`concise`) or as GitHub Actions
+// annotations (`github`).
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillane_ast/diagnostic.hpp"
+
+namespace quillane::cli {
+
+/// A diagnostic with the place it points at: one-based line, one-based column in characters.
+struct LocatedDiagnostic {
+  Diagnostic diagnostic;
+  std::uint32_t line = 1;
+  std::uint32_t column = 1;
+};
+
+/// One checked file of a `check` run: its path as printed and its located diagnostics.
+struct CheckedFile {
+  std::string path;
+  std::vector<LocatedDiagnostic> diagnostics;
+};
+
+/// Locates each diagnostic in `text`, the checked file: the start of its range, or for a
+/// syntax error the offset its message names (" at byte offset N", counted in the text with
+/// its symbol lookups rewritten, which is where the line is taken from).
+std::vector<LocatedDiagnostic> locate_diagnostics(std::string_view text,
+                                                  const Diagnostics& diagnostics);
+
+/// The runner's escaping of an annotation's message: `%`, CR and LF.
+std::string github_escape_data(std::string_view text);
+/// The runner's escaping of an annotation's property value: as data, and `:` and `,`.
+std::string github_escape_property(std::string_view text);
+
+/// `path:LINE:COLUMN: severity: message [code]`, one line per diagnostic.
+void write_concise(std::ostream& out, std::string_view path,
+                   const std::vector<LocatedDiagnostic>& diagnostics);
+/// `::warning file=PATH,line=L,col=C,title=CODE::MESSAGE`, one line per diagnostic.
+void write_github(std::ostream& out, std::string_view path,
+                  const std::vector<LocatedDiagnostic>& diagnostics);
+
+}  // namespace quillane::cli

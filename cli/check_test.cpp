@@ -1,0 +1,304 @@
+// End-to-end: `check` over several files in each format, on a small set of fixtures
+// (valid, unsupported statements, a syntax error after a lookup and a non-ASCII
+// character, a missing file, a non-UTF-8 file, a directory, a file named twice), its
+// exit statuses, and the runner's escaping of GitHub annotations.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/check_report.hpp"
+#include "testing/run_binary.hpp"
+#include "testing/scratch_test.hpp"
+
+namespace {
+
+using quillane::testing_support::Outcome;
+
+class Check : public quillane::testing_support::ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    write("valid.py", "\"\"\"\n# Orbit\n\"\"\"\nv = sqrt(G * M / r)\n");
+    write("unsupported.py", "fig, ax = plt.subplots()\nparams = {\"a\": 1}\n");
+    // The '(' is byte 18 of its line in the source and byte 28 in the checked copy, where
+    // the lookup is longer; it is character 17.
+    write("syntax.py", "\"\"\"\n\xce\x94 in prose\n\"\"\"\n\xcf\x88 = ::alpha:: * (x +\nz = 2\n");
+    write("latin1.py", "x = 1\n# caf\xe9\n");
+    std::filesystem::create_directory(dir_ / "sub");
+  }
+
+  // Every fixture, a missing file and a directory, then the valid file again.
+  Outcome run_all(const std::string& format) {
+    return quillane::testing_support::run_binary(
+        QUILLANE_BINARY, dir_,
+        {"check", "--format", format, "valid.py", "unsupported.py", "syntax.py", "missing.py",
+         "latin1.py", "sub", "valid.py"},
+        dir_);
+  }
+
+  Outcome run(std::vector<std::string> args) {
+    return quillane::testing_support::run_binary(QUILLANE_BINARY, dir_, std::move(args), dir_);
+  }
+};
+
+// The files that cannot be read, on standard error in every format.
+constexpr std::string_view read_errors = R"--(Error: failed to read missing.py
+
+Caused by:
+    No such file or directory
+Error: failed to read latin1.py
+
+Caused by:
+    stream did not contain valid UTF-8
+Error: failed to read sub
+
+Caused by:
+    Is a directory
+)--";
+
+TEST_F(Check, TextPutsEachReportUnderItsPath) {
+  const Outcome outcome = run_all("text");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, read_errors);
+  EXPECT_EQ(outcome.out, R"--(valid.py:
+ok
+
+unsupported.py:
+Warning[quillane::unsupported]: unexpected token Comma
+Warning[quillane::unsupported]: unsupported expression: fig, ax
+Warning[quillane::unsupported]: unsupported token near "{\"a\": 1}"
+Warning[quillane::unsupported]: unsupported expression: {"a": 1}
+
+syntax.py:
+Error[quillane::syntax]: '(' was never closed at byte offset 47
+Warning[quillane::unsupported]: expected expression, found Eof
+Warning[quillane::unsupported]: unsupported expression: α * (x +
+
+valid.py:
+ok
+)--");
+}
+
+TEST_F(Check, ConciseLocatesEveryDiagnostic) {
+  const Outcome outcome = run_all("concise");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, read_errors);
+  EXPECT_EQ(outcome.out,
+            R"--(unsupported.py:1:1: warning: unexpected token Comma [quillane::unsupported]
+unsupported.py:1:1: warning: unsupported expression: fig, ax [quillane::unsupported]
+unsupported.py:2:1: warning: unsupported token near "{\"a\": 1}" [quillane::unsupported]
+unsupported.py:2:1: warning: unsupported expression: {"a": 1} [quillane::unsupported]
+syntax.py:4:17: error: '(' was never closed at byte offset 47 [quillane::syntax]
+syntax.py:4:1: warning: expected expression, found Eof [quillane::unsupported]
+syntax.py:4:1: warning: unsupported expression: α * (x + [quillane::unsupported]
+)--");
+}
+
+TEST_F(Check, GithubPrintsEscapedAnnotations) {
+  const Outcome outcome = run_all("github");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, read_errors);
+  EXPECT_EQ(
+      outcome.out,
+      R"--(::warning file=unsupported.py,line=1,col=1,title=quillane%3A%3Aunsupported::unexpected token Comma
+::warning file=unsupported.py,line=1,col=1,title=quillane%3A%3Aunsupported::unsupported expression: fig, ax
+::warning file=unsupported.py,line=2,col=1,title=quillane%3A%3Aunsupported::unsupported token near "{\"a\": 1}"
+::warning file=unsupported.py,line=2,col=1,title=quillane%3A%3Aunsupported::unsupported expression: {"a": 1}
+::error file=syntax.py,line=4,col=17,title=quillane%3A%3Asyntax::'(' was never closed at byte offset 47
+::warning file=syntax.py,line=4,col=1,title=quillane%3A%3Aunsupported::expected expression, found Eof
+::warning file=syntax.py,line=4,col=1,title=quillane%3A%3Aunsupported::unsupported expression: α * (x +
+)--");
+}
+
+TEST_F(Check, JsonIsOneDocumentForTheRun) {
+  const Outcome outcome = run_all("json");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, read_errors);
+  EXPECT_EQ(outcome.out, R"--([
+  {
+    "path": "valid.py",
+    "diagnostics": []
+  },
+  {
+    "path": "unsupported.py",
+    "diagnostics": [
+      {
+        "code": "quillane::unsupported",
+        "message": "unexpected token Comma",
+        "range": {
+          "start": 0,
+          "end": 25
+        },
+        "severity": "Warning",
+        "line": 1,
+        "column": 1
+      },
+      {
+        "code": "quillane::unsupported",
+        "message": "unsupported expression: fig, ax",
+        "range": {
+          "start": 0,
+          "end": 25
+        },
+        "severity": "Warning",
+        "line": 1,
+        "column": 1
+      },
+      {
+        "code": "quillane::unsupported",
+        "message": "unsupported token near \"{\\\"a\\\": 1}\"",
+        "range": {
+          "start": 25,
+          "end": 43
+        },
+        "severity": "Warning",
+        "line": 2,
+        "column": 1
+      },
+      {
+        "code": "quillane::unsupported",
+        "message": "unsupported expression: {\"a\": 1}",
+        "range": {
+          "start": 25,
+          "end": 43
+        },
+        "severity": "Warning",
+        "line": 2,
+        "column": 1
+      }
+    ]
+  },
+  {
+    "path": "syntax.py",
+    "diagnostics": [
+      {
+        "code": "quillane::syntax",
+        "message": "'(' was never closed at byte offset 47",
+        "range": {
+          "start": 0,
+          "end": 1
+        },
+        "severity": "Error",
+        "line": 4,
+        "column": 17
+      },
+      {
+        "code": "quillane::unsupported",
+        "message": "expected expression, found Eof",
+        "range": {
+          "start": 20,
+          "end": 42
+        },
+        "severity": "Warning",
+        "line": 4,
+        "column": 1
+      },
+      {
+        "code": "quillane::unsupported",
+        "message": "unsupported expression: α * (x +",
+        "range": {
+          "start": 20,
+          "end": 42
+        },
+        "severity": "Warning",
+        "line": 4,
+        "column": 1
+      }
+    ]
+  },
+  {
+    "path": "valid.py",
+    "diagnostics": []
+  }
+]
+)--");
+}
+
+TEST_F(Check, ExitStatusFollowsReadFailuresAndFailOn) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"check", "valid.py", "unsupported.py"}, 0},
+      {{"check", "valid.py", "missing.py"}, 1},
+      {{"check", "--fail-on", "warning", "valid.py"}, 0},
+      {{"check", "--fail-on", "warning", "valid.py", "unsupported.py"}, 1},
+      {{"check", "--fail-on", "error", "valid.py", "unsupported.py"}, 0},
+      {{"check", "--fail-on", "error", "unsupported.py", "syntax.py"}, 1},
+      {{"check", "--format", "concise", "--fail-on", "error", "syntax.py"}, 1},
+      {{"check", "--fail-on", "warning", "-"}, 1},  // a file named "-", not standard input
+      {{"check", "--format", "json"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& arg : c.args) {
+      label += arg + " ";
+    }
+    SCOPED_TRACE(label);
+    EXPECT_EQ(run(c.args).status, c.status);
+  }
+  // Reports are printed as usual when --fail-on fails the run; a read failure of the only
+  // file in the text form keeps its short message.
+  const Outcome failed = run({"check", "--fail-on", "warning", "unsupported.py"});
+  EXPECT_EQ(failed.out, run({"check", "unsupported.py"}).out);
+  EXPECT_EQ(run({"check", "-"}).err, "Error: No such file or directory\n");
+}
+
+TEST_F(Check, LostOutputIsReportedWhenTheStatusIsAlreadyOne) {
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  quillane::testing_support::RunOptions options;
+  options.stdout_path = "/dev/full";
+  const std::string lost =
+      "Error: failed to write the output\n\nCaused by:\n    No space left on device\n";
+  Outcome outcome = quillane::testing_support::run_binary(
+      QUILLANE_BINARY, dir_, {"check", "--fail-on", "warning", "unsupported.py"}, dir_, options);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, lost);
+  outcome = quillane::testing_support::run_binary(
+      QUILLANE_BINARY, dir_, {"check", "--format", "json", "valid.py", "missing.py"}, dir_,
+      options);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(
+      outcome.err,
+      "Error: failed to read missing.py\n\nCaused by:\n    No such file or directory\n" + lost);
+}
+
+TEST(GithubEscaping, FollowsTheRunnersRules) {
+  struct Case {
+    std::string_view text;
+    std::string_view data;
+    std::string_view property;
+  };
+  const Case cases[] = {
+      {"plain text", "plain text", "plain text"},
+      {"100%", "100%25", "100%25"},
+      {"%0A", "%250A", "%250A"},
+      {"a\r\nb\nc\rd", "a%0D%0Ab%0Ac%0Dd", "a%0D%0Ab%0Ac%0Dd"},
+      {"quillane::syntax", "quillane::syntax", "quillane%3A%3Asyntax"},
+      {"dir,name/a:b.py", "dir,name/a:b.py", "dir%2Cname/a%3Ab.py"},
+      {"\xce\xb1 = 1", "\xce\xb1 = 1", "\xce\xb1 = 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(quillane::cli::github_escape_data(c.text), c.data);
+    EXPECT_EQ(quillane::cli::github_escape_property(c.text), c.property);
+  }
+}
+
+TEST_F(Check, GithubEscapesPathsAndMessages) {
+  write("a,b:c%.py", "fig, ax = plt.subplots()\n");
+  const Outcome outcome = run({"check", "--format", "github", "a,b:c%.py"});
+  EXPECT_EQ(outcome.out,
+            "::warning file=a%2Cb%3Ac%25.py,line=1,col=1,title=quillane%3A%3Aunsupported::"
+            "unexpected token Comma\n"
+            "::warning file=a%2Cb%3Ac%25.py,line=1,col=1,title=quillane%3A%3Aunsupported::"
+            "unsupported expression: fig, ax\n");
+}
+
+}  // namespace
