@@ -514,10 +514,9 @@ void Renderer::append_factor(const ir::BinOp& product, ProductText& text, Render
 // between the factors of `*` (`star`), else side by side; the textbook style sets "\," before
 // a bracketed factor that would read as the arguments of a call (er\,\left(a + b\right)).
 void Renderer::join_factor(ProductText& text, std::string_view latex, bool bracketed, bool star) {
-  std::string bracketed_latex;
   if (bracketed) {
-    bracketed_latex = wrap(latex);
-    latex = bracketed_latex;
+    join_factor(text, wrap(latex), false, star);
+    return;
   }
   if (text.empty()) {
     text.latex.append(latex);
