@@ -94,15 +94,7 @@ std::string_view lower_severity(Severity severity) {
 
 // The runner's command names: error, warning, notice.
 std::string_view github_command(Severity severity) {
-  switch (severity) {
-  case Severity::Error:
-    return "error";
-  case Severity::Warning:
-    return "warning";
-  case Severity::Information:
-    break;
-  }
-  return "notice";
+  return severity == Severity::Information ? "notice" : lower_severity(severity);
 }
 
 std::string escape(std::string_view text, bool property) {

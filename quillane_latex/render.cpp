@@ -157,6 +157,13 @@ bool begins_with_sign(std::string_view latex) {
   return !latex.empty() && (latex.front() == '-' || latex.front() == '+');
 }
 
+// The context of an operand of @: drawn with its indices.
+RenderContext showing_indices() {
+  RenderContext context;
+  context.show_indices = true;
+  return context;
+}
+
 // The drawing that a node passing its context on adds around its child's result.
 RenderedExpr draw_sign(ir::UnaryOperator op, RenderedExpr operand, const RenderOptions& options) {
   std::string latex = op == ir::UnaryOperator::Plus ? "+" : "-";
@@ -443,8 +450,7 @@ RenderedExpr Renderer::render_product(const Expr& top) {
     }
   }
   const ir::BinOp& innermost = binop(chain.links.back());
-  RenderContext show_indices;
-  show_indices.show_indices = true;
+  const RenderContext show_indices = showing_indices();
   RenderedExpr result =
       render(*chain.bottom, innermost.op == Operator::MatMul ? show_indices : RenderContext{});
   // A numerator is never bracketed whole; in the textbook style the first operand of @ is
@@ -539,8 +545,7 @@ void Renderer::join_factor(ProductText& text, std::string_view latex, bool brack
 
 void Renderer::contract(const Expr& operand, ProductText& text, IndexChain& indices,
                         RenderedExpr& result) {
-  RenderContext show_indices;
-  show_indices.show_indices = true;
+  const RenderContext show_indices = showing_indices();
   RenderedExpr factor = render(operand, show_indices);
   DrawnIndices own = std::move(factor.indices).value_or(DrawnIndices{});
   if (text.empty()) {
