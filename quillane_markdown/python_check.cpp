@@ -1,16 +1,28 @@
 // The embedded CPython behind the syntax check: a lean, isolated interpreter started once
-// per process, one compile call per source in file mode with PyCF_ONLY_AST, and the
-// conversion of CPython's exceptions into a description and a byte offset.
+// per process, one parse per source in file mode, and the conversion of CPython's
+// exceptions into a description and a byte offset. Linked statically
+// (QUILLANE_ARENA_PARSE), the parse stops at the parser's own tree in an arena, which is
+// measured for depth and freed; linked against a shared libpython, whose parser entry
+// point is not exported, it compiles with PyCF_ONLY_AST and drops the Python objects.
 // clang-format off
 // Python.h comes before every standard header, as its documentation requires.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
+#ifdef QUILLANE_ARENA_PARSE
+// The parser's entry point and its tree are internal to CPython.
+#define Py_BUILD_CORE 1
+#include <internal/pycore_ast.h>
+#include <internal/pycore_parser.h>
+#include <internal/pycore_pyarena.h>
+#endif
 // clang-format on
 
 #include "quillane_markdown/python_check.hpp"
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "quillane_ast/text.hpp"
 
@@ -20,7 +32,7 @@ namespace {
 // Owns one reference; the C API hands out new references that must all be released.
 class PyRef {
  public:
-  explicit PyRef(PyObject* object = nullptr) : object_(object) {}
+  explicit PyRef(PyObject* owned = nullptr) : object_(owned) {}
   PyRef(const PyRef&) = delete;
   PyRef& operator=(const PyRef&) = delete;
   ~PyRef() { Py_XDECREF(object_); }
@@ -100,11 +112,11 @@ const std::optional<std::string>& interpreter_failure() {
   return failure;
 }
 
-std::string text_of(PyObject* object) {
-  if (object == nullptr || object == Py_None) {
+std::string text_of(PyObject* value) {
+  if (value == nullptr || value == Py_None) {
     return {};
   }
-  PyRef text(PyObject_Str(object));
+  PyRef text(PyObject_Str(value));
   if (!text) {
     PyErr_Clear();
     return {};
@@ -119,8 +131,8 @@ std::string text_of(PyObject* object) {
 }
 
 // An integer attribute of the exception, or nullopt when it is absent or not an int.
-std::optional<long> long_attribute(PyObject* object, const char* name) {
-  PyRef value(PyObject_GetAttrString(object, name));
+std::optional<long> long_attribute(PyObject* exception, const char* name) {
+  PyRef value(PyObject_GetAttrString(exception, name));
   if (!value || !PyLong_Check(value.get())) {
     PyErr_Clear();
     return std::nullopt;
@@ -197,6 +209,379 @@ std::optional<PythonSyntaxError> compile_with_nul_bytes(std::string_view text, b
   return take_exception(text, located);
 }
 
+#ifdef QUILLANE_ARENA_PARSE
+
+// Whether `tree` is deeper than the conversion into Python objects allows, which is what
+// ast.parse and compile() with PyCF_ONLY_AST do after this parse. CPython 3.11's
+// conversion counts one level for each node of a sum or product type on the way down
+// (module, statement, expression, except handler, pattern, type ignore, arguments, arg,
+// keyword, alias, with item, match case, comprehension; not the operators, contexts,
+// names or constants) and fails with a RecursionError once the count exceeds three
+// times the recursion limit, starting from three times the calls active (none here).
+// The walk keeps its own stack, so a deep tree costs memory, not C stack.
+class DepthWalk {
+ public:
+  explicit DepthWalk(int allowance) : allowance_(allowance) {}
+
+  bool too_deep(mod_ty tree) {
+    push(Kind::Mod, tree, 0);
+    while (!pending_.empty()) {
+      const Pending next = pending_.back();
+      pending_.pop_back();
+      if (next.depth > allowance_) {
+        return true;
+      }
+      visit(next);
+    }
+    return false;
+  }
+
+ private:
+  enum class Kind : std::uint8_t {
+    Mod,
+    Stmt,
+    Expr,
+    ExceptHandler,
+    Pattern,
+    TypeIgnore,
+    Arguments,
+    Arg,
+    Keyword,
+    Alias,
+    WithItem,
+    MatchCase,
+    Comprehension,
+  };
+  struct Pending {
+    Kind kind;
+    void* node;
+    int depth;  // the count at this node, itself included
+  };
+
+  // A node below a parent at `depth`; absent optional children count nothing.
+  void push(Kind kind, void* node, int depth) {
+    if (node != nullptr) {
+      pending_.push_back(Pending{kind, node, depth + 1});
+    }
+  }
+  // Every element of an asdl sequence (any element type); absent elements, such as the
+  // key of `**d` in a dict display, count nothing.
+  template <typename Sequence>
+  void push_all(Kind kind, const Sequence* sequence, int depth) {
+    if (sequence == nullptr) {
+      return;
+    }
+    for (Py_ssize_t k = 0; k < sequence->size; ++k) {
+      push(kind, sequence->elements[k], depth);
+    }
+  }
+
+  void visit(const Pending& at) {
+    switch (at.kind) {
+    case Kind::Mod:
+      return visit_mod(static_cast<mod_ty>(at.node), at.depth);
+    case Kind::Stmt:
+      return visit_stmt(static_cast<stmt_ty>(at.node), at.depth);
+    case Kind::Expr:
+      return visit_expr(static_cast<expr_ty>(at.node), at.depth);
+    case Kind::ExceptHandler: {
+      const auto* handler = static_cast<excepthandler_ty>(at.node);
+      push(Kind::Expr, handler->v.ExceptHandler.type, at.depth);
+      return push_all(Kind::Stmt, handler->v.ExceptHandler.body, at.depth);
+    }
+    case Kind::Pattern:
+      return visit_pattern(static_cast<pattern_ty>(at.node), at.depth);
+    case Kind::TypeIgnore:
+    case Kind::Alias:
+      return;
+    case Kind::Arguments: {
+      const auto* args = static_cast<arguments_ty>(at.node);
+      push_all(Kind::Arg, args->posonlyargs, at.depth);
+      push_all(Kind::Arg, args->args, at.depth);
+      push(Kind::Arg, args->vararg, at.depth);
+      push_all(Kind::Arg, args->kwonlyargs, at.depth);
+      push_all(Kind::Expr, args->kw_defaults, at.depth);
+      push(Kind::Arg, args->kwarg, at.depth);
+      return push_all(Kind::Expr, args->defaults, at.depth);
+    }
+    case Kind::Arg:
+      return push(Kind::Expr, static_cast<arg_ty>(at.node)->annotation, at.depth);
+    case Kind::Keyword:
+      return push(Kind::Expr, static_cast<keyword_ty>(at.node)->value, at.depth);
+    case Kind::WithItem: {
+      const auto* item = static_cast<withitem_ty>(at.node);
+      push(Kind::Expr, item->context_expr, at.depth);
+      return push(Kind::Expr, item->optional_vars, at.depth);
+    }
+    case Kind::MatchCase: {
+      const auto* match_case = static_cast<match_case_ty>(at.node);
+      push(Kind::Pattern, match_case->pattern, at.depth);
+      push(Kind::Expr, match_case->guard, at.depth);
+      return push_all(Kind::Stmt, match_case->body, at.depth);
+    }
+    case Kind::Comprehension: {
+      const auto* generator = static_cast<comprehension_ty>(at.node);
+      push(Kind::Expr, generator->target, at.depth);
+      push(Kind::Expr, generator->iter, at.depth);
+      return push_all(Kind::Expr, generator->ifs, at.depth);
+    }
+    }
+  }
+
+  void visit_mod(mod_ty mod, int depth) {
+    switch (mod->kind) {
+    case Module_kind:
+      push_all(Kind::Stmt, mod->v.Module.body, depth);
+      return push_all(Kind::TypeIgnore, mod->v.Module.type_ignores, depth);
+    case Interactive_kind:
+      return push_all(Kind::Stmt, mod->v.Interactive.body, depth);
+    case Expression_kind:
+      return push(Kind::Expr, mod->v.Expression.body, depth);
+    case FunctionType_kind:
+      push_all(Kind::Expr, mod->v.FunctionType.argtypes, depth);
+      return push(Kind::Expr, mod->v.FunctionType.returns, depth);
+    }
+  }
+
+  void visit_function(arguments_ty args, const asdl_stmt_seq* body, const asdl_expr_seq* decorators,
+                      expr_ty returns, int depth) {
+    push(Kind::Arguments, args, depth);
+    push_all(Kind::Stmt, body, depth);
+    push_all(Kind::Expr, decorators, depth);
+    push(Kind::Expr, returns, depth);
+  }
+
+  void visit_stmt(stmt_ty stmt, int depth) {
+    const auto& v = stmt->v;
+    switch (stmt->kind) {
+    case FunctionDef_kind:
+      return visit_function(v.FunctionDef.args, v.FunctionDef.body, v.FunctionDef.decorator_list,
+                            v.FunctionDef.returns, depth);
+    case AsyncFunctionDef_kind:
+      return visit_function(v.AsyncFunctionDef.args, v.AsyncFunctionDef.body,
+                            v.AsyncFunctionDef.decorator_list, v.AsyncFunctionDef.returns, depth);
+    case ClassDef_kind:
+      push_all(Kind::Expr, v.ClassDef.bases, depth);
+      push_all(Kind::Keyword, v.ClassDef.keywords, depth);
+      push_all(Kind::Stmt, v.ClassDef.body, depth);
+      return push_all(Kind::Expr, v.ClassDef.decorator_list, depth);
+    case Return_kind:
+      return push(Kind::Expr, v.Return.value, depth);
+    case Delete_kind:
+      return push_all(Kind::Expr, v.Delete.targets, depth);
+    case Assign_kind:
+      push_all(Kind::Expr, v.Assign.targets, depth);
+      return push(Kind::Expr, v.Assign.value, depth);
+    case AugAssign_kind:
+      push(Kind::Expr, v.AugAssign.target, depth);
+      return push(Kind::Expr, v.AugAssign.value, depth);
+    case AnnAssign_kind:
+      push(Kind::Expr, v.AnnAssign.target, depth);
+      push(Kind::Expr, v.AnnAssign.annotation, depth);
+      return push(Kind::Expr, v.AnnAssign.value, depth);
+    case For_kind:
+      return visit_loop(v.For.target, v.For.iter, v.For.body, v.For.orelse, depth);
+    case AsyncFor_kind:
+      return visit_loop(v.AsyncFor.target, v.AsyncFor.iter, v.AsyncFor.body, v.AsyncFor.orelse,
+                        depth);
+    case While_kind:
+      return visit_loop(nullptr, v.While.test, v.While.body, v.While.orelse, depth);
+    case If_kind:
+      return visit_loop(nullptr, v.If.test, v.If.body, v.If.orelse, depth);
+    case With_kind:
+      push_all(Kind::WithItem, v.With.items, depth);
+      return push_all(Kind::Stmt, v.With.body, depth);
+    case AsyncWith_kind:
+      push_all(Kind::WithItem, v.AsyncWith.items, depth);
+      return push_all(Kind::Stmt, v.AsyncWith.body, depth);
+    case Match_kind:
+      push(Kind::Expr, v.Match.subject, depth);
+      return push_all(Kind::MatchCase, v.Match.cases, depth);
+    case Raise_kind:
+      push(Kind::Expr, v.Raise.exc, depth);
+      return push(Kind::Expr, v.Raise.cause, depth);
+    case Try_kind:
+      return visit_try(v.Try.body, v.Try.handlers, v.Try.orelse, v.Try.finalbody, depth);
+    case TryStar_kind:
+      return visit_try(v.TryStar.body, v.TryStar.handlers, v.TryStar.orelse, v.TryStar.finalbody,
+                       depth);
+    case Assert_kind:
+      push(Kind::Expr, v.Assert.test, depth);
+      return push(Kind::Expr, v.Assert.msg, depth);
+    case Import_kind:
+      return push_all(Kind::Alias, v.Import.names, depth);
+    case ImportFrom_kind:
+      return push_all(Kind::Alias, v.ImportFrom.names, depth);
+    case Expr_kind:
+      return push(Kind::Expr, v.Expr.value, depth);
+    case Global_kind:
+    case Nonlocal_kind:
+    case Pass_kind:
+    case Break_kind:
+    case Continue_kind:
+      return;
+    }
+  }
+
+  // for, while and if: an optional target, a test or iterable, a body and an else.
+  void visit_loop(expr_ty target, expr_ty test, const asdl_stmt_seq* body,
+                  const asdl_stmt_seq* orelse, int depth) {
+    push(Kind::Expr, target, depth);
+    push(Kind::Expr, test, depth);
+    push_all(Kind::Stmt, body, depth);
+    push_all(Kind::Stmt, orelse, depth);
+  }
+
+  void visit_try(const asdl_stmt_seq* body, const asdl_excepthandler_seq* handlers,
+                 const asdl_stmt_seq* orelse, const asdl_stmt_seq* finalbody, int depth) {
+    push_all(Kind::Stmt, body, depth);
+    push_all(Kind::ExceptHandler, handlers, depth);
+    push_all(Kind::Stmt, orelse, depth);
+    push_all(Kind::Stmt, finalbody, depth);
+  }
+
+  void visit_expr(expr_ty expr, int depth) {
+    const auto& v = expr->v;
+    switch (expr->kind) {
+    case BoolOp_kind:
+      return push_all(Kind::Expr, v.BoolOp.values, depth);
+    case NamedExpr_kind:
+      push(Kind::Expr, v.NamedExpr.target, depth);
+      return push(Kind::Expr, v.NamedExpr.value, depth);
+    case BinOp_kind:
+      push(Kind::Expr, v.BinOp.left, depth);
+      return push(Kind::Expr, v.BinOp.right, depth);
+    case UnaryOp_kind:
+      return push(Kind::Expr, v.UnaryOp.operand, depth);
+    case Lambda_kind:
+      push(Kind::Arguments, v.Lambda.args, depth);
+      return push(Kind::Expr, v.Lambda.body, depth);
+    case IfExp_kind:
+      push(Kind::Expr, v.IfExp.test, depth);
+      push(Kind::Expr, v.IfExp.body, depth);
+      return push(Kind::Expr, v.IfExp.orelse, depth);
+    case Dict_kind:
+      push_all(Kind::Expr, v.Dict.keys, depth);
+      return push_all(Kind::Expr, v.Dict.values, depth);
+    case Set_kind:
+      return push_all(Kind::Expr, v.Set.elts, depth);
+    case ListComp_kind:
+      push(Kind::Expr, v.ListComp.elt, depth);
+      return push_all(Kind::Comprehension, v.ListComp.generators, depth);
+    case SetComp_kind:
+      push(Kind::Expr, v.SetComp.elt, depth);
+      return push_all(Kind::Comprehension, v.SetComp.generators, depth);
+    case DictComp_kind:
+      push(Kind::Expr, v.DictComp.key, depth);
+      push(Kind::Expr, v.DictComp.value, depth);
+      return push_all(Kind::Comprehension, v.DictComp.generators, depth);
+    case GeneratorExp_kind:
+      push(Kind::Expr, v.GeneratorExp.elt, depth);
+      return push_all(Kind::Comprehension, v.GeneratorExp.generators, depth);
+    case Await_kind:
+      return push(Kind::Expr, v.Await.value, depth);
+    case Yield_kind:
+      return push(Kind::Expr, v.Yield.value, depth);
+    case YieldFrom_kind:
+      return push(Kind::Expr, v.YieldFrom.value, depth);
+    case Compare_kind:
+      push(Kind::Expr, v.Compare.left, depth);
+      return push_all(Kind::Expr, v.Compare.comparators, depth);
+    case Call_kind:
+      push(Kind::Expr, v.Call.func, depth);
+      push_all(Kind::Expr, v.Call.args, depth);
+      return push_all(Kind::Keyword, v.Call.keywords, depth);
+    case FormattedValue_kind:
+      push(Kind::Expr, v.FormattedValue.value, depth);
+      return push(Kind::Expr, v.FormattedValue.format_spec, depth);
+    case JoinedStr_kind:
+      return push_all(Kind::Expr, v.JoinedStr.values, depth);
+    case Attribute_kind:
+      return push(Kind::Expr, v.Attribute.value, depth);
+    case Subscript_kind:
+      push(Kind::Expr, v.Subscript.value, depth);
+      return push(Kind::Expr, v.Subscript.slice, depth);
+    case Starred_kind:
+      return push(Kind::Expr, v.Starred.value, depth);
+    case List_kind:
+      return push_all(Kind::Expr, v.List.elts, depth);
+    case Tuple_kind:
+      return push_all(Kind::Expr, v.Tuple.elts, depth);
+    case Slice_kind:
+      push(Kind::Expr, v.Slice.lower, depth);
+      push(Kind::Expr, v.Slice.upper, depth);
+      return push(Kind::Expr, v.Slice.step, depth);
+    case Constant_kind:
+    case Name_kind:
+      return;
+    }
+  }
+
+  void visit_pattern(pattern_ty pattern, int depth) {
+    const auto& v = pattern->v;
+    switch (pattern->kind) {
+    case MatchValue_kind:
+      return push(Kind::Expr, v.MatchValue.value, depth);
+    case MatchSequence_kind:
+      return push_all(Kind::Pattern, v.MatchSequence.patterns, depth);
+    case MatchMapping_kind:
+      push_all(Kind::Expr, v.MatchMapping.keys, depth);
+      return push_all(Kind::Pattern, v.MatchMapping.patterns, depth);
+    case MatchClass_kind:
+      push(Kind::Expr, v.MatchClass.cls, depth);
+      push_all(Kind::Pattern, v.MatchClass.patterns, depth);
+      return push_all(Kind::Pattern, v.MatchClass.kwd_patterns, depth);
+    case MatchAs_kind:
+      return push(Kind::Pattern, v.MatchAs.pattern, depth);
+    case MatchOr_kind:
+      return push_all(Kind::Pattern, v.MatchOr.patterns, depth);
+    case MatchSingleton_kind:
+    case MatchStar_kind:
+      return;
+    }
+  }
+
+  int allowance_;
+  std::vector<Pending> pending_;
+};
+
+// The levels the conversion would allow a tree parsed now: CPython scales both the
+// recursion limit and the calls active by the same factor (3 in 3.11).
+int conversion_allowance() {
+  constexpr int scale = 3;
+  const PyThreadState* thread = PyThreadState_Get();
+  const int active = thread->recursion_limit - thread->recursion_remaining;
+  return Py_GetRecursionLimit() * scale - active * scale;
+}
+
+struct ArenaFree {
+  void operator()(PyArena* arena) const { _PyArena_Free(arena); }
+};
+
+// Parses into an arena, as compile() does before it converts the tree into Python
+// objects, and reports what that conversion would: a tree too deep for it fails as
+// ast.parse does, with its RecursionError's text and no location.
+std::optional<PythonSyntaxError> parse_in_arena(const char* source, std::string_view text,
+                                                PyCompilerFlags& flags, bool& located) {
+  located = false;
+  // The file name Py_CompileStringExFlags would give: the empty string.
+  static PyObject* const filename = PyUnicode_FromString("");
+  const std::unique_ptr<PyArena, ArenaFree> arena(_PyArena_New());
+  if (filename == nullptr || arena == nullptr) {
+    return take_exception(text, located);
+  }
+  const mod_ty tree = _PyParser_ASTFromString(source, filename, Py_file_input, &flags, arena.get());
+  if (tree == nullptr) {
+    return take_exception(text, located);
+  }
+  if (DepthWalk(conversion_allowance()).too_deep(tree)) {
+    return PythonSyntaxError{"maximum recursion depth exceeded during ast construction", 0};
+  }
+  return std::nullopt;
+}
+
+#endif
+
 }  // namespace
 
 std::uint64_t python_location_offset(std::string_view text, long line, long column) {
@@ -238,10 +623,14 @@ std::optional<PythonSyntaxError> check_python_syntax(const std::string& source) 
     // The empty file name: on an error CPython tries to open the named file to quote the
     // line, which must not happen (the text may differ from any file of that name).
     // `text` is the tail of `source`, so it ends with the NUL that the C string needs.
+#ifdef QUILLANE_ARENA_PARSE
+    error = parse_in_arena(source.c_str() + shift, text, flags, located);
+#else
     PyRef tree(Py_CompileStringExFlags(source.c_str() + shift, "", Py_file_input, &flags, -1));
     if (!tree) {
       error = take_exception(text, located);
     }
+#endif
   }
   if (error && located) {
     error->offset += shift;
