@@ -26,6 +26,81 @@
 
 #include "quillane_ast/text.hpp"
 
+#ifdef QUILLANE_ARENA_PARSE
+// The built-in modules of the statically linked interpreter. Defining the table here keeps
+// the archive's own (config.o) out of the link, and with it the extension modules that
+// Debian builds in (expat, zlib, sockets, pickle, hashes...), which the parse never
+// imports: fewer relocations at every start and a smaller executable. What remains is
+// what the core start-up imports, the modules the codec registry and the warnings use,
+// and unicodedata, which decodes \N{...} escapes.
+extern "C" {
+PyObject* PyInit_atexit();
+PyObject* PyInit_faulthandler();
+PyObject* PyInit_posix();
+PyObject* PyInit__signal();
+PyObject* PyInit__tracemalloc();
+PyObject* PyInit__codecs();
+PyObject* PyInit__collections();
+PyObject* PyInit_errno();
+PyObject* PyInit__io();
+PyObject* PyInit_itertools();
+PyObject* PyInit__sre();
+PyObject* PyInit__thread();
+PyObject* PyInit_time();
+PyObject* PyInit__weakref();
+PyObject* PyInit__abc();
+PyObject* PyInit__functools();
+PyObject* PyInit__locale();
+PyObject* PyInit__operator();
+PyObject* PyInit__stat();
+PyObject* PyInit__symtable();
+PyObject* PyInit_pwd();
+PyObject* PyInit_unicodedata();
+PyObject* PyMarshal_Init();
+PyObject* PyInit__ast();
+PyObject* PyInit__tokenize();
+PyObject* PyInit_gc();
+PyObject* _PyWarnings_Init();
+PyObject* PyInit__string();
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the archive's import.o refers to
+struct _inittab _PyImport_Inittab[] = {
+    {"atexit", PyInit_atexit},
+    {"faulthandler", PyInit_faulthandler},
+    {"posix", PyInit_posix},
+    {"_signal", PyInit__signal},
+    {"_tracemalloc", PyInit__tracemalloc},
+    {"_codecs", PyInit__codecs},
+    {"_collections", PyInit__collections},
+    {"errno", PyInit_errno},
+    {"_io", PyInit__io},
+    {"itertools", PyInit_itertools},
+    {"_sre", PyInit__sre},
+    {"_thread", PyInit__thread},
+    {"time", PyInit_time},
+    {"_weakref", PyInit__weakref},
+    {"_abc", PyInit__abc},
+    {"_functools", PyInit__functools},
+    {"_locale", PyInit__locale},
+    {"_operator", PyInit__operator},
+    {"_stat", PyInit__stat},
+    {"_symtable", PyInit__symtable},
+    {"pwd", PyInit_pwd},
+    {"unicodedata", PyInit_unicodedata},
+    {"marshal", PyMarshal_Init},
+    {"_imp", PyInit__imp},
+    {"_ast", PyInit__ast},
+    {"_tokenize", PyInit__tokenize},
+    {"builtins", nullptr},
+    {"sys", nullptr},
+    {"gc", PyInit_gc},
+    {"_warnings", _PyWarnings_Init},
+    {"_string", PyInit__string},
+    {nullptr, nullptr},
+};
+}
+#endif
+
 namespace quillane::markdown {
 namespace {
 
