@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Whole-process cost of `quillane check` on a small, a 2,000-line and a 40,000-line
-# generated source, side by side with reading the file (`cat`) and with CPython's own
-# `ast.parse` of the same file, in one hyperfine run. Usage: bench/check.sh [QUILLANE]
+# Whole-process cost of `quillane check` and `quillane render` on a small, a 2,000-line
+# and a 40,000-line generated source, side by side with reading the file (`cat`) and with
+# CPython's own `ast.parse` of the same file, in one hyperfine run per size.
+# Usage: bench/check.sh [QUILLANE]
 set -euo pipefail
 
 quillane=$(realpath -m "${1:-build/cli/quillane}")
@@ -70,6 +71,7 @@ for f in small lines2000 lines40000; do
   hyperfine --shell=none --warmup 5 --min-runs 40 --export-markdown "$f.md" \
     --command-name "cat $f.py" "cat $f.py" \
     --command-name "quillane check $f.py" "$quillane check $f.py" \
+    --command-name "quillane render $f.py" "$quillane render $f.py" \
     --command-name "python3.11 ast.parse $f.py" \
     "$python -I -S -c \"import ast,sys; ast.parse(open(sys.argv[1],'rb').read())\" $f.py" \
     >/dev/null

@@ -33,6 +33,8 @@
 // imports: fewer relocations at every start and a smaller executable. What remains is
 // what the core start-up imports, the modules the codec registry and the warnings use,
 // and unicodedata, which decodes \N{...} escapes.
+// CPython's own names, double underscores included.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 PyObject* PyInit_atexit();
 PyObject* PyInit_faulthandler();
@@ -63,7 +65,7 @@ PyObject* PyInit_gc();
 PyObject* _PyWarnings_Init();
 PyObject* PyInit__string();
 
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the archive's import.o refers to
+// The name the archive's import.o refers to.
 struct _inittab _PyImport_Inittab[] = {
     {"atexit", PyInit_atexit},
     {"faulthandler", PyInit_faulthandler},
@@ -99,6 +101,7 @@ struct _inittab _PyImport_Inittab[] = {
     {nullptr, nullptr},
 };
 }
+// NOLINTEND(bugprone-reserved-identifier)
 #endif
 
 namespace quillane::markdown {

@@ -61,10 +61,11 @@ std::vector<std::string> varied_sources() {
       "x = 1\n",
       "def f(a, /, b=2, *args, c, d=4, **kw) -> int:\n    return a\n",
       "class C(B, metaclass=M):\n    @property\n    def p(self): ...\n",
-      "async def g():\n    async with a as b, c:\n        await b\n    async for x in y:\n"
-      "        yield x\n",
-      "match p:\n    case [1, *rest] if rest:\n        pass\n    case {'k': v, **kw}:\n"
-      "        pass\n    case Point(x=0) | None:\n        pass\n    case _:\n        pass\n",
+      std::string("async def g():\n    async with a as b, c:\n        await b\n") +
+          "    async for x in y:\n        yield x\n",
+      std::string("match p:\n    case [1, *rest] if rest:\n        pass\n") +
+          "    case {'k': v, **kw}:\n        pass\n    case Point(x=0) | None:\n        pass\n" +
+          "    case _:\n        pass\n",
       "try:\n    pass\nexcept* ValueError as e:\n    raise e from None\nfinally:\n    pass\n",
       "x = f'{a!r:>{width}} {b=}' + rb'\\x00' + u'\xCE\xB1'\n",
       "y = [i for i in range(3) if i] + {k: v for k, v in d} + (z := 1,)\n",
