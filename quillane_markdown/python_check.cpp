@@ -177,9 +177,10 @@ std::optional<std::string> start_interpreter() {
   }
   silence_warnings();
   start_codec_registry();
-  // The syntax tree of a large source is millions of tracked objects, built in one go and
-  // freed by reference counting as soon as the check ends; the cycle collector would only
-  // rescan them over and over (about a third of the parse time on a 40,000-line file).
+  // Compiled with PyCF_ONLY_AST (the shared libpython), the syntax tree of a large source
+  // is millions of tracked objects, built in one go and freed by reference counting as soon
+  // as the check ends; the cycle collector would only rescan them over and over (about a
+  // third of the parse time on a 40,000-line file). The arena parse creates few objects.
   PyGC_Disable();
   return std::nullopt;
 }
