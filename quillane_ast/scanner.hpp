@@ -12,8 +12,23 @@
 
 namespace quillane::ast {
 
+/// A comment line at column 0 that the scan passed over: not a directive, not inside
+/// brackets or a string that an earlier line opened, not in a region turned off.
+struct CommentLine {
+  std::uint64_t line = 0;   // zero-based
+  std::uint64_t start = 0;  // the "#"
+  std::uint64_t end = 0;    // the end of the line, before its line break
+  /// No line other than blank lines and comments came before it.
+  bool at_top = false;
+  friend bool operator==(const CommentLine&, const CommentLine&) = default;
+};
+
 /// The blocks of `source` in the order of their first lines.
 std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source);
+
+/// The same scan; also appends the comment lines at column 0 to `comments`, in order.
+std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source,
+                                                    std::vector<CommentLine>& comments);
 
 // The pieces below are the scanner's own building blocks, declared for their tests.
 

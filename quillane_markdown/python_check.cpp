@@ -249,4 +249,16 @@ std::optional<PythonSyntaxError> check_python_syntax(const std::string& source) 
   return error;
 }
 
+bool parses_as_python(const std::string& text) {
+  if (interpreter_failure() || std::memchr(text.data(), '\0', text.size()) != nullptr) {
+    return false;
+  }
+  PyCompilerFlags flags{};
+  flags.cf_flags = PyCF_ONLY_AST | PyCF_IGNORE_COOKIE | PyCF_SOURCE_IS_UTF8;
+  flags.cf_feature_version = PY_MINOR_VERSION;
+  PyRef tree(Py_CompileStringExFlags(text.c_str(), "", Py_file_input, &flags, -1));
+  PyErr_Clear();
+  return static_cast<bool>(tree);
+}
+
 }  // namespace quillane::markdown
