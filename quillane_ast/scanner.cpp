@@ -427,8 +427,8 @@ class Scanner {
     }
     if (comment) {
       if (comments_ != nullptr && trimmed.data() == raw.data()) {
-        comments_->push_back(CommentLine{static_cast<std::uint64_t>(i), start,
-                                         start + trimmed.size(), at_top});
+        comments_->push_back(
+            CommentLine{static_cast<std::uint64_t>(i), start, start + trimmed.size(), at_top});
       }
       return i + 1;
     }

@@ -16,8 +16,8 @@ namespace quillane::markdown {
 namespace {
 
 constexpr std::array<std::string_view, 10> tool_prefixes = {
-    "quillane:", "noqa", "type:", "pragma:", "fmt:", "pylint:", "mypy:", "pyright:", "ruff:",
-    "isort:"};
+    "quillane:", "noqa",  "type:",    "pragma:", "fmt:",
+    "pylint:",   "mypy:", "pyright:", "ruff:",   "isort:"};
 
 // Words that mark a paragraph at the top of the file as a licence header.
 constexpr std::array<std::string_view, 4> licence_words = {"copyright", "licence", "license",
@@ -29,8 +29,8 @@ bool is_word_byte(char c) {
 }
 
 bool is_word(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(),
-                                      [](char c) { return is_word_byte(c) || c == '.'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return is_word_byte(c) || c == '.'; });
 }
 
 // "Note: see", "Units: SI": Python reads them as annotations, a reader as labels.
@@ -40,11 +40,58 @@ bool is_label(std::string_view text) {
          is_word(trim_start(text.substr(colon + 1)));
 }
 
+// Python's keywords and soft keywords: the only names another name can follow in code.
+constexpr std::array<std::string_view, 39> keywords = {
+    "False",   "None",     "True",     "and",    "as",   "assert", "async",  "await",
+    "break",   "class",    "continue", "def",    "del",  "elif",   "else",   "except",
+    "finally", "for",      "from",     "global", "if",   "import", "in",     "is",
+    "lambda",  "nonlocal", "not",      "or",     "pass", "raise",  "return", "try",
+    "while",   "with",     "yield",    "match",  "case", "type",   "_"};
+
+bool is_keyword(std::string_view word) {
+  return std::find(keywords.begin(), keywords.end(), word) != keywords.end();
+}
+
+// Two names side by side, neither a keyword ("the velocity"), outside strings: no Python
+// statement holds them, so most prose is told from code without the parser.
+bool has_adjacent_names(std::string_view text) {
+  std::string_view previous;  // the last name, when only blanks came after it
+  std::size_t k = 0;
+  while (k < text.size()) {
+    const char c = text[k];
+    if (c == '#' || c == '"' || c == '\'') {
+      return false;  // the rest is a comment or a string
+    }
+    if (c == ' ' || c == '\t') {
+      ++k;
+      continue;
+    }
+    if (!is_word_byte(c) || (c >= '0' && c <= '9')) {
+      previous = {};
+      ++k;
+      // The rest of a number ("1e5", "0x1F") is no name.
+      while (c >= '0' && c <= '9' && k < text.size() && is_word_byte(text[k])) {
+        ++k;
+      }
+      continue;
+    }
+    const std::size_t start = k;
+    while (k < text.size() && is_word_byte(text[k])) {
+      ++k;
+    }
+    const std::string_view name = text.substr(start, k - start);
+    if (!previous.empty() && !is_keyword(previous) && !is_keyword(name)) {
+      return true;
+    }
+    previous = name;
+  }
+  return false;
+}
+
 bool contains_ascii_caseless(std::string_view text, std::string_view word) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return std::search(text.begin(), text.end(), word.begin(), word.end(), [&](char a, char b) {
-           return lower(a) == b;
-         }) != text.end();
+  return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                     [&](char a, char b) { return lower(a) == b; }) != text.end();
 }
 
 // PEP 263: "coding:" or "coding=" followed by a name, on the first or second line.
@@ -71,6 +118,12 @@ bool is_section_header(std::string_view line) {
   }
   const std::string_view hashes = trim_end(line);
   return hashes.size() >= 5 && hashes.find_first_not_of('#') == std::string_view::npos;
+}
+
+std::string_view line_text(const ast::SourceFile& source, const ast::CommentLine& line) {
+  return std::string_view(source.text())
+      .substr(static_cast<std::size_t>(line.start),
+              static_cast<std::size_t>(line.end - line.start));
 }
 
 enum class LineKind : std::uint8_t { Prose, Header, Dropped };
@@ -135,8 +188,11 @@ class ProseCollector {
         }
         text.append(lines_[k]);
       }
-      blocks_.push_back(ast::RenderableBlock{ast::MarkdownBlock{std::move(text)}, first_->start,
-                                             source_.line_end(last_->line), first_->line, {}});
+      blocks_.push_back(ast::RenderableBlock{ast::MarkdownBlock{std::move(text)},
+                                             first_->start,
+                                             source_.line_end(last_->line),
+                                             first_->line,
+                                             {}});
     }
     lines_.clear();
     filled_ = 0;
@@ -165,8 +221,7 @@ bool is_top_header(const ast::SourceFile& source, const std::vector<ast::Comment
   }
   bool opened = false;
   for (std::size_t k = begin; k < end; ++k) {
-    const std::string_view line = source.text().substr(
-        lines[k].start, static_cast<std::size_t>(lines[k].end - lines[k].start));
+    const std::string_view line = line_text(source, lines[k]);
     for (const std::string_view word : licence_words) {
       if (contains_ascii_caseless(line, word)) {
         return true;
@@ -192,7 +247,9 @@ bool is_tool_comment(std::string_view text) {
 
 bool is_commented_code(std::string_view text) {
   const std::string_view code = trim(text);
-  if (code.empty() || is_word(code) || is_label(code)) {
+  // A comment inside the comment ("# # Heading") is no code either, though Python accepts it.
+  if (code.empty() || code.front() == '#' || is_word(code) || is_label(code) ||
+      has_adjacent_names(code)) {
     return false;
   }
   const std::string statement(code);
@@ -212,8 +269,7 @@ std::vector<ast::RenderableBlock> comment_prose(const ast::SourceFile& source,
     }
     if (!is_top_header(source, lines, begin, end)) {
       for (std::size_t k = begin; k < end; ++k) {
-        const std::string_view line = source.text().substr(
-            lines[k].start, static_cast<std::size_t>(lines[k].end - lines[k].start));
+        const std::string_view line = line_text(source, lines[k]);
         switch (classify(lines[k], line)) {
         case LineKind::Prose:
           collector.prose(lines[k], prose_text(line));

@@ -22,7 +22,7 @@ bool is_tool_comment(std::string_view text);
 /// Whether a comment line's text (after its "#") is commented-out code: with its leading
 /// white space removed, Python's parser accepts it (or, ending with ":", accepts it with
 /// an indented `pass` after it), and it is neither one word (letters, digits, "_" and "."
-/// only) nor a "word: word" label.
+/// only), nor a "word: word" label, nor a comment itself ("# # Heading").
 bool is_commented_code(std::string_view text);
 
 /// The prose that the comment lines make, as Markdown blocks in source order. A paragraph

@@ -37,9 +37,9 @@ bool is_unsupported(const Diagnostics& diagnostics) {
 // The statement's source lines, continued lines included, with "\n" line breaks.
 std::string statement_code(const ast::RenderableBlock& block, const ast::SourceFile& source) {
   const std::uint64_t end = block.statement_end.value_or(block.end_offset);
-  const std::string_view text = source.text().substr(
-      static_cast<std::size_t>(block.start_offset),
-      static_cast<std::size_t>(end - block.start_offset));
+  const std::string_view text = std::string_view(source.text())
+                                    .substr(static_cast<std::size_t>(block.start_offset),
+                                            static_cast<std::size_t>(end - block.start_offset));
   std::string code;
   code.reserve(text.size());
   for (std::size_t k = 0; k < text.size(); ++k) {
@@ -61,8 +61,7 @@ void lay_out_statement(const ast::RenderableBlock& block, const ast::SourceFile&
   const std::string& statement = std::get<ast::MathBlock>(block.kind).source;
   const bool unsupported = is_unsupported(rendering.block.diagnostics);
   Piece& piece = rendering.piece;
-  if ((layout.statements == StatementSelection::Formulas &&
-       is_plumbing(statement, index)) ||
+  if ((layout.statements == StatementSelection::Formulas && is_plumbing(statement, index)) ||
       (unsupported && layout.unsupported == UnsupportedForm::Omit)) {
     piece.left_out = true;
   } else if (unsupported && layout.unsupported == UnsupportedForm::Code) {
@@ -76,8 +75,7 @@ void lay_out_statement(const ast::RenderableBlock& block, const ast::SourceFile&
   rendering.block.markdown = piece.markdown;
 }
 
-BlockRendering render_with_layout(const ast::RenderableBlock& block,
-                                  const ast::SourceFile& source,
+BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::SourceFile& source,
                                   const BlockEnvironment& environment) {
   BlockRendering rendering;
   RenderedBlock& rendered = rendering.block;
@@ -189,8 +187,8 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   const BlockEnvironment environment{path ? &*path : nullptr, &index, config.render,
                                      std::move(working_directory), config.document};
   if (config.document.comments) {
-    parsed.blocks = merge_blocks(std::move(parsed.blocks),
-                                 comment_prose(parsed.source, parsed.comments));
+    parsed.blocks =
+        merge_blocks(std::move(parsed.blocks), comment_prose(parsed.source, parsed.comments));
   }
   return render_blocks(parsed.source, parsed.blocks, std::move(parsed.diagnostics), environment,
                        span);

@@ -207,7 +207,8 @@ bool mentions_metadata(std::string_view statement, const metadata::MetadataIndex
     run_start = std::string_view::npos;
   };
   find_code_byte(statement, [&](std::size_t i) {
-    if (is_name_byte(statement[i]) || (statement[i] == '.' && run_start != std::string_view::npos)) {
+    if (is_name_byte(statement[i]) ||
+        (statement[i] == '.' && run_start != std::string_view::npos)) {
       if (run_start == std::string_view::npos) {
         run_start = i;
       }
