@@ -1,6 +1,7 @@
 // Checks that a real math renderer accepts the LaTeX quillane writes: runs
 // `quillane render --format json` on each Python file (a directory stands for its
-// *.py files) and feeds every math block's LaTeX to KaTeX in strict display mode.
+// *.py files) and feeds every math block's LaTeX, and every display of the document's
+// Markdown (grouped displays and annotations among them), to KaTeX in strict display mode.
 // Usage: node katex_check.mjs --quillane BIN --katex DIR PATH...
 // Exits 1 when any block fails, when quillane fails, or when no math block was found;
 // exits 77 (a skip for CTest) when katex is not installed under DIR, unless the
@@ -47,6 +48,32 @@ function pythonFiles(paths) {
 
 const skipStatus = 77;
 
+// The bodies of the "$$" displays of a Markdown document, fenced code passed over.
+function displays(markdown) {
+  const found = [];
+  let fence = null;
+  let body = null;
+  for (const line of markdown.split('\n')) {
+    if (body !== null) {
+      if (line === '$$') {
+        found.push(body.join('\n'));
+        body = null;
+      } else {
+        body.push(line);
+      }
+    } else if (fence !== null) {
+      if (line === fence) {
+        fence = null;
+      }
+    } else if (/^`{3,}/.test(line)) {
+      fence = line.match(/^`+/)[0];
+    } else if (line === '$$') {
+      body = [];
+    }
+  }
+  return found;
+}
+
 // Thrown when the katex package itself cannot be found.
 class KatexMissing extends Error {}
 
@@ -86,21 +113,25 @@ function main() {
       continue;
     }
     const document = JSON.parse(run.stdout);
-    for (const block of document.blocks) {
-      if (block.latex === null) {
-        continue;
-      }
+    const check = (where, latex) => {
       ++checked;
       try {
-        katex.renderToString(block.latex, katexOptions);
+        katex.renderToString(latex, katexOptions);
       } catch (error) {
         ++failures;
-        const line = block.range.start.line + 1;
-        console.log(`${file}:${line}: ${block.latex}\n    ${error.message}`);
+        console.log(`${file}:${where}: ${latex}\n    ${error.message}`);
+      }
+    };
+    for (const block of document.blocks) {
+      if (block.latex !== null) {
+        check(block.range.start.line + 1, block.latex);
       }
     }
+    for (const display of displays(document.markdown)) {
+      check('markdown', display);
+    }
   }
-  console.log(`katex: ${checked} math blocks checked, ${failures} failed`);
+  console.log(`katex: ${checked} formulas checked, ${failures} failed`);
   if (checked === 0) {
     console.log('katex: no math block found');
     return 1;

@@ -117,7 +117,7 @@ bool is_section_header(std::string_view line) {
     return true;
   }
   const std::string_view hashes = trim_end(line);
-  return hashes.size() >= 5 && hashes.find_first_not_of('#') == std::string_view::npos;
+  return hashes.size() >= 2 && hashes.find_first_not_of('#') == std::string_view::npos;
 }
 
 std::string_view line_text(const ast::SourceFile& source, const ast::CommentLine& line) {

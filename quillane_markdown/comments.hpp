@@ -28,7 +28,7 @@ bool is_commented_code(std::string_view text);
 /// The prose that the comment lines make, as Markdown blocks in source order. A paragraph
 /// is a run of comment lines on consecutive lines; shebang and encoding lines, tool
 /// comments and commented-out code end it and are dropped, and a section header (a line
-/// starting "# %%" or "#%%", or of five or more "#" alone) ends it and begins the next.
+/// starting "# %%" or "#%%", or of two or more "#" alone) ends it and begins the next.
 /// A paragraph of two or more lines that are not blank, or one after a section header,
 /// becomes a block: each line without its "#" and one space after it. A paragraph before
 /// any code that mentions a copyright or licence, or that opens with "---" (a notebook's

@@ -145,8 +145,8 @@ bool is_container(std::string_view value) {
   return false;
 }
 
-// A dotted name followed by calls and attributes, ending with a call: `plt.figure()`,
-// `rng.normal(size=3).reshape(3, 1)`.
+// A dotted name followed by calls and attributes, one call at least: `plt.figure()`,
+// `rng.normal(size=3).reshape(3, 1)`, `np.loadtxt('run.csv').T`.
 bool is_call_chain(std::string_view value) {
   std::size_t k = 0;
   while (k < value.size() && (is_name_byte(value[k]) || value[k] == '.')) {
@@ -155,7 +155,7 @@ bool is_call_chain(std::string_view value) {
   if (k == 0 || is_digit(value.front())) {
     return false;
   }
-  bool ends_with_call = false;
+  bool called = false;
   while (k < value.size()) {
     if (value[k] == '(') {
       const std::size_t close = matching_close(value, k);
@@ -163,18 +163,17 @@ bool is_call_chain(std::string_view value) {
         return false;
       }
       k = close + 1;
-      ends_with_call = true;
+      called = true;
     } else if (value[k] == '.') {
       ++k;
       while (k < value.size() && is_name_byte(value[k])) {
         ++k;
       }
-      ends_with_call = false;
     } else {
       return false;
     }
   }
-  return ends_with_call;
+  return called;
 }
 
 // An operator of arithmetic outside strings; the sign of a number's exponent (1e-5) is none.
