@@ -1,7 +1,7 @@
 // Project configuration: finds "quillane.toml" in the source's directory or above
 // (walking lexical parents, so a relative path never leaves the current directory),
-// then applies its naming and drawing keys over the engine's defaults. Problems leave the
-// defaults.
+// then applies its naming and drawing keys over the engine's defaults and reads the document
+// table. Problems leave the defaults.
 #include "quillane_markdown/config.hpp"
 
 #include <array>
