@@ -648,7 +648,11 @@ std::optional<std::string> parse_string_literal(std::string_view value) {
 }
 
 bool has_assignment(std::string_view statement) {
-  const std::size_t found = find_at_top_level(statement, [&](std::size_t i) {
+  return find_assignment(statement) != std::string_view::npos;
+}
+
+std::size_t find_assignment(std::string_view statement) {
+  return find_at_top_level(statement, [&](std::size_t i) {
     if (statement[i] != '=') {
       return false;
     }
@@ -657,7 +661,6 @@ bool has_assignment(std::string_view statement) {
     const bool comparison_after = i + 1 < statement.size() && statement[i + 1] == '=';
     return !comparison_before && !comparison_after;
   });
-  return found != std::string_view::npos;
 }
 
 bool has_equation(std::string_view statement) {

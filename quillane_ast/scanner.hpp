@@ -2,6 +2,8 @@
 // the "# quillane:" directive comments. Never fails; malformed constructs yield no block.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,9 @@ std::optional<std::string> parse_string_literal(std::string_view value);
 /// True when `statement` holds an "=" outside strings and brackets that is no part
 /// of a comparison (augmented and annotated assignments count).
 bool has_assignment(std::string_view statement);
+
+/// The position of the first such "=", or npos.
+std::size_t find_assignment(std::string_view statement);
 
 /// True when `statement` holds "==" outside brackets (strings are not tracked).
 bool has_equation(std::string_view statement);

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "quillane_ast/scanner.hpp"
 #include "quillane_ast/text.hpp"
 
 namespace quillane::markdown {
@@ -82,18 +83,9 @@ std::size_t matching_close(std::string_view text, std::size_t open) {
   return close == std::string_view::npos ? close : open + close;
 }
 
-// The text after the assignment's "=": the first "=" outside strings and brackets that
-// is no part of "==", "<=", ">=", "!=" or ":=".
+// The text after the assignment's "=", as the scanner finds it.
 std::optional<std::string_view> assigned_value(std::string_view statement) {
-  const std::size_t eq = find_at_top_level(statement, [&](std::size_t i) {
-    if (statement[i] != '=') {
-      return false;
-    }
-    const bool after_comparison =
-        i > 0 && std::string_view("<>=!:").find(statement[i - 1]) != std::string_view::npos;
-    const bool before_equal = i + 1 < statement.size() && statement[i + 1] == '=';
-    return !after_comparison && !before_equal;
-  });
+  const std::size_t eq = ast::find_assignment(statement);
   if (eq == std::string_view::npos) {
     return std::nullopt;
   }
