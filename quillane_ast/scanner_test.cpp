@@ -413,6 +413,7 @@ std::vector<std::string> scan_comments(std::string_view text) {
   const std::vector<RenderableBlock> blocks = scan_renderable_blocks(source, comments);
   EXPECT_EQ(blocks, scan_renderable_blocks(source));
   std::vector<std::string> out;
+  out.reserve(comments.size());
   for (const CommentLine& comment : comments) {
     out.push_back("L" + std::to_string(comment.line) + " [" + std::to_string(comment.start) + "," +
                   std::to_string(comment.end) + ")" + (comment.at_top ? " top" : ""));

@@ -171,6 +171,7 @@ TEST(MergeBlocks, KeepsSourceOrder) {
   const std::vector<ast::RenderableBlock> merged =
       merge_blocks({block(0), block(5), block(9)}, {block(3), block(7), block(12)});
   std::vector<std::uint64_t> starts;
+  starts.reserve(merged.size());
   for (const ast::RenderableBlock& b : merged) {
     starts.push_back(b.start_offset);
   }

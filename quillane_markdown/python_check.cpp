@@ -250,7 +250,7 @@ std::optional<PythonSyntaxError> check_python_syntax(const std::string& source) 
 }
 
 bool parses_as_python(const std::string& text) {
-  if (interpreter_failure() || std::memchr(text.data(), '\0', text.size()) != nullptr) {
+  if (interpreter_failure() || text.find('\0') != std::string::npos) {
     return false;
   }
   PyCompilerFlags flags{};
