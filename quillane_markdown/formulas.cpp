@@ -3,6 +3,7 @@
 // and any name with metadata keeps the statement.
 #include "quillane_markdown/formulas.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "quillane_ast/scanner.hpp"
@@ -117,18 +118,55 @@ bool is_string(std::string_view value) {
   return any;
 }
 
+// Calls `visit(piece)` for each piece of `text` between commas outside strings and
+// brackets, trimmed.
+template <typename Visit>
+void for_each_item(std::string_view text, Visit&& visit) {
+  std::size_t begin = 0;
+  find_at_top_level(text, [&](std::size_t i) {
+    if (text[i] == ',') {
+      visit(trim(text.substr(begin, i - begin)));
+      begin = i + 1;
+    }
+    return false;
+  });
+  visit(trim(text.substr(begin)));
+}
+
+// A number literal, with a sign or without.
+bool is_number(std::string_view text) {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    text = trim(text.substr(1));
+  }
+  return !text.empty() && (is_digit(text.front()) || text.front() == '.') &&
+         std::all_of(text.begin(), text.end(),
+                     [](char c) { return is_name_byte(c) || c == '.' || c == '+' || c == '-'; });
+}
+
+// A name, a dotted name or a number: an argument as mathematics writes it.
+bool is_plain(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return is_name_byte(c) || c == '.'; });
+}
+
 bool has_top_level_comma(std::string_view text) {
   return find_at_top_level(text, [&](std::size_t i) { return text[i] == ','; }) !=
          std::string_view::npos;
 }
 
-// A list, dict or set display (comprehensions too), or a tuple with or without parentheses.
+// A list, dict or set display (comprehensions too), or a tuple with or without parentheses;
+// numbers separated by commas (`C11, C12 = 168.4, 121.4`) are parameters, no display.
 bool is_container(std::string_view value) {
   if (value.empty()) {
     return false;
   }
-  if (value.front() == '[' || value.front() == '{' || has_top_level_comma(value)) {
+  if (value.front() == '[' || value.front() == '{') {
     return true;
+  }
+  if (has_top_level_comma(value)) {
+    bool numbers = true;
+    for_each_item(value, [&](std::string_view item) { numbers = numbers && is_number(item); });
+    return !numbers;
   }
   if (value.front() == '(' && matching_close(value, 0) == value.size() - 1) {
     const std::string_view inner = trim(value.substr(1, value.size() - 2));
@@ -137,9 +175,10 @@ bool is_container(std::string_view value) {
   return false;
 }
 
-// A dotted name followed by calls and attributes, one call at least: `plt.figure()`,
-// `rng.normal(size=3).reshape(3, 1)`, `np.loadtxt('run.csv').T`.
-bool is_call_chain(std::string_view value) {
+// A dotted name followed by calls and attributes, one call at least (`plt.figure()`,
+// `rng.normal(size=3).reshape(3, 1)`, `np.loadtxt('run.csv').T`), of which one takes no
+// arguments or an argument other than a name or a number.
+bool is_plumbing_call(std::string_view value) {
   std::size_t k = 0;
   while (k < value.size() && (is_name_byte(value[k]) || value[k] == '.')) {
     ++k;
@@ -148,12 +187,16 @@ bool is_call_chain(std::string_view value) {
     return false;
   }
   bool called = false;
+  bool plain = true;  // every call so far takes names and numbers only
   while (k < value.size()) {
     if (value[k] == '(') {
       const std::size_t close = matching_close(value, k);
       if (close == std::string_view::npos) {
         return false;
       }
+      const std::string_view arguments = trim(value.substr(k + 1, close - k - 1));
+      plain = plain && !arguments.empty();
+      for_each_item(arguments, [&](std::string_view item) { plain = plain && is_plain(item); });
       k = close + 1;
       called = true;
     } else if (value[k] == '.') {
@@ -165,7 +208,7 @@ bool is_call_chain(std::string_view value) {
       return false;
     }
   }
-  return called;
+  return called && !plain;
 }
 
 // An operator of arithmetic outside strings; the sign of a number's exponent (1e-5) is none.
@@ -225,7 +268,7 @@ bool is_plumbing(std::string_view statement, const metadata::MetadataIndex& inde
   }
   const bool plumbing = *value == "None" || *value == "True" || *value == "False" ||
                         is_string(*value) || is_container(*value) ||
-                        (is_call_chain(*value) && !has_arithmetic(*value));
+                        (is_plumbing_call(*value) && !has_arithmetic(*value));
   return plumbing && !mentions_metadata(code, index);
 }
 

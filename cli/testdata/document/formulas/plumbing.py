@@ -16,6 +16,7 @@ names = ['a', 'b']
 shape = (3, 3)
 table = {'a': 1}
 grid = np.linspace(0, 1, 50)
+nodes = np.linspace(0, 1, num=50)
 rng = np.random.default_rng(seed=1)
 data = np.loadtxt('run.csv', delimiter=',').T
 g = 9.81
