@@ -1,8 +1,10 @@
 // End-to-end cases compared byte for byte with expected files under cli/testdata:
 // every render/NAME.py with NAME.md, and with NAME.json and NAME.check where those
 // exist; every metadata/NAME.py with NAME.symbols.json and NAME.render.json where
-// those exist. QUILLANE_UPDATE_GOLDEN=1 rewrites the expected files instead (review
-// the diff).
+// those exist; every document/OPTION/NAME.py, drawn with the [document] table of its
+// directory's quillane.toml, with NAME.md (and NAME.json, NAME.check) and, copied
+// where no quillane.toml applies, with NAME.off.md. QUILLANE_UPDATE_GOLDEN=1 rewrites the
+// expected files instead (review the diff).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -30,6 +33,9 @@ struct Form {
   std::string suffix;
   std::vector<std::string> args;  // "{}" stands for the source's file name
   bool always;                    // compared (or written) even when the file is missing
+  /// Run on a copy of the source alone in a scratch directory, where no quillane.toml
+  /// applies.
+  bool alone = false;
 };
 
 // A directory of cases and the forms each of its sources is run in.
@@ -53,15 +59,33 @@ const Suite suites[] = {
       {".render.json", {"render", "{}", "--format", "json"}, false}}},
 };
 
+// The document options, one directory each (its quillane.toml turns the option on; "all"
+// turns on all four); the ".off.md" form shows the same source without them.
+const char* const document_options[] = {"group", "comments", "code", "omit", "formulas", "all"};
+const std::vector<Form> document_forms = {
+    {".md", {"render", "{}"}, true},
+    {".json", {"render", "{}", "--format", "json"}, false},
+    {".check", {"check", "{}"}, false},
+    {".off.md", {"render", "{}"}, true, true},
+};
+
 struct Case {
   fs::path dir;
   std::string name;  // the source's stem
   Form form;
 };
 
+std::vector<Suite> all_suites() {
+  std::vector<Suite> all(std::begin(suites), std::end(suites));
+  for (const char* option : document_options) {
+    all.push_back(Suite{std::string("document/") + option, document_forms});
+  }
+  return all;
+}
+
 std::vector<Case> cases() {
   std::vector<Case> found;
-  for (const Suite& suite : suites) {
+  for (const Suite& suite : all_suites()) {
     const fs::path dir = testdata / suite.dir;
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
@@ -81,7 +105,8 @@ std::vector<Case> cases() {
   return found;
 }
 
-// "render/calls.md" becomes "render_calls_md": test names hold letters, digits and "_".
+// "render/calls.md" becomes "render_calls_md", "document/group/params.off.md"
+// "group_params_off_md": test names hold letters, digits and "_".
 std::string case_label(const Case& c) {
   std::string label = c.dir.filename().string() + "_" + c.name + c.form.suffix;
   std::replace_if(
@@ -103,8 +128,13 @@ TEST_P(Golden, OutputMatchesTheExpectedFile) {
   const fs::path expected_path = c.dir / (c.name + c.form.suffix);
   std::vector<std::string> args = c.form.args;
   std::replace(args.begin(), args.end(), std::string("{}"), c.name + ".py");
+  fs::path run_dir = c.dir;
+  if (c.form.alone) {
+    fs::copy_file(c.dir / (c.name + ".py"), dir_ / (c.name + ".py"));
+    run_dir = dir_;
+  }
   const quillane::testing_support::Outcome outcome =
-      quillane::testing_support::run_binary(QUILLANE_BINARY, c.dir, args, dir_);
+      quillane::testing_support::run_binary(QUILLANE_BINARY, run_dir, args, dir_);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   if (std::getenv("QUILLANE_UPDATE_GOLDEN") != nullptr) {

@@ -168,10 +168,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The input's length picks the configured naming options, so every seed is read with
-  // one combination and the fuzzer reaches all four.
+  // one combination and the fuzzer reaches all four; its next bits pick the document's form.
   const std::filesystem::path path = "fuzz/model.py";
+  quillane::markdown::DocumentOptions layout;
+  layout.group = (size & 4U) != 0;
+  layout.comments = (size & 8U) != 0;
+  layout.unsupported = static_cast<quillane::markdown::UnsupportedForm>((size >> 4U) % 3);
+  layout.statements = (size & 64U) != 0 ? quillane::markdown::StatementSelection::Formulas
+                                        : quillane::markdown::StatementSelection::All;
   const quillane::markdown::BlockEnvironment environment{
-      &path, &index, quillane::latex::RenderOptions{(size & 1U) == 0, (size & 2U) == 0}, {}};
+      &path,
+      &index,
+      quillane::latex::RenderOptions{(size & 1U) == 0, (size & 2U) == 0},
+      {},
+      layout};
   const quillane::markdown::RenderedDocument document =
       quillane::markdown::render_blocks(source, blocks, {}, environment, std::nullopt);
   check(document.blocks.size() == blocks.size(), "every block is rendered");

@@ -44,6 +44,10 @@ struct RenderableBlock {
   /// Zero-based index of the first line.
   std::uint64_t line = 0;
   BlockOptions options;
+  /// For a math statement continued on later lines (open brackets, a string, a trailing
+  /// backslash): where the line after its last line begins. The block itself stays its
+  /// first line; this only tells how far the statement's source reaches.
+  std::optional<std::uint64_t> statement_end = std::nullopt;
 
   friend bool operator==(const RenderableBlock&, const RenderableBlock&) = default;
 };

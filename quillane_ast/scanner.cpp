@@ -368,7 +368,8 @@ std::optional<ImageBlock> parse_image_call(std::string_view call) {
 
 class Scanner {
  public:
-  explicit Scanner(const SourceFile& source) : source_(source) {}
+  Scanner(const SourceFile& source, std::vector<CommentLine>* comments)
+      : source_(source), comments_(comments) {}
 
   std::vector<RenderableBlock> run() {
     const std::size_t n = source_.line_count();
@@ -393,6 +394,7 @@ class Scanner {
     const std::string_view trimmed = trim(raw);
     lead += static_cast<std::size_t>(trimmed.data() - raw.data());
     const std::uint64_t start = source_.line_starts()[i] + lead;
+    const bool comment = !trimmed.empty() && trimmed.front() == '#';
 
     // A line that continues an earlier one (inside its brackets or strings, or after
     // its backslash) neither starts nor ends a block. Only a comment line inside
@@ -403,8 +405,14 @@ class Scanner {
       if (!text) {
         read_directive(trimmed);
       }
+      if (open_statement_) {
+        blocks_[*open_statement_].statement_end = source_.line_end(i);
+      }
       return i + 1;
     }
+    open_statement_.reset();
+    const bool at_top = !seen_code_;
+    seen_code_ = seen_code_ || (!trimmed.empty() && !comment);
     if (read_directive(trimmed)) {
       return i + 1;
     }
@@ -417,7 +425,11 @@ class Scanner {
       joiner_.feed(raw);
       return i + 1;
     }
-    if (trimmed.front() == '#') {
+    if (comment) {
+      if (comments_ != nullptr && trimmed.data() == raw.data()) {
+        comments_->push_back(
+            CommentLine{static_cast<std::uint64_t>(i), start, start + trimmed.size(), at_top});
+      }
       return i + 1;
     }
     const bool indented = raw.front() == ' ' || raw.front() == '\t';
@@ -542,6 +554,7 @@ class Scanner {
     }
     if (has_assignment(statement) || has_equation(statement)) {
       push_block(MathBlock{std::string(statement)}, i, start, i, options);
+      open_statement_ = blocks_.size() - 1;
     }
   }
 
@@ -553,10 +566,14 @@ class Scanner {
   }
 
   const SourceFile& source_;
+  std::vector<CommentLine>* comments_;  // null when comments are not collected
   std::vector<RenderableBlock> blocks_;
   LineJoiner joiner_;
   bool off_ = false;
   bool ignore_ = false;
+  bool seen_code_ = false;  // a line other than blank lines and comments was scanned
+  // The math block whose statement the next line may continue.
+  std::optional<std::size_t> open_statement_;
   BlockOptions pending_;
 };
 
@@ -631,7 +648,11 @@ std::optional<std::string> parse_string_literal(std::string_view value) {
 }
 
 bool has_assignment(std::string_view statement) {
-  const std::size_t found = find_at_top_level(statement, [&](std::size_t i) {
+  return find_assignment(statement) != std::string_view::npos;
+}
+
+std::size_t find_assignment(std::string_view statement) {
+  return find_at_top_level(statement, [&](std::size_t i) {
     if (statement[i] != '=') {
       return false;
     }
@@ -640,7 +661,6 @@ bool has_assignment(std::string_view statement) {
     const bool comparison_after = i + 1 < statement.size() && statement[i + 1] == '=';
     return !comparison_before && !comparison_after;
   });
-  return found != std::string_view::npos;
 }
 
 bool has_equation(std::string_view statement) {
@@ -659,7 +679,12 @@ bool has_equation(std::string_view statement) {
 }
 
 std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source) {
-  return Scanner(source).run();
+  return Scanner(source, nullptr).run();
+}
+
+std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source,
+                                                    std::vector<CommentLine>& comments) {
+  return Scanner(source, &comments).run();
 }
 
 }  // namespace quillane::ast

@@ -2,6 +2,8 @@
 // the "# quillane:" directive comments. Never fails; malformed constructs yield no block.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +14,23 @@
 
 namespace quillane::ast {
 
+/// A comment line at column 0 that the scan passed over: not a directive, not inside
+/// brackets or a string that an earlier line opened, not in a region turned off.
+struct CommentLine {
+  std::uint64_t line = 0;   // zero-based
+  std::uint64_t start = 0;  // the "#"
+  std::uint64_t end = 0;    // the end of the line, before its line break
+  /// No line other than blank lines and comments came before it.
+  bool at_top = false;
+  friend bool operator==(const CommentLine&, const CommentLine&) = default;
+};
+
 /// The blocks of `source` in the order of their first lines.
 std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source);
+
+/// The same scan; also appends the comment lines at column 0 to `comments`, in order.
+std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source,
+                                                    std::vector<CommentLine>& comments);
 
 // The pieces below are the scanner's own building blocks, declared for their tests.
 
@@ -24,6 +41,9 @@ std::optional<std::string> parse_string_literal(std::string_view value);
 /// True when `statement` holds an "=" outside strings and brackets that is no part
 /// of a comparison (augmented and annotated assignments count).
 bool has_assignment(std::string_view statement);
+
+/// The position of the first such "=", or npos.
+std::size_t find_assignment(std::string_view statement);
 
 /// True when `statement` holds "==" outside brackets (strings are not tracked).
 bool has_equation(std::string_view statement);

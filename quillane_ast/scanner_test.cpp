@@ -405,6 +405,62 @@ TEST(StatementTests, AssignmentsAndEquations) {
   }
 }
 
+// The comment lines at column 0 the scan passes over, each as "L<line> [start,end) top?";
+// the blocks are those of the scan without comments.
+std::vector<std::string> scan_comments(std::string_view text) {
+  const SourceFile source("t.py", std::string(text));
+  std::vector<CommentLine> comments;
+  const std::vector<RenderableBlock> blocks = scan_renderable_blocks(source, comments);
+  EXPECT_EQ(blocks, scan_renderable_blocks(source));
+  std::vector<std::string> out;
+  out.reserve(comments.size());
+  for (const CommentLine& comment : comments) {
+    out.push_back("L" + std::to_string(comment.line) + " [" + std::to_string(comment.start) + "," +
+                  std::to_string(comment.end) + ")" + (comment.at_top ? " top" : ""));
+  }
+  return out;
+}
+
+TEST(ScanRenderableBlocks, CollectsCommentLinesAtColumnZero) {
+  struct CommentCase {
+    std::string_view source;
+    std::vector<std::string> comments;
+  };
+  const CommentCase cases[] = {
+      // Before any code the lines are at the top; blank lines and comments keep it so.
+      {"#!/usr/bin/env python\n\n# a\nx = 1  # trailing\n# b\r\n",
+       {"L0 [0,21) top", "L2 [23,26) top", "L4 [45,48)"}},
+      // Indented comments, directives and comments inside brackets or strings are none.
+      {"  # indented\n# quillane: ignore\nf = g(\n# inside\n)\ns = '''\n# text\n'''\n# end\n",
+       {"L8 [69,74)"}},
+      // A docstring is code too; a region turned off hides its comments.
+      {"\"\"\"Doc.\"\"\"\n# after\n# quillane: off\n# hidden\n# quillane: on\n# shown\n",
+       {"L1 [11,18)", "L5 [59,66)"}},
+      {"\xEF\xBB\xBF# after a byte-order mark\n", {"L0 [3,28) top"}},
+  };
+  for (const CommentCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "source: " << c.source);
+    EXPECT_EQ(scan_comments(c.source), c.comments);
+  }
+}
+
+TEST(ScanRenderableBlocks, ContinuedStatementsKnowWhereTheirSourceEnds) {
+  const std::string text =
+      "a = 1\nsettings = dict(\n    x=1,\n)\nb = (c +\n     d)  # two\ne = 2 \\\n  + 3\n"
+      "def f():\n    g = [\n1]\n";
+  const std::vector<RenderableBlock> blocks = scan_renderable_blocks(SourceFile("t.py", text));
+  ASSERT_EQ(blocks.size(), 4u);
+  const auto source_of = [&](const RenderableBlock& block) {
+    return text.substr(block.start_offset, *block.statement_end - block.start_offset);
+  };
+  EXPECT_EQ(blocks[0].statement_end, std::nullopt);
+  EXPECT_EQ(source_of(blocks[1]), "settings = dict(\n    x=1,\n)\n");
+  EXPECT_EQ(source_of(blocks[2]), "b = (c +\n     d)  # two\n");
+  EXPECT_EQ(source_of(blocks[3]), "e = 2 \\\n  + 3\n");
+  // The block itself stays the first line.
+  EXPECT_EQ(blocks[1].end_offset, 23u);
+}
+
 TEST(ScanRenderableBlocks, SurvivesHostileInput) {
   // Invalid UTF-8, NUL bytes, lone carriage returns and deep nesting end in a defined result.
   const std::string nul("x = 1\0\n", 7);

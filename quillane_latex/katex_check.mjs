@@ -1,10 +1,14 @@
 // Checks that a real math renderer accepts the LaTeX quillane writes: runs
 // `quillane render --format json` on each Python file (a directory stands for its
-// *.py files) and feeds every math block's LaTeX to KaTeX in strict display mode.
+// *.py files) and feeds every math block's LaTeX, and every display of the document's
+// Markdown (grouped displays and annotations among them), to KaTeX in strict display mode.
+// Then renders the document's Markdown as a Markdown preview does, with markdown-it and
+// VS Code's KaTeX plugin (@vscode/markdown-it-katex): every display must come out as one
+// KaTeX display and none as an error.
 // Usage: node katex_check.mjs --quillane BIN --katex DIR PATH...
 // Exits 1 when any block fails, when quillane fails, or when no math block was found;
-// exits 77 (a skip for CTest) when katex is not installed under DIR, unless the
-// environment sets QUILLANE_KATEX_REQUIRED=1, as scripts/test.sh does.
+// exits 77 (a skip for CTest) when katex, markdown-it or the plugin is not installed under
+// DIR, unless the environment sets QUILLANE_KATEX_REQUIRED=1, as scripts/test.sh does.
 import { spawnSync } from 'node:child_process';
 import { readdirSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -47,19 +51,53 @@ function pythonFiles(paths) {
 
 const skipStatus = 77;
 
+// The bodies of the "$$" displays of a Markdown document, fenced code passed over.
+function displays(markdown) {
+  const found = [];
+  let fence = null;
+  let body = null;
+  for (const line of markdown.split('\n')) {
+    if (body !== null) {
+      if (line === '$$') {
+        found.push(body.join('\n'));
+        body = null;
+      } else {
+        body.push(line);
+      }
+    } else if (fence !== null) {
+      if (line === fence) {
+        fence = null;
+      }
+    } else if (/^`{3,}/.test(line)) {
+      fence = line.match(/^`+/)[0];
+    } else if (line === '$$') {
+      body = [];
+    }
+  }
+  return found;
+}
+
 // Thrown when the katex package itself cannot be found.
 class KatexMissing extends Error {}
 
-function loadKatex(dir) {
+function loadPackage(dir, name) {
   const require = createRequire(path.join(path.resolve(dir), 'index.js'));
   let resolved;
   try {
-    resolved = require.resolve('katex');
+    resolved = require.resolve(name);
   } catch (error) {
     throw new KatexMissing(
-        `katex not found under ${dir}: run scripts/install-katex.sh (${error.message})`);
+        `${name} not found under ${dir}: run scripts/install-katex.sh (${error.message})`);
   }
   return require(resolved);
+}
+
+// markdown-it with the KaTeX plugin of VS Code's Markdown preview; errors are drawn, not
+// thrown, so that they can be counted.
+function loadPreview(dir) {
+  const MarkdownIt = loadPackage(dir, 'markdown-it');
+  const plugin = loadPackage(dir, '@vscode/markdown-it-katex');
+  return new MarkdownIt().use(plugin.default ?? plugin, { throwOnError: false });
 }
 
 // Non-ASCII letters in math are accepted (names such as α_1 or ω); everything else
@@ -72,8 +110,10 @@ const katexOptions = {
 
 function main() {
   const options = parseArguments(process.argv.slice(2));
-  const katex = loadKatex(options.katex);
+  const katex = loadPackage(options.katex, 'katex');
+  const preview = loadPreview(options.katex);
   let checked = 0;
+  let previewed = 0;
   let failures = 0;
   for (const file of pythonFiles(options.paths)) {
     const run = spawnSync(options.quillane, ['render', file, '--format', 'json'], {
@@ -86,21 +126,36 @@ function main() {
       continue;
     }
     const document = JSON.parse(run.stdout);
-    for (const block of document.blocks) {
-      if (block.latex === null) {
-        continue;
-      }
+    const check = (where, latex) => {
       ++checked;
       try {
-        katex.renderToString(block.latex, katexOptions);
+        katex.renderToString(latex, katexOptions);
       } catch (error) {
         ++failures;
-        const line = block.range.start.line + 1;
-        console.log(`${file}:${line}: ${block.latex}\n    ${error.message}`);
+        console.log(`${file}:${where}: ${latex}\n    ${error.message}`);
+      }
+    };
+    for (const block of document.blocks) {
+      if (block.latex !== null) {
+        check(block.range.start.line + 1, block.latex);
       }
     }
+    const found = displays(document.markdown);
+    for (const display of found) {
+      check('markdown', display);
+    }
+    const html = preview.render(document.markdown);
+    const drawn = (html.match(/class="katex-display"/g) || []).length;
+    const errors = (html.match(/class="katex-error"/g) || []).length;
+    previewed += found.length;
+    if (drawn !== found.length || errors !== 0) {
+      ++failures;
+      console.log(`${file}: markdown-it: ${found.length} displays in the Markdown, ` +
+                  `${drawn} KaTeX displays and ${errors} errors in the preview`);
+    }
   }
-  console.log(`katex: ${checked} math blocks checked, ${failures} failed`);
+  console.log(`katex: ${checked} formulas checked, ${previewed} displays previewed with ` +
+              `markdown-it, ${failures} failed`);
   if (checked === 0) {
     console.log('katex: no math block found');
     return 1;

@@ -1,7 +1,7 @@
 // Project configuration: finds "quillane.toml" in the source's directory or above
 // (walking lexical parents, so a relative path never leaves the current directory),
-// then applies its naming and drawing keys over the engine's defaults. Problems leave the
-// defaults.
+// then applies its naming and drawing keys over the engine's defaults and reads the document
+// table. Problems leave the defaults.
 #include "quillane_markdown/config.hpp"
 
 #include <array>
@@ -50,20 +50,31 @@ constexpr std::array<std::pair<std::string_view, latex::Multiplication>, 3> mult
     {"times", latex::Multiplication::Times},
 }};
 
+constexpr std::array<std::pair<std::string_view, UnsupportedForm>, 3> unsupported_forms = {{
+    {"text", UnsupportedForm::Text},
+    {"code", UnsupportedForm::Code},
+    {"omit", UnsupportedForm::Omit},
+}};
+
+constexpr std::array<std::pair<std::string_view, StatementSelection>, 2> statement_selections = {{
+    {"all", StatementSelection::All},
+    {"formulas", StatementSelection::Formulas},
+}};
+
 void set_both_if_boolean(toml::node_view<const toml::node> node, RenderOptions& options) {
   set_if_boolean(node, options.auto_name_subscript);
   set_if_boolean(node, options.auto_name_symbol);
 }
 
-RenderOptions read_config(const RenderOptions& defaults, const fs::path& file) {
+ProjectConfig read_config(const RenderOptions& defaults, const fs::path& file) {
   const ReadResult text = read_regular_text_file(file);  // never waits on a file swapped for a FIFO
   if (!text.ok()) {
-    return defaults;
+    return ProjectConfig{defaults, {}};
   }
   // Malformed documents (syntax, duplicate keys, keys nested too deep) give the defaults.
   const std::optional<toml::table> document = metadata::parse_toml_document(text.text);
   if (!document) {
-    return defaults;
+    return ProjectConfig{defaults, {}};
   }
   // Each key counts only with its own type; later keys override earlier ones, so the
   // render table wins over the top level and its specific keys over its auto_name.
@@ -82,15 +93,27 @@ RenderOptions read_config(const RenderOptions& defaults, const fs::path& file) {
     set_if_known((*render)["style"], styles, options.style);
     set_if_known((*render)["multiplication"], multiplications, options.multiplication);
   }
-  return options;
+  DocumentOptions layout;
+  if (const toml::table* table = (*document)["document"].as_table()) {
+    set_if_boolean((*table)["group"], layout.group);
+    set_if_boolean((*table)["comments"], layout.comments);
+    set_if_known((*table)["unsupported"], unsupported_forms, layout.unsupported);
+    set_if_known((*table)["statements"], statement_selections, layout.statements);
+  }
+  return ProjectConfig{options, layout};
 }
 
 }  // namespace
 
 latex::RenderOptions load_project_config(const latex::RenderOptions& defaults,
                                          const std::optional<std::filesystem::path>& path) {
+  return load_project(defaults, path).render;
+}
+
+ProjectConfig load_project(const latex::RenderOptions& defaults,
+                           const std::optional<std::filesystem::path>& path) {
   if (!path) {
-    return defaults;
+    return ProjectConfig{defaults, {}};
   }
   // The parent of a bare name is the empty path (the current directory), which has no
   // parent itself, so a relative walk ends there; an absolute one ends at the root.
@@ -100,7 +123,7 @@ latex::RenderOptions load_project_config(const latex::RenderOptions& defaults,
       return read_config(defaults, candidate);  // the first file found ends the search
     }
   }
-  return defaults;
+  return ProjectConfig{defaults, {}};
 }
 
 }  // namespace quillane::markdown

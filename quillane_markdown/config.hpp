@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "quillane_latex/options.hpp"
+#include "quillane_markdown/layout.hpp"
 
 namespace quillane::markdown {
 
@@ -14,5 +15,17 @@ inline constexpr const char* config_file_name = "quillane.toml";
 /// Never fails and prints nothing; reads the file system afresh on every call.
 latex::RenderOptions load_project_config(const latex::RenderOptions& defaults,
                                          const std::optional<std::filesystem::path>& path);
+
+/// Everything the project file sets.
+struct ProjectConfig {
+  latex::RenderOptions render;
+  DocumentOptions document;
+  friend bool operator==(const ProjectConfig&, const ProjectConfig&) = default;
+};
+
+/// The same search and naming and drawing keys, and the `[document]` table; a key with
+/// another type or an unknown value leaves its default. Never fails and prints nothing.
+ProjectConfig load_project(const latex::RenderOptions& defaults,
+                           const std::optional<std::filesystem::path>& path);
 
 }  // namespace quillane::markdown

@@ -26,6 +26,22 @@ void PrintTo(const RenderOptions& options, std::ostream* out) {
 }  // namespace latex
 
 namespace markdown {
+
+void PrintTo(const DocumentOptions& options, std::ostream* out) {
+  *out << "{group " << options.group << ", comments " << options.comments << ", unsupported "
+       << static_cast<int>(options.unsupported) << ", statements "
+       << static_cast<int>(options.statements) << "}";
+}
+
+void PrintTo(const ProjectConfig& config, std::ostream* out) {
+  latex::PrintTo(config.render, out);
+  *out << ' ';
+  PrintTo(config.document, out);
+}
+
+}  // namespace markdown
+
+namespace markdown {
 namespace {
 
 namespace fs = std::filesystem;
@@ -138,6 +154,58 @@ TEST_F(ConfigFiles, StyleAndMultiplicationTakeKnownValuesOnly) {
        RenderOptions{false, false, Style::Textbook, Multiplication::Juxtapose}},
   };
   expect_cases(cases);
+}
+
+// The document table: each key counts only with its own type and, for the two strings, a
+// known value; anything else leaves its default, silently. The drawing options are untouched.
+TEST_F(ConfigFiles, DocumentTableTakesKnownValuesOnly) {
+  struct DocumentCase {
+    std::string_view text;
+    DocumentOptions expected;
+  };
+  const DocumentOptions defaults;
+  const auto with = [](bool group, bool comments, UnsupportedForm unsupported,
+                       StatementSelection statements) {
+    return DocumentOptions{group, comments, unsupported, statements};
+  };
+  using Form = UnsupportedForm;
+  using Selection = StatementSelection;
+  const DocumentCase cases[] = {
+      {"[document]\ngroup = true\n", with(true, false, Form::Text, Selection::All)},
+      {"[document]\ncomments = true\n", with(false, true, Form::Text, Selection::All)},
+      {"[document]\nunsupported = \"code\"\n", with(false, false, Form::Code, Selection::All)},
+      {"[document]\nunsupported = \"omit\"\n", with(false, false, Form::Omit, Selection::All)},
+      {"[document]\nstatements = \"formulas\"\n",
+       with(false, false, Form::Text, Selection::Formulas)},
+      {"document = { group = true, comments = true, unsupported = \"code\", statements = "
+       "\"formulas\" }\n",
+       with(true, true, Form::Code, Selection::Formulas)},
+      // Every key at its default is the same as no table.
+      {"[document]\ngroup = false\ncomments = false\nunsupported = \"text\"\nstatements = "
+       "\"all\"\n",
+       defaults},
+      {"[document]\n", defaults},
+      // Wrong types, unknown values, other spellings and keys outside the table.
+      {"[document]\ngroup = 1\ncomments = \"yes\"\nunsupported = \"Code\"\nstatements = true\n",
+       defaults},
+      {"[document]\nunsupported = [\"omit\"]\nstatements = \"formula\"\n", defaults},
+      {"group = true\ncomments = true\n[render]\nunsupported = \"code\"\n", defaults},
+      {"document = true\n", defaults},
+      {"[document]\ngroup = true\n[document]\n", defaults},  // malformed
+      {"[Document]\ngroup = true\n", defaults},
+  };
+  for (const DocumentCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    write("quillane.toml", c.text);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_project(all_on, dir_ / "model.py"), (ProjectConfig{all_on, c.expected}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+  write("quillane.toml", "auto_name = false\n[document]\ngroup = true\n");
+  EXPECT_EQ(load_project(all_on, dir_ / "model.py"),
+            (ProjectConfig{all_off, with(true, false, Form::Text, Selection::All)}));
+  EXPECT_EQ(load_project_config(all_on, dir_ / "model.py"), all_off);
+  EXPECT_EQ(load_project(subscript_off, std::nullopt), (ProjectConfig{subscript_off, {}}));
 }
 
 TEST(LoadProjectConfig, FindsTheNearestFileUpward) {

@@ -2,6 +2,7 @@
 // selected blocks by kind, join their Markdown and collect the diagnostics.
 #include "quillane_markdown/engine.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -9,7 +10,9 @@
 #include "quillane_ast/text.hpp"
 #include "quillane_ir/lower.hpp"
 #include "quillane_latex/render.hpp"
+#include "quillane_markdown/comments.hpp"
 #include "quillane_markdown/config.hpp"
+#include "quillane_markdown/formulas.hpp"
 #include "quillane_markdown/images.hpp"
 #include "quillane_markdown/parse.hpp"
 #include "quillane_metadata/loader.hpp"
@@ -17,10 +20,68 @@
 namespace quillane::markdown {
 namespace fs = std::filesystem;
 
-RenderedBlock render_block(const ast::RenderableBlock& block, const ast::SourceFile& source,
-                           const BlockEnvironment& environment) {
-  RenderedBlock rendered;
+namespace {
+
+// A rendered block and how the document draws it.
+struct BlockRendering {
+  RenderedBlock block;
+  Piece piece;
+};
+
+bool is_unsupported(const Diagnostics& diagnostics) {
+  return std::any_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& diagnostic) {
+    return diagnostic.code == codes::unsupported;
+  });
+}
+
+// The statement's source lines, continued lines included, with "\n" line breaks.
+std::string statement_code(const ast::RenderableBlock& block, const ast::SourceFile& source) {
+  const std::uint64_t end = block.statement_end.value_or(block.end_offset);
+  const std::string_view text = std::string_view(source.text())
+                                    .substr(static_cast<std::size_t>(block.start_offset),
+                                            static_cast<std::size_t>(end - block.start_offset));
+  std::string code;
+  code.reserve(text.size());
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] != '\r' || (k + 1 < text.size() && text[k + 1] != '\n')) {
+      code += text[k] == '\r' ? '\n' : text[k];
+    }
+  }
+  while (!code.empty() && code.back() == '\n') {
+    code.pop_back();
+  }
+  return code;
+}
+
+// How the document draws a math statement: a display (annotated by its trailing comment),
+// fenced code, or nothing.
+void lay_out_statement(const ast::RenderableBlock& block, const ast::SourceFile& source,
+                       const DocumentOptions& layout, const metadata::MetadataIndex& index,
+                       BlockRendering& rendering) {
+  const std::string& statement = std::get<ast::MathBlock>(block.kind).source;
+  const bool unsupported = is_unsupported(rendering.block.diagnostics);
+  Piece& piece = rendering.piece;
+  if ((layout.statements == StatementSelection::Formulas && is_plumbing(statement, index)) ||
+      (unsupported && layout.unsupported == UnsupportedForm::Omit)) {
+    piece.left_out = true;
+  } else if (unsupported && layout.unsupported == UnsupportedForm::Code) {
+    piece.markdown = code_markdown(statement_code(block, source));
+  } else {
+    DisplayPiece display{*rendering.block.latex,
+                         layout.comments ? comment_annotation(statement) : std::nullopt};
+    piece.markdown = display_markdown(display);
+    piece.display = std::move(display);
+  }
+  rendering.block.markdown = piece.markdown;
+}
+
+BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::SourceFile& source,
+                                  const BlockEnvironment& environment) {
+  BlockRendering rendering;
+  RenderedBlock& rendered = rendering.block;
   rendered.range = source.range(block.start_offset, block.end_offset);
+  rendering.piece.start_offset = block.start_offset;
+  rendering.piece.end_offset = block.end_offset;
   if (const auto* markdown = std::get_if<ast::MarkdownBlock>(&block.kind)) {
     rendered.kind = "markdown";
     rendered.markdown = markdown->text;
@@ -48,8 +109,18 @@ RenderedBlock render_block(const ast::RenderableBlock& block, const ast::SourceF
     for (Diagnostic& diagnostic : statement.diagnostics) {
       rendered.diagnostics.push_back(std::move(diagnostic));
     }
+    lay_out_statement(block, source, environment.document, index, rendering);
+    return rendering;
   }
-  return rendered;
+  rendering.piece.markdown = rendered.markdown;
+  return rendering;
+}
+
+}  // namespace
+
+RenderedBlock render_block(const ast::RenderableBlock& block, const ast::SourceFile& source,
+                           const BlockEnvironment& environment) {
+  return render_with_layout(block, source, environment).block;
 }
 
 std::variant<RenderedDocument, ReadFailure> RenderEngine::render_path(const fs::path& path) const {
@@ -78,20 +149,20 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
   RenderedDocument document;
   document.range = source.range(0, source.text().size());
   document.diagnostics = std::move(parse_diagnostics);
+  std::vector<Piece> pieces;
   for (const ast::RenderableBlock& block : blocks) {
     // Both tests strict: a block that only touches the span is not selected.
     if (span && !(block.start_offset < span->end && span->start < block.end_offset)) {
       continue;
     }
-    RenderedBlock rendered = render_block(block, source, environment);
+    BlockRendering rendering = render_with_layout(block, source, environment);
+    RenderedBlock& rendered = rendering.block;
     document.diagnostics.insert(document.diagnostics.end(), rendered.diagnostics.begin(),
                                 rendered.diagnostics.end());
-    if (!document.blocks.empty()) {
-      document.markdown += "\n\n";
-    }
-    document.markdown += rendered.markdown;
     document.blocks.push_back(std::move(rendered));
+    pieces.push_back(std::move(rendering.piece));
   }
+  document.markdown = document_markdown(pieces, environment.document.group);
   if (document.blocks.empty() && document.diagnostics.empty()) {
     document.diagnostics.push_back(Diagnostic{std::string(codes::empty),
                                               "no renderable blocks found", ByteRange{0, 0},
@@ -112,9 +183,13 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   if (error) {
     working_directory.clear();
   }
-  const BlockEnvironment environment{path ? &*path : nullptr, &index,
-                                     load_project_config(defaults_, path),
-                                     std::move(working_directory)};
+  ProjectConfig config = load_project(defaults_, path);
+  const BlockEnvironment environment{path ? &*path : nullptr, &index, config.render,
+                                     std::move(working_directory), config.document};
+  if (config.document.comments) {
+    parsed.blocks =
+        merge_blocks(std::move(parsed.blocks), comment_prose(parsed.source, parsed.comments));
+  }
   return render_blocks(parsed.source, parsed.blocks, std::move(parsed.diagnostics), environment,
                        span);
 }

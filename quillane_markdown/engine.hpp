@@ -14,6 +14,7 @@
 #include "quillane_ast/source_file.hpp"
 #include "quillane_latex/options.hpp"
 #include "quillane_markdown/document.hpp"
+#include "quillane_markdown/layout.hpp"
 #include "quillane_metadata/index.hpp"
 
 namespace quillane::markdown {
@@ -30,9 +31,13 @@ struct BlockEnvironment {
   latex::RenderOptions options;  // the configured options, before the block's overrides
   /// What a relative `path` is taken from; the empty path leaves it relative.
   std::filesystem::path working_directory;
+  /// The document's form; the defaults draw it as it always was.
+  DocumentOptions document = {};
 };
 
-/// Renders one block; `source` gives its range. Exposed for tests.
+/// Renders one block; `source` gives its range. Its Markdown is the block drawn alone, as
+/// the document of a range over it is: a display with its annotation, fenced code, or
+/// empty for a statement left out. Exposed for tests.
 RenderedBlock render_block(const ast::RenderableBlock& block, const ast::SourceFile& source,
                            const BlockEnvironment& environment);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quillane_metadata/index.hpp"
+#include "testing/scratch_test.hpp"
 
 namespace quillane::markdown {
 namespace {
@@ -181,6 +182,143 @@ TEST(RenderBlock, ImageTargetsFollowTheEnvironmentsWorkingDirectory) {
     EXPECT_EQ(image.markdown, markdown);
     EXPECT_FALSE(image.latex.has_value());
   }
+}
+
+// A script with every kind of piece the document options change: statements side by side,
+// a trailing comment, a comment paragraph, plumbing and a statement the math language
+// cannot read.
+constexpr std::string_view script =
+    "\"\"\"Doc.\"\"\"\n"
+    "g = 9.81  # gravity\n"
+    "L = 0.75\n"
+    "fig = plt.figure()\n"
+    "params = {'a': 1}\n"
+    "T = 2 * L / g\n"
+    "\n"
+    "# Two lines of\n"
+    "# prose.\n"
+    "E == m * c**2\n";
+
+class DocumentOptionsTest : public quillane::testing_support::ScratchTest {
+ protected:
+  RenderedDocument render(std::string_view table, std::optional<ByteRange> span = {}) {
+    write("quillane.toml", "[document]\n" + std::string(table));
+    const fs::path path = write("model.py", script);
+    const RenderEngine engine;
+    return span ? engine.render_source_range(path, "model.py", std::string(script), span->start,
+                                             span->end)
+                : engine.render_source(path, "model.py", std::string(script));
+  }
+};
+
+// The blocks of the JSON document: one per block, each with its own LaTeX, range and
+// diagnostics whatever the options; only Markdown differs.
+void expect_same_blocks(const RenderedDocument& document, const RenderedDocument& plain) {
+  ASSERT_EQ(document.blocks.size(), plain.blocks.size());
+  for (std::size_t k = 0; k < plain.blocks.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(document.blocks[k].kind, plain.blocks[k].kind);
+    EXPECT_EQ(document.blocks[k].range, plain.blocks[k].range);
+    EXPECT_EQ(document.blocks[k].latex, plain.blocks[k].latex);
+    EXPECT_EQ(document.blocks[k].diagnostics, plain.blocks[k].diagnostics);
+  }
+  EXPECT_EQ(document.diagnostics, plain.diagnostics);
+}
+
+TEST_F(DocumentOptionsTest, DefaultsDrawTheDocumentAsBefore) {
+  const RenderedDocument plain = render("");
+  const RenderedDocument defaults =
+      render("group = false\ncomments = false\nunsupported = \"text\"\nstatements = \"all\"\n");
+  const RenderedDocument malformed = render("group = \"yes\"\nunsupported = \"none\"\n");
+  std::string joined;
+  for (const RenderedBlock& block : plain.blocks) {
+    joined += (joined.empty() ? "" : "\n\n") + block.markdown;
+    EXPECT_EQ(block.markdown.substr(0, 3) == "$$\n", block.kind == "math");
+  }
+  EXPECT_EQ(plain.markdown, joined);
+  EXPECT_EQ(plain.blocks.size(), 7u);
+  for (const RenderedDocument* same : {&defaults, &malformed}) {
+    EXPECT_EQ(same->markdown, plain.markdown);
+    expect_same_blocks(*same, plain);
+    for (std::size_t k = 0; k < plain.blocks.size(); ++k) {
+      EXPECT_EQ(same->blocks[k].markdown, plain.blocks[k].markdown);
+    }
+  }
+}
+
+TEST_F(DocumentOptionsTest, GroupingChangesOnlyTheDocumentsMarkdown) {
+  const RenderedDocument plain = render("");
+  const RenderedDocument grouped = render("group = true\n");
+  expect_same_blocks(grouped, plain);
+  for (std::size_t k = 0; k < plain.blocks.size(); ++k) {
+    EXPECT_EQ(grouped.blocks[k].markdown, plain.blocks[k].markdown);
+  }
+  EXPECT_EQ(grouped.markdown,
+            "Doc.\n\n$$\n\\begin{aligned}\ng &= 9.81 \\\\\nL &= 0.75 \\\\\n"
+            "\\operatorname{fig} &= \\operatorname{figure}\\left(\\right) \\\\\n"
+            "\\operatorname{params} &= \\text{\\{'a': 1\\}} \\\\\nT &= \\frac{2L}{g}\n"
+            "\\end{aligned}\n$$\n\n$$\nE = mc^{2}\n$$");
+  // A range over one statement of the group draws that statement alone, as its block's
+  // Markdown says.
+  const RenderedDocument one = render("group = true\n", ByteRange{32, 33});
+  ASSERT_EQ(one.blocks.size(), 1u);
+  EXPECT_EQ(one.markdown, "$$\nL = 0.75\n$$");
+  EXPECT_EQ(one.markdown, grouped.blocks[2].markdown);
+  const RenderedDocument two = render("group = true\n", ByteRange{32, 42});
+  EXPECT_EQ(two.markdown,
+            "$$\n\\begin{aligned}\nL &= 0.75 \\\\\n\\operatorname{fig} &= "
+            "\\operatorname{figure}\\left(\\right)\n\\end{aligned}\n$$");
+}
+
+TEST_F(DocumentOptionsTest, HiddenStatementsKeepTheirBlocksAndDiagnostics) {
+  const RenderedDocument plain = render("");
+  ASSERT_EQ(plain.blocks[4].diagnostics.size(), 2u);  // params = {...}
+  struct Case {
+    std::string_view table;
+    std::string fig;     // the Markdown of fig = plt.figure()
+    std::string params;  // and of params = {'a': 1}
+  };
+  const Case cases[] = {
+      {"unsupported = \"code\"\n", plain.blocks[3].markdown, "```python\nparams = {'a': 1}\n```"},
+      {"unsupported = \"omit\"\n", plain.blocks[3].markdown, ""},
+      {"statements = \"formulas\"\n", "", ""},
+      {"statements = \"formulas\"\nunsupported = \"code\"\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const RenderedDocument document = render(c.table);
+    expect_same_blocks(document, plain);
+    EXPECT_EQ(document.blocks[3].markdown, c.fig);
+    EXPECT_EQ(document.blocks[4].markdown, c.params);
+    // Blocks with empty Markdown leave no trace in the document's.
+    std::string joined;
+    for (const RenderedBlock& block : document.blocks) {
+      if (!block.markdown.empty()) {
+        joined += (joined.empty() ? "" : "\n\n") + block.markdown;
+      }
+    }
+    EXPECT_EQ(document.markdown, joined);
+  }
+}
+
+TEST_F(DocumentOptionsTest, CommentsAddProseBlocksAndAnnotations) {
+  const RenderedDocument plain = render("");
+  const RenderedDocument document = render("comments = true\n");
+  ASSERT_EQ(document.blocks.size(), plain.blocks.size() + 1);
+  EXPECT_EQ(document.blocks[1].markdown, "$$\ng = 9.81 \\qquad\\text{gravity}\n$$");
+  EXPECT_EQ(document.blocks[1].latex, "g = 9.81");
+  EXPECT_EQ(document.blocks[6].kind, "markdown");
+  EXPECT_EQ(document.blocks[6].markdown, "Two lines of\nprose.");
+  EXPECT_EQ(document.blocks[6].range, (Range{{7, 0}, {9, 0}}));
+  EXPECT_TRUE(document.blocks[6].diagnostics.empty());
+  EXPECT_EQ(document.diagnostics, plain.diagnostics);
+  // The statements left out (fig, and params as a container) do not end the group.
+  const RenderedDocument all =
+      render("group = true\ncomments = true\nunsupported = \"code\"\nstatements = \"formulas\"\n");
+  EXPECT_EQ(all.markdown,
+            "Doc.\n\n$$\n\\begin{aligned}\ng &= 9.81 && \\text{gravity} \\\\\nL &= 0.75 \\\\\n"
+            "T &= \\frac{2L}{g}\n\\end{aligned}\n$$\n\nTwo lines of\nprose.\n\n"
+            "$$\nE = mc^{2}\n$$");
 }
 
 }  // namespace

@@ -22,8 +22,10 @@ ParsedSource parse_source(std::string name, std::string text) {
                    error->description + " at byte offset " + std::to_string(error->offset),
                    ByteRange{0, range_end}, Severity::Error});
   }
-  std::vector<ast::RenderableBlock> blocks = ast::scan_renderable_blocks(source);
-  return ParsedSource{std::move(source), std::move(blocks), std::move(diagnostics)};
+  std::vector<ast::CommentLine> comments;
+  std::vector<ast::RenderableBlock> blocks = ast::scan_renderable_blocks(source, comments);
+  return ParsedSource{std::move(source), std::move(blocks), std::move(diagnostics),
+                      std::move(comments)};
 }
 
 }  // namespace quillane::markdown

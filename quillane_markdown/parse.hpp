@@ -7,6 +7,7 @@
 
 #include "quillane_ast/block.hpp"
 #include "quillane_ast/diagnostic.hpp"
+#include "quillane_ast/scanner.hpp"
 #include "quillane_ast/source_file.hpp"
 
 namespace quillane::markdown {
@@ -16,6 +17,8 @@ struct ParsedSource {
   std::vector<ast::RenderableBlock> blocks;
   /// Empty, or the single syntax diagnostic.
   Diagnostics diagnostics;
+  /// The comment lines at column 0 the scan passed over.
+  std::vector<ast::CommentLine> comments = {};
 };
 
 /// Never fails: the blocks are scanned whether or not the syntax check passes.

@@ -637,14 +637,19 @@ struct ArenaFree {
   void operator()(PyArena* arena) const { _PyArena_Free(arena); }
 };
 
+// The file name Py_CompileStringExFlags would give: the empty string.
+PyObject* empty_file_name() {
+  static PyObject* const filename = PyUnicode_FromString("");
+  return filename;
+}
+
 // Parses into an arena, as compile() does before it converts the tree into Python
 // objects, and reports what that conversion would: a tree too deep for it fails as
 // ast.parse does, with its RecursionError's text and no location.
 std::optional<PythonSyntaxError> parse_in_arena(const char* source, std::string_view text,
                                                 PyCompilerFlags& flags, bool& located) {
   located = false;
-  // The file name Py_CompileStringExFlags would give: the empty string.
-  static PyObject* const filename = PyUnicode_FromString("");
+  PyObject* const filename = empty_file_name();
   const std::unique_ptr<PyArena, ArenaFree> arena(_PyArena_New());
   if (filename == nullptr || arena == nullptr) {
     return take_exception(text, located);
@@ -715,6 +720,29 @@ std::optional<PythonSyntaxError> check_python_syntax(const std::string& source) 
     error->offset += shift;
   }
   return error;
+}
+
+bool parses_as_python(const std::string& text) {
+  if (interpreter_failure() || text.find('\0') != std::string::npos) {
+    return false;
+  }
+  PyCompilerFlags flags{};
+  flags.cf_flags = PyCF_ONLY_AST | PyCF_IGNORE_COOKIE | PyCF_SOURCE_IS_UTF8;
+  flags.cf_feature_version = PY_MINOR_VERSION;
+#ifdef QUILLANE_ARENA_PARSE
+  // Only the parser's verdict matters here: a line too deep to convert is code all the same.
+  PyObject* const filename = empty_file_name();
+  const std::unique_ptr<PyArena, ArenaFree> arena(_PyArena_New());
+  const bool parsed = filename != nullptr && arena != nullptr &&
+                      _PyParser_ASTFromString(text.c_str(), filename, Py_file_input, &flags,
+                                              arena.get()) != nullptr;
+  PyErr_Clear();
+  return parsed;
+#else
+  PyRef tree(Py_CompileStringExFlags(text.c_str(), "", Py_file_input, &flags, -1));
+  PyErr_Clear();
+  return static_cast<bool>(tree);
+#endif
 }
 
 }  // namespace quillane::markdown

@@ -23,6 +23,11 @@ struct PythonSyntaxError {
 /// Takes a std::string so that the parser reads its C string in place, without a copy.
 std::optional<PythonSyntaxError> check_python_syntax(const std::string& source);
 
+/// Whether Python's parser accepts `text` as a module of its own: one compile, its tree and
+/// any error dropped at once. False when the interpreter cannot start or `text` holds a NUL.
+/// Meant for short texts such as one comment line; same thread rule as above.
+bool parses_as_python(const std::string& text);
+
 /// The byte offset of CPython's error location (1-based line, 1-based column in
 /// characters) in `text`, with CPython's line breaks (CR LF, lone CR, LF). A location past
 /// the end of its line or of the text is clamped there.

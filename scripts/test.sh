@@ -12,8 +12,10 @@ if [[ ! -f .cache/katex/node_modules/katex/package.json ]]; then
   echo "error: katex is missing from .cache/katex after scripts/install-katex.sh" >&2
   exit 1
 fi
-# The KaTeX check fails here, where by itself it skips, if katex cannot be loaded.
+# The KaTeX and pandoc checks fail here, where by themselves they skip, if katex cannot be
+# loaded or pandoc is missing.
 export QUILLANE_KATEX_REQUIRED=1
+export QUILLANE_PANDOC_REQUIRED=1
 
 jobs=$(nproc)
 echo "== formatting" >&2

@@ -1,0 +1,1 @@
+../code/unsupported.py

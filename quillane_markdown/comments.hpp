@@ -1,0 +1,47 @@
+// The author's comments as part of the document (`comments = true`): paragraphs of
+// comment lines at column 0 become Markdown prose, and a trailing comment annotates its
+// equation.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillane_ast/block.hpp"
+#include "quillane_ast/scanner.hpp"
+#include "quillane_ast/source_file.hpp"
+
+namespace quillane::markdown {
+
+/// Whether a comment's text (after its "#") is a tool's instruction rather than prose:
+/// "quillane:", "noqa", "type:", "pragma:", "fmt:", "pylint:", "mypy:", "pyright:", "ruff:"
+/// or "isort:", after white space.
+bool is_tool_comment(std::string_view text);
+
+/// Whether a comment line's text (after its "#") is commented-out code: with its leading
+/// white space removed, Python's parser accepts it (or, ending with ":", accepts it with
+/// an indented `pass` after it), and it is neither one word (letters, digits, "_" and "."
+/// only), nor a "word: word" label, nor a comment itself ("# # Heading").
+bool is_commented_code(std::string_view text);
+
+/// The prose that the comment lines make, as Markdown blocks in source order. A paragraph
+/// is a run of comment lines on consecutive lines; shebang and encoding lines, tool
+/// comments and commented-out code end it and are dropped, and a section header (a line
+/// starting "# %%" or "#%%", or of two or more "#" alone) ends it and begins the next.
+/// A paragraph of two or more lines that are not blank, or one after a section header,
+/// becomes a block: each line without its "#" and one space after it. A paragraph before
+/// any code that mentions a copyright or licence, or that opens with "---" (a notebook's
+/// header), is dropped.
+std::vector<ast::RenderableBlock> comment_prose(const ast::SourceFile& source,
+                                                const std::vector<ast::CommentLine>& lines);
+
+/// The blocks of both lists (each in source order) in source order.
+std::vector<ast::RenderableBlock> merge_blocks(std::vector<ast::RenderableBlock> blocks,
+                                               std::vector<ast::RenderableBlock> more);
+
+/// The annotation a statement's trailing comment makes, "\text{...}" with the comment's
+/// text LaTeX-escaped; nullopt without a comment, for an empty one and for a tool comment.
+std::optional<std::string> comment_annotation(std::string_view statement);
+
+}  // namespace quillane::markdown

@@ -1,0 +1,182 @@
+// Comments as prose and as annotations: commented-out code told from prose, tool comments,
+// the paragraphs that become Markdown (and those that do not), and the annotation's escaping.
+#include "quillane_markdown/comments.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "quillane_markdown/parse.hpp"
+
+namespace quillane::markdown {
+namespace {
+
+TEST(CommentedCode, ValidPythonIsCodeExceptWordsLabelsAndComments) {
+  const std::string_view code[] = {
+      " x = np.linspace(0, 1, 50)",
+      "plt.show()",
+      "     q *= 2",  // indented: the body of a commented-out loop
+      " for i in range(n):",
+      " if x > 0:",
+      " import numpy as np",
+      " return x",  // the parser accepts it outside a function; only the compiler objects
+      " print(f\"{x} m\")",
+      " x, y = y, x",
+      " not done",
+      " E = mc^2",           // Python reads "^" as an operator
+      " F_drag = -k |v| v",  // and "|": a price of the rule
+  };
+  const std::string_view prose[] = {
+      " the velocity of the particle at the wall",
+      " Parameters",
+      " 1.",
+      " e.g.",
+      " Note: see",  // read by Python as an annotation
+      " Units: SI",
+      " # Heading of a notebook cell",
+      " Parameters:",
+      " see eq. (3) of the paper",
+      " R = vx0 * 2 * vy0 / g   (launch from the ground)",
+      " Cook's distance",
+      " --------------",
+      " %%",
+      "",
+      "   ",
+      " solve s_inf = exp(-R_0 (1 - s_inf))",
+  };
+  for (const std::string_view text : code) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(is_commented_code(text));
+  }
+  for (const std::string_view text : prose) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(is_commented_code(text));
+  }
+}
+
+TEST(ToolComments, KnownPrefixesAfterWhiteSpace) {
+  for (const std::string_view text :
+       {" noqa: E501", "noqa", " type: ignore", " pragma: no cover", " fmt: off", " pylint: x",
+        " quillane:", "  mypy: strict", " pyright: basic", " ruff: noqa", " isort: skip"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(is_tool_comment(text));
+  }
+  for (const std::string_view text : {" a type: of comment", " no qa", " Type: ignore", ""}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(is_tool_comment(text));
+  }
+}
+
+TEST(CommentAnnotation, TrailingCommentAsEscapedText) {
+  struct Case {
+    std::string_view statement;
+    std::optional<std::string> annotation;
+  };
+  const Case cases[] = {
+      {"L = 0.01  # bar thickness in metres", "\\text{bar thickness in metres}"},
+      {"x = 1  # 100% & {ref}: a_b ~ $y$ ^ \\",
+       "\\text{100\\% \\& \\{ref\\}: a\\_b \\textasciitilde{} \\$y\\$ \\textasciicircum{} "
+       "\\textbackslash{}}"},
+      {"x = 1  #   ", std::nullopt},
+      {"x = 1", std::nullopt},
+      {"x = 1  # noqa: E501", std::nullopt},
+      {"s = '# not a comment'", std::nullopt},
+      {"s = '#' # the hash", "\\text{the hash}"},
+      {"t = 20  # 20 °C", "\\text{20 °C}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    EXPECT_EQ(comment_annotation(c.statement), c.annotation);
+  }
+}
+
+// The prose blocks of a source, each as "L<line> [start,end) text".
+std::vector<std::string> prose(std::string text) {
+  const ParsedSource parsed = parse_source("t.py", std::move(text));
+  std::vector<std::string> out;
+  for (const ast::RenderableBlock& block : comment_prose(parsed.source, parsed.comments)) {
+    out.push_back("L" + std::to_string(block.line) + " [" + std::to_string(block.start_offset) +
+                  "," + std::to_string(block.end_offset) + ") " +
+                  std::get<ast::MarkdownBlock>(block.kind).text);
+  }
+  return out;
+}
+
+TEST(CommentProse, ParagraphsOfTwoLinesOrAfterAHeader) {
+  struct Case {
+    std::string source;
+    std::vector<std::string> blocks;
+  };
+  const Case cases[] = {
+      {"x = 1\n# one line\ny = 2\n", {}},
+      {"x = 1\n# first line\n#second line\ny = 2\n", {"L1 [6,32) first line\nsecond line"}},
+      // "#" alone is a blank line inside the paragraph; blank lines around it are dropped.
+      {"x = 1\n#\n# a\n#\n#\n# b\n#\n", {"L2 [8,20) a\n\n\nb"}},
+      {"x = 1\n#\n# a\n#\n", {}},
+      // A blank line ends a paragraph; so does an indented comment.
+      {"x = 1\n# a\n\n# b\n", {}},
+      {"x = 1\n# a\n  # b\n# c\n", {}},
+      // Section headers: the line itself is dropped, one line after it is enough.
+      {"x = 1\n# %%\n# Losses\n", {"L1 [6,20) Losses"}},
+      {"x = 1\n#%% [markdown]\n# # Title\n", {"L1 [6,31) # Title"}},
+      {"x = 1\n#####\n# Summary\n", {"L1 [6,22) Summary"}},
+      {"x = 1\n# a\n# %%\n# b\n# c\n", {"L2 [10,23) b\nc"}},
+      {"x = 1\n# %%\nx = 2\n", {}},
+      {"x = 1\n##\n# Summary\n", {"L1 [6,19) Summary"}},
+      // Commented-out code and tool comments end a paragraph and are dropped.
+      {"x = 1\n# The old model:\n# q = k * A / L\n# print(q)\n", {}},
+      {"x = 1\n# a b\n# c d\n# q = k * A / L\n# e f\n", {"L1 [6,18) a b\nc d"}},
+      {"x = 1\n# a b\n# noqa\n# c d\n", {}},
+      {"x = 1\n# a b\n# quillane:\n# c d\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(prose(c.source), c.blocks);
+  }
+}
+
+TEST(CommentProse, HeadersOfTheFileAreNoProse) {
+  struct Case {
+    std::string source;
+    std::vector<std::string> blocks;
+  };
+  const Case cases[] = {
+      // Shebang and encoding lines, a licence before any code, a notebook's header.
+      {"#!/usr/bin/env python3\n# -*- coding: utf-8 -*-\n# A tool that does\n# something.\n",
+       {"L2 [47,79) A tool that does\nsomething."}},
+      {"# vim: set fileencoding=latin-1 :\n# a b\n# c d\n", {"L1 [34,46) a b\nc d"}},
+      {"# Copyright 2024 The Lab\n# All rights reserved.\n\n# a b\n# c d\nx = 1\n",
+       {"L3 [49,61) a b\nc d"}},
+      {"#!/bin/python\n# SPDX-License-Identifier: MIT\n# See LICENSE for details.\nx = 1\n", {}},
+      {"# ---\n# jupyter:\n#   format_version: '1.3'\n#   kernelspec:\n# ---\n", {}},
+      // After code, a paragraph that mentions a licence is prose like any other.
+      {"x = 1\n# The licence of the data\n# allows this use.\n",
+       {"L1 [6,51) The licence of the data\nallows this use."}},
+      // Only the first two lines can be encoding lines; a shebang only the first.
+      {"x = 1\ny = 2\n# coding: utf-8 is the encoding\n# of this file\n",
+       {"L2 [12,59) coding: utf-8 is the encoding\nof this file"}},
+      {"\n#!/bin/sh runs it\n# and more\n", {"L1 [1,30) !/bin/sh runs it\nand more"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(prose(c.source), c.blocks);
+  }
+}
+
+TEST(MergeBlocks, KeepsSourceOrder) {
+  const auto block = [](std::uint64_t start) {
+    return ast::RenderableBlock{ast::MarkdownBlock{std::to_string(start)}, start, start + 1, 0, {}};
+  };
+  const std::vector<ast::RenderableBlock> merged =
+      merge_blocks({block(0), block(5), block(9)}, {block(3), block(7), block(12)});
+  std::vector<std::uint64_t> starts;
+  starts.reserve(merged.size());
+  for (const ast::RenderableBlock& b : merged) {
+    starts.push_back(b.start_offset);
+  }
+  EXPECT_EQ(starts, (std::vector<std::uint64_t>{0, 3, 5, 7, 9, 12}));
+}
+
+}  // namespace
+}  // namespace quillane::markdown

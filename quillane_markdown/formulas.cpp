@@ -1,0 +1,275 @@
+// Object plumbing, read from a statement's text: the value after the assignment's "=" is
+// classified by its shape (string, constant, container display, call without arithmetic),
+// and any name with metadata keeps the statement.
+#include "quillane_markdown/formulas.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "quillane_ast/scanner.hpp"
+#include "quillane_ast/text.hpp"
+
+namespace quillane::markdown {
+namespace {
+
+bool is_name_byte(char c) {
+  return static_cast<unsigned char>(c) >= 0x80 || is_ascii_letter(c) || (c >= '0' && c <= '9') ||
+         c == '_';
+}
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool is_quote(char c) {
+  return c == '"' || c == '\'';
+}
+
+bool is_prefix_letter(char c) {
+  return c == 'r' || c == 'R' || c == 'b' || c == 'B' || c == 'u' || c == 'U' || c == 'f' ||
+         c == 'F';
+}
+
+// Past the string literal whose quote is at `at`, or npos when it does not close.
+std::size_t string_end(std::string_view text, std::size_t at) {
+  const char quote = text[at];
+  const std::string triple(3, quote);
+  const bool is_triple = text.substr(at, 3) == triple;
+  std::size_t k = at + (is_triple ? 3 : 1);
+  while (k < text.size()) {
+    if (text[k] == '\\') {
+      k += 2;
+    } else if (is_triple ? text.substr(k, 3) == triple : text[k] == quote) {
+      return k + (is_triple ? 3 : 1);
+    } else {
+      ++k;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Calls `visit(i)` for every byte outside string literals until it returns true (the
+// position is returned) or a string does not close (npos).
+template <typename Visit>
+std::size_t find_code_byte(std::string_view text, Visit&& visit) {
+  std::size_t k = 0;
+  while (k < text.size()) {
+    if (is_quote(text[k])) {
+      k = string_end(text, k);
+      if (k == std::string_view::npos) {
+        return k;
+      }
+      continue;
+    }
+    if (visit(k)) {
+      return k;
+    }
+    ++k;
+  }
+  return std::string_view::npos;
+}
+
+// The bracket that closes the one at `open`, or npos.
+std::size_t matching_close(std::string_view text, std::size_t open) {
+  std::int64_t depth = 0;
+  const std::size_t close = find_code_byte(text.substr(open), [&](std::size_t i) {
+    const char c = text[open + i];
+    if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ')' || c == ']' || c == '}') {
+      return --depth == 0;
+    }
+    return false;
+  });
+  return close == std::string_view::npos ? close : open + close;
+}
+
+// The text after the assignment's "=", as the scanner finds it.
+std::optional<std::string_view> assigned_value(std::string_view statement) {
+  const std::size_t eq = ast::find_assignment(statement);
+  if (eq == std::string_view::npos) {
+    return std::nullopt;
+  }
+  return trim(statement.substr(eq + 1));
+}
+
+// One or more string literals side by side, each with up to two prefix letters.
+bool is_string(std::string_view value) {
+  std::size_t k = 0;
+  bool any = false;
+  while (k < value.size()) {
+    if (value[k] == ' ' || value[k] == '\t') {
+      ++k;
+      continue;
+    }
+    std::size_t quote = k;
+    while (quote < value.size() && quote - k < 2 && is_prefix_letter(value[quote])) {
+      ++quote;
+    }
+    if (quote == value.size() || !is_quote(value[quote])) {
+      return false;
+    }
+    k = string_end(value, quote);
+    if (k == std::string_view::npos) {
+      return false;
+    }
+    any = true;
+  }
+  return any;
+}
+
+// Calls `visit(piece)` for each piece of `text` between commas outside strings and
+// brackets, trimmed.
+template <typename Visit>
+void for_each_item(std::string_view text, Visit&& visit) {
+  std::size_t begin = 0;
+  find_at_top_level(text, [&](std::size_t i) {
+    if (text[i] == ',') {
+      visit(trim(text.substr(begin, i - begin)));
+      begin = i + 1;
+    }
+    return false;
+  });
+  visit(trim(text.substr(begin)));
+}
+
+// A number literal, with a sign or without.
+bool is_number(std::string_view text) {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    text = trim(text.substr(1));
+  }
+  return !text.empty() && (is_digit(text.front()) || text.front() == '.') &&
+         std::all_of(text.begin(), text.end(),
+                     [](char c) { return is_name_byte(c) || c == '.' || c == '+' || c == '-'; });
+}
+
+// A name, a dotted name or a number: an argument as mathematics writes it.
+bool is_plain(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return is_name_byte(c) || c == '.'; });
+}
+
+bool has_top_level_comma(std::string_view text) {
+  return find_at_top_level(text, [&](std::size_t i) { return text[i] == ','; }) !=
+         std::string_view::npos;
+}
+
+// A list, dict or set display (comprehensions too), or a tuple with or without parentheses;
+// numbers separated by commas (`C11, C12 = 168.4, 121.4`) are parameters, no display.
+bool is_container(std::string_view value) {
+  if (value.empty()) {
+    return false;
+  }
+  if (value.front() == '[' || value.front() == '{') {
+    return true;
+  }
+  if (has_top_level_comma(value)) {
+    bool numbers = true;
+    for_each_item(value, [&](std::string_view item) { numbers = numbers && is_number(item); });
+    return !numbers;
+  }
+  if (value.front() == '(' && matching_close(value, 0) == value.size() - 1) {
+    const std::string_view inner = trim(value.substr(1, value.size() - 2));
+    return inner.empty() || has_top_level_comma(inner);
+  }
+  return false;
+}
+
+// A dotted name followed by calls and attributes, one call at least (`plt.figure()`,
+// `rng.normal(size=3).reshape(3, 1)`, `np.loadtxt('run.csv').T`), of which one takes no
+// arguments or an argument other than a name or a number.
+bool is_plumbing_call(std::string_view value) {
+  std::size_t k = 0;
+  while (k < value.size() && (is_name_byte(value[k]) || value[k] == '.')) {
+    ++k;
+  }
+  if (k == 0 || is_digit(value.front())) {
+    return false;
+  }
+  bool called = false;
+  bool plain = true;  // every call so far takes names and numbers only
+  while (k < value.size()) {
+    if (value[k] == '(') {
+      const std::size_t close = matching_close(value, k);
+      if (close == std::string_view::npos) {
+        return false;
+      }
+      const std::string_view arguments = trim(value.substr(k + 1, close - k - 1));
+      plain = plain && !arguments.empty();
+      for_each_item(arguments, [&](std::string_view item) { plain = plain && is_plain(item); });
+      k = close + 1;
+      called = true;
+    } else if (value[k] == '.') {
+      ++k;
+      while (k < value.size() && is_name_byte(value[k])) {
+        ++k;
+      }
+    } else {
+      return false;
+    }
+  }
+  return called && !plain;
+}
+
+// An operator of arithmetic outside strings; the sign of a number's exponent (1e-5) is none.
+bool has_arithmetic(std::string_view text) {
+  return find_code_byte(text, [&](std::size_t i) {
+           const char c = text[i];
+           if (c == '+' || c == '-') {
+             return !(i >= 2 && (text[i - 1] == 'e' || text[i - 1] == 'E') &&
+                      (is_digit(text[i - 2]) || text[i - 2] == '.'));
+           }
+           return c == '*' || c == '/' || c == '%' || c == '@';
+         }) != std::string_view::npos;
+}
+
+// Whether a name or dotted name in the statement has metadata.
+bool mentions_metadata(std::string_view statement, const metadata::MetadataIndex& index) {
+  bool found = false;
+  std::size_t run_start = std::string_view::npos;
+  const auto end_run = [&](std::size_t end) {
+    if (run_start == std::string_view::npos) {
+      return;
+    }
+    const std::string_view name = statement.substr(run_start, end - run_start);
+    const std::string_view head = name.substr(0, name.find('.'));
+    if (!is_digit(name.front()) &&
+        (index.symbol(name) != nullptr || index.symbol(head) != nullptr ||
+         index.function(name) != nullptr)) {
+      found = true;
+    }
+    run_start = std::string_view::npos;
+  };
+  find_code_byte(statement, [&](std::size_t i) {
+    if (is_name_byte(statement[i]) ||
+        (statement[i] == '.' && run_start != std::string_view::npos)) {
+      if (run_start == std::string_view::npos) {
+        run_start = i;
+      }
+      // A run that a string literal follows is cut there (its prefix letters are no name).
+      if (i + 1 == statement.size() || is_quote(statement[i + 1])) {
+        end_run(i + 1);
+      }
+    } else {
+      end_run(i);
+    }
+    return found;
+  });
+  return found;
+}
+
+}  // namespace
+
+bool is_plumbing(std::string_view statement, const metadata::MetadataIndex& index) {
+  const std::string_view code = trim(statement.substr(0, find_comment(statement)));
+  const std::optional<std::string_view> value = assigned_value(code);
+  if (!value) {
+    return false;
+  }
+  const bool plumbing = *value == "None" || *value == "True" || *value == "False" ||
+                        is_string(*value) || is_container(*value) ||
+                        (is_plumbing_call(*value) && !has_arithmetic(*value));
+  return plumbing && !mentions_metadata(code, index);
+}
+
+}  // namespace quillane::markdown

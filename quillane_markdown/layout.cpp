@@ -1,0 +1,146 @@
+// The document's Markdown from its pieces: displays, fenced code, prose and images joined
+// by blank lines, and runs of adjacent statements drawn as one aligned display.
+#include "quillane_markdown/layout.hpp"
+
+#include <algorithm>
+
+#include "quillane_ast/text.hpp"
+
+namespace quillane::markdown {
+namespace {
+
+// A row of an aligned display: "&" before the relation sign, the annotation in a column
+// of its own ("x &= 1 && \text{...}").
+std::string aligned_row(const DisplayPiece& display) {
+  const std::size_t relation = relation_position(display.latex);
+  std::string row;
+  row.reserve(display.latex.size() + 1);
+  row.append(display.latex, 0, relation);
+  row += '&';
+  row.append(display.latex, relation);
+  if (display.annotation) {
+    row += " && ";
+    row += *display.annotation;
+  }
+  return row;
+}
+
+std::string aligned_display(const std::vector<const DisplayPiece*>& rows) {
+  std::string out = "$$\n\\begin{aligned}\n";
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    out += aligned_row(*rows[k]);
+    out += k + 1 < rows.size() ? " \\\\\n" : "\n";
+  }
+  out += "\\end{aligned}\n$$";
+  return out;
+}
+
+bool can_align(const Piece& piece) {
+  return piece.display && relation_position(piece.display->latex) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string display_markdown(const DisplayPiece& display) {
+  std::string out = "$$\n" + display.latex;
+  if (display.annotation) {
+    out += " \\qquad";
+    out += *display.annotation;
+  }
+  out += "\n$$";
+  return out;
+}
+
+std::string code_markdown(std::string_view code) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (const char c : code) {
+    run = c == '`' ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  const std::string fence(std::max<std::size_t>(3, longest + 1), '`');
+  std::string out = fence + "python\n";
+  out.append(code);
+  out += '\n';
+  out += fence;
+  return out;
+}
+
+std::size_t relation_position(std::string_view latex) {
+  std::int64_t depth = 0;
+  std::size_t i = 0;
+  while (i < latex.size()) {
+    const char c = latex[i];
+    if (c == '\\') {
+      // A command is a backslash and a run of letters, or a backslash and one other
+      // character (escaped braces among them); \left and \right count as brackets.
+      std::size_t end = i + 1;
+      while (end < latex.size() && is_ascii_letter(latex[end])) {
+        ++end;
+      }
+      const std::string_view name = latex.substr(i + 1, end - i - 1);
+      if (name == "left") {
+        ++depth;
+      } else if (name == "right") {
+        --depth;
+      }
+      i = name.empty() ? i + 2 : end;
+      continue;
+    }
+    if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      --depth;
+    } else if (c == '=' && depth == 0) {
+      return i;
+    }
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
+std::string document_markdown(const std::vector<Piece>& pieces, bool group) {
+  std::string out;
+  bool first = true;
+  const auto append = [&](std::string_view markdown) {
+    if (!first) {
+      out += "\n\n";
+    }
+    first = false;
+    out += markdown;
+  };
+  std::size_t i = 0;
+  while (i < pieces.size()) {
+    const Piece& piece = pieces[i];
+    if (piece.left_out) {
+      ++i;
+      continue;
+    }
+    if (group && can_align(piece)) {
+      // The run goes on while the next piece begins where the last one ended.
+      std::vector<const DisplayPiece*> rows{&*piece.display};
+      std::uint64_t end = piece.end_offset;
+      std::size_t next = i + 1;
+      for (; next < pieces.size() && pieces[next].start_offset == end; ++next) {
+        if (pieces[next].left_out) {
+          end = pieces[next].end_offset;
+        } else if (can_align(pieces[next])) {
+          rows.push_back(&*pieces[next].display);
+          end = pieces[next].end_offset;
+        } else {
+          break;
+        }
+      }
+      if (rows.size() >= 2) {
+        append(aligned_display(rows));
+        i = next;
+        continue;
+      }
+    }
+    append(piece.markdown);
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace quillane::markdown

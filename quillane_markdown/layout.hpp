@@ -1,0 +1,73 @@
+// The document's form: the `[document]` options of quillane.toml and the Markdown that
+// joins the rendered blocks (a blank line between blocks; with `group`, adjacent math
+// statements share one aligned display).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillane::markdown {
+
+/// How a statement the math language cannot read (one with a "quillane::unsupported"
+/// diagnostic) appears in the Markdown.
+enum class UnsupportedForm : std::uint8_t {
+  Text,  ///< its display math, the unread text in \text{}
+  Code,  ///< its source in a fenced python block
+  Omit,  ///< nothing
+};
+
+/// Which math statements appear in the Markdown.
+enum class StatementSelection : std::uint8_t {
+  All,       ///< every one
+  Formulas,  ///< not the object plumbing that `is_plumbing` finds
+};
+
+/// The defaults draw every document as it always was.
+struct DocumentOptions {
+  /// Adjacent math statements share one aligned display.
+  bool group = false;
+  /// Trailing comments annotate equations; comment paragraphs become prose.
+  bool comments = false;
+  UnsupportedForm unsupported = UnsupportedForm::Text;
+  StatementSelection statements = StatementSelection::All;
+  friend bool operator==(const DocumentOptions&, const DocumentOptions&) = default;
+};
+
+/// A math statement drawn as a display: its LaTeX and its annotation, if any.
+struct DisplayPiece {
+  std::string latex;
+  std::optional<std::string> annotation;  // LaTeX, such as \text{bar thickness}
+};
+
+/// One selected block as the document draws it.
+struct Piece {
+  std::uint64_t start_offset = 0;
+  std::uint64_t end_offset = 0;
+  /// The block's own Markdown, as it stands when it is drawn alone.
+  std::string markdown;
+  /// Set for a math display, which may share an aligned display with its neighbours.
+  std::optional<DisplayPiece> display;
+  /// Not in the document's Markdown at all (an omitted or left-out statement).
+  bool left_out = false;
+};
+
+/// "$$\nLATEX\n$$", the annotation after \qquad.
+std::string display_markdown(const DisplayPiece& display);
+
+/// The source in a fenced python block whose fence is longer than any run of backticks in it.
+std::string code_markdown(std::string_view code);
+
+/// The position of the relation sign a row of an aligned display is aligned at: the first
+/// "=" outside braces and \left...\right pairs; npos when there is none.
+std::size_t relation_position(std::string_view latex);
+
+/// The document's Markdown: the pieces' own Markdown separated by a blank line, pieces left
+/// out skipped. With `group`, a run of two or more displays holding a relation sign, with
+/// nothing between them but line breaks and statements left out, is drawn as one display
+/// of an aligned environment, the annotations in a column of their own.
+std::string document_markdown(const std::vector<Piece>& pieces, bool group);
+
+}  // namespace quillane::markdown
