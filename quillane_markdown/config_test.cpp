@@ -20,7 +20,8 @@ namespace latex {
 void PrintTo(const RenderOptions& options, std::ostream* out) {
   *out << "{subscript " << options.auto_name_subscript << ", symbol " << options.auto_name_symbol
        << ", style " << static_cast<int>(options.style) << ", multiplication "
-       << static_cast<int>(options.multiplication) << "}";
+       << static_cast<int>(options.multiplication) << ", syntax "
+       << static_cast<int>(options.syntax) << "}";
 }
 
 }  // namespace latex
@@ -136,6 +137,24 @@ TEST_F(ConfigFiles, StyleAndMultiplicationTakeKnownValuesOnly) {
       {"style = \"textbook\"\nmultiplication = \"cdot\"\n", all_on, all_on},
       {"[render]\nstyle = \"textbook\"\nauto_name = false\n", all_on,
        RenderOptions{false, false, Style::Textbook, Multiplication::Juxtapose}},
+  };
+  expect_cases(cases);
+}
+
+TEST_F(ConfigFiles, SyntaxTakesKnownValuesOnly) {
+  RenderOptions extended = all_on;
+  extended.syntax = Syntax::Extended;
+  RenderOptions extended_textbook = extended;
+  extended_textbook.style = latex::Style::Textbook;
+  const Case cases[] = {
+      {"[render]\nsyntax = \"extended\"\n", all_on, extended},
+      {"[render]\nsyntax = \"core\"\n", extended, all_on},
+      {"[render]\nsyntax = \"extended\"\nstyle = \"textbook\"\n", all_on, extended_textbook},
+      // An unknown value, another type or a key outside the render table is the default.
+      {"[render]\nsyntax = \"Extended\"\n", all_on, all_on},
+      {"[render]\nsyntax = \"python\"\n", all_on, all_on},
+      {"[render]\nsyntax = true\n", all_on, all_on},
+      {"syntax = \"extended\"\n", all_on, all_on},
   };
   expect_cases(cases);
 }

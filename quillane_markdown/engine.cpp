@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "quillane_ast/file.hpp"
+#include "quillane_ast/scanner.hpp"
 #include "quillane_ast/text.hpp"
 #include "quillane_ir/lower.hpp"
 #include "quillane_latex/render.hpp"
@@ -29,8 +30,8 @@ RenderedBlock render_block(const ast::RenderableBlock& block, const ast::SourceF
     rendered.markdown = image_markdown(*image, environment.path, environment.working_directory);
   } else {
     const auto& math = std::get<ast::MathBlock>(block.kind);
-    ir::LoweredStatement lowered =
-        ir::lower_statement(math.source, block.start_offset, block.end_offset);
+    ir::LoweredStatement lowered = ir::lower_statement(
+        math.source, block.start_offset, block.end_offset, environment.options.syntax);
     latex::RenderOptions options = environment.options;
     options.auto_name_subscript =
         block.options.auto_name_subscript.value_or(environment.options.auto_name_subscript);
@@ -102,7 +103,13 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
 
 RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::string name,
                                       std::string source, std::optional<ByteRange> span) const {
-  ParsedSource parsed = parse_source(std::move(name), std::move(source));
+  latex::RenderOptions options = load_project_config(defaults_, path);
+  ParsedSource parsed = parse_source(std::move(name), std::move(source), options.syntax);
+  std::vector<std::string> modules;
+  if (options.syntax == Syntax::Extended) {
+    modules = ast::module_level_imports(parsed.source);
+    options.modules = &modules;
+  }
   const metadata::MetadataIndex index =
       metadata::load_metadata_for_path(path, parsed.source.text());
   // Read once per call: image targets are resolved from it. When it cannot be read,
@@ -112,8 +119,7 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   if (error) {
     working_directory.clear();
   }
-  const BlockEnvironment environment{path ? &*path : nullptr, &index,
-                                     load_project_config(defaults_, path),
+  const BlockEnvironment environment{path ? &*path : nullptr, &index, std::move(options),
                                      std::move(working_directory)};
   return render_blocks(parsed.source, parsed.blocks, std::move(parsed.diagnostics), environment,
                        span);

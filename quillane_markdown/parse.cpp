@@ -9,7 +9,7 @@
 
 namespace quillane::markdown {
 
-ParsedSource parse_source(std::string name, std::string text) {
+ParsedSource parse_source(std::string name, std::string text, Syntax syntax) {
   ast::SourceFile source(std::move(name), std::move(text));
   Diagnostics diagnostics;
   const std::string rewritten = ast::sanitize_symbol_lookups_for_python_parse(source.text());
@@ -22,7 +22,7 @@ ParsedSource parse_source(std::string name, std::string text) {
                    error->description + " at byte offset " + std::to_string(error->offset),
                    ByteRange{0, range_end}, Severity::Error});
   }
-  std::vector<ast::RenderableBlock> blocks = ast::scan_renderable_blocks(source);
+  std::vector<ast::RenderableBlock> blocks = ast::scan_renderable_blocks(source, syntax);
   return ParsedSource{std::move(source), std::move(blocks), std::move(diagnostics)};
 }
 
