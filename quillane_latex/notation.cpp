@@ -115,17 +115,31 @@ std::string_view comparison_sign(ir::CompareOperator op) {
   return "=";
 }
 
-std::optional<std::string> decrement(std::string_view text) {
+namespace {
+
+// The value of a plain decimal integer of at most 18 digits, without leading zeros.
+std::optional<unsigned long long> small_integer(std::string_view text) {
   if (text.empty() || text.size() > 18 ||
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
       (text.size() > 1 && text.front() == '0')) {
     return std::nullopt;
   }
-  const unsigned long long value = std::stoull(std::string(text));
-  if (value == 0) {
+  return std::stoull(std::string(text));
+}
+
+}  // namespace
+
+std::optional<std::string> decrement(std::string_view text) {
+  const std::optional<unsigned long long> value = small_integer(text);
+  if (!value || *value == 0) {
     return std::nullopt;
   }
-  return std::to_string(value - 1);
+  return std::to_string(*value - 1);
+}
+
+std::optional<std::string> increment(std::string_view text) {
+  const std::optional<unsigned long long> value = small_integer(text);
+  return value ? std::optional<std::string>(std::to_string(*value + 1)) : std::nullopt;
 }
 
 bool is_module_name(std::string_view name, const std::vector<std::string>* imports) {

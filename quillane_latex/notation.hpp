@@ -29,6 +29,8 @@ std::string_view comparison_sign(ir::CompareOperator op);
 
 /// `text` less one when it is a plain decimal integer ("10" gives "9"); nothing otherwise.
 std::optional<std::string> decrement(std::string_view text);
+/// `text` plus one when it is a plain decimal integer ("1" gives "2"); nothing otherwise.
+std::optional<std::string> increment(std::string_view text);
 
 /// Whether `name` is a module: bound by a module-level import of the source, or one of the
 /// conventional aliases of numerical code (np, math, scipy, ...).

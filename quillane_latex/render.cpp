@@ -933,7 +933,12 @@ void Renderer::render_subscripts(const std::vector<const ir::Subscript*>& run,
         drawn.push_back(draw_index(number->text, index_));
       } else {
         RenderedExpr rendered = render(*item, {});
-        drawn.push_back(draw_index(rendered.latex, index_));
+        if (extended()) {
+          // Already LaTeX: i + n_{x} and 1:n_{x} stay as drawn.
+          drawn.push_back({rendered.latex, rendered.latex});
+        } else {
+          drawn.push_back(draw_index(rendered.latex, index_));
+        }
         append_all(result.diagnostics, std::move(rendered.diagnostics));
       }
     }
@@ -1068,6 +1073,11 @@ RenderedExpr Renderer::render_container(const ir::Container& container) {
   return result;
 }
 
+const std::string* number_text(const Expr& expr) {
+  const auto* number = std::get_if<ir::Number>(&expr.node);
+  return number != nullptr ? &number->text : nullptr;
+}
+
 // The bounds of one "for" clause. Over range(stop) or range(start, stop) with `bounds`,
 // `lower` is "i=start" and `upper` the last value; otherwise `lower` is "x \in iter" and
 // `upper` stays empty. Conditions follow in `lower`, each on a row of its own.
@@ -1098,11 +1108,19 @@ void Renderer::render_clause(const ir::ForClause& clause, bool bounds, std::stri
     const auto* one = sum != nullptr && sum->op == Operator::Add
                           ? std::get_if<ir::Number>(&sum->right->node)
                           : nullptr;
+    // n - 1 less one is n - 2.
+    const std::optional<std::string> larger =
+        sum != nullptr && sum->op == Operator::Sub && number_text(*sum->right)
+            ? increment(*number_text(*sum->right))
+            : std::nullopt;
     if (const std::optional<std::string> less =
             number != nullptr ? decrement(number->text) : std::nullopt) {
       last = *less;
     } else if (one != nullptr && one->text == "1") {
       append_rendered(last, *sum->left, diagnostics);
+    } else if (larger) {
+      append_rendered(last, *sum->left, diagnostics);
+      last += " - " + *larger;
     } else {
       append_rendered(last, stop, diagnostics, true, precedence_sum);
       last += " - 1";

@@ -407,6 +407,9 @@ TEST(RenderStatement, ExtendedLanguageAndTheCoreDrawingBeside) {
       {"g = max(abs(x) for x in xs)",
        R"x(g = \operatorname{max}\left(\left\{\left|x\right| \mid x \in \operatorname{xs}\right\}\right))x",
        R"x(g = \text{max(abs(x) for x in xs)})x"},
+      {"E = sum(k * (x[i + 1] - x[i])**2 for i in range(n_x - 1))",
+       R"x(E = \sum_{i=0}^{n_{x} - 2} k\left(x_{i + 1} - x_{i}\right)^{2})x",
+       R"x(E = \text{sum(k * (x[i + 1] - x[i])**2 for i in range(n\_x - 1))})x"},
       // Floor division, modulo, shifts, exclusive or.
       {"f = a // b", R"x(f = \left\lfloor \frac{a}{b} \right\rfloor)x", R"x(f = \text{a // b})x"},
       {"f = (a + b) // 2", R"x(f = \left\lfloor \frac{\left(a + b\right)}{2} \right\rfloor)x",
@@ -422,6 +425,9 @@ TEST(RenderStatement, ExtendedLanguageAndTheCoreDrawingBeside) {
       {"u = a[:n]", "u = a_{:n}", R"x(u = \text{a[:n]})x"},
       {"u = a[::2]", "u = a_{::2}", R"x(u = \text{a[::2]})x"},
       {"u = a[1:-1, 0]", "u = a_{1:-1,0}", R"x(u = \text{a[1:-1, 0]})x"},
+      // An index written as an expression is drawn as LaTeX, its names split as names.
+      {"w = x[1:n_x - 1]", R"x(w = x_{1:n_{x} - 1})x", R"x(w = \text{x[1:n\_x - 1]})x"},
+      {"y = a[i + n_x]", R"x(y = a_{i + n_{x}})x", R"x(y = a_{i + n\_{x}})x"},
       // Updates: augmented and self-referencing assignments.
       {"x += dt * v", R"x(x \leftarrow x + \operatorname{dt}v)x",
        R"x(\text{x +} = \operatorname{dt}v)x"},
