@@ -495,7 +495,7 @@ class Scanner {
 
   // The extended language reads a statement continued over several lines whole: the text
   // of line `i` and the lines that continue it, each without its comment and its
-  // continuing backslash, joined by line feeds. Comment lines inside its brackets are
+  // continuing backslash, joined by spaces. Comment lines inside its brackets are
   // read as directives, as they are when the lines are passed over. Returns the last line.
   std::size_t join_continued(std::size_t i, std::string_view first, std::string& whole) {
     const auto append_code = [&](std::string_view line) {
@@ -523,7 +523,8 @@ class Scanner {
       const bool in_string = joiner_.in_string();
       const bool text = joiner_.continues_text();
       joiner_.feed(raw);
-      whole.push_back('\n');
+      // A space, not a line feed: a formula, and the text of one drawn as \text{}, is one line.
+      whole.push_back(' ');
       if (in_string) {
         whole.append(raw);
         continue;

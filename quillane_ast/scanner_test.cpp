@@ -267,23 +267,23 @@ TEST(ScanRenderableBlocks, ExtendedReadsContinuedStatementsWhole) {
   };
   const Row rows[] = {
       {"params = dict(\na=1,\nb=2)\nx = 1\n",
-       {"math L0 [0,25) \"params = dict(\na=1,\nb=2)\"", "math L3 [25,31) \"x = 1\""},
+       {"math L0 [0,25) \"params = dict( a=1, b=2)\"", "math L3 [25,31) \"x = 1\""},
        {"math L0 [0,15) \"params = dict(\"", "math L3 [25,31) \"x = 1\""}},
-      // Comments and continuing backslashes are removed; indentation too.
+      // Lines are joined by spaces; comments, continuing backslashes and indentation go.
       {"y = (a +  # first\n     b)  # total\nflag = a == \\\n    b\n",
-       {"math L0 [0,35) \"y = (a +\nb)\"", "math L2 [35,55) \"flag = a ==\nb\""},
+       {"math L0 [0,35) \"y = (a + b)\"", "math L2 [35,55) \"flag = a == b\""},
        {"math L0 [0,18) \"y = (a +  # first\"", "math L2 [35,49) \"flag = a == \\\""}},
       // A "quillane:" comment on the first line still sets the block's options.
       {"y = (a +  # quillane: disable=auto_name\n b)\n",
-       {"math L0 [0,44) \"y = (a +\nb)\" sub=0 sym=0"},
+       {"math L0 [0,44) \"y = (a + b)\" sub=0 sym=0"},
        {"math L0 [0,40) \"y = (a +\" sub=0 sym=0"}},
       // A directive inside the brackets takes effect as before: it drops x = 1.
       {"v = (\n# quillane: ignore\n1)\nx = 1\ny = 2\n",
-       {"math L0 [0,28) \"v = (\n\n1)\"", "math L4 [34,40) \"y = 2\""},
+       {"math L0 [0,28) \"v = (  1)\"", "math L4 [34,40) \"y = 2\""},
        {"math L0 [0,6) \"v = (\"", "math L4 [34,40) \"y = 2\""}},
       // Lines inside a string are kept as they are.
       {"s = '''\n# a\n'''\nx = 1\n",
-       {"math L0 [0,16) \"s = '''\n# a\n'''\"", "math L3 [16,22) \"x = 1\""},
+       {"math L0 [0,16) \"s = ''' # a '''\"", "math L3 [16,22) \"x = 1\""},
        {"math L0 [0,8) \"s = '''\"", "math L3 [16,22) \"x = 1\""}},
       // An annotated assignment with a value is math; without one it is not.
       {"k: Annotated[float, Symbol(r\"\\kappa\")] = 2\nm: Annotated[float, Symbol(\"m\")]\n",
