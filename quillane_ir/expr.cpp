@@ -28,7 +28,7 @@ void detach_children(Expr& expr, std::vector<ExprPtr>& out) {
             out.push_back(std::move(arg));
           }
           node.args.clear();
-        } else if constexpr (std::is_same_v<T, Attribute>) {
+        } else if constexpr (std::is_same_v<T, Attribute> || std::is_same_v<T, Keyword>) {
           out.push_back(std::move(node.value));
         } else if constexpr (std::is_same_v<T, Subscript>) {
           out.push_back(std::move(node.value));
@@ -38,8 +38,6 @@ void detach_children(Expr& expr, std::vector<ExprPtr>& out) {
           node.indices.clear();
         } else if constexpr (std::is_same_v<T, Paren>) {
           out.push_back(std::move(node.inner));
-        } else if constexpr (std::is_same_v<T, Keyword>) {
-          out.push_back(std::move(node.value));
         } else if constexpr (std::is_same_v<T, Compare>) {
           out.push_back(std::move(node.left));
           for (ExprPtr& comparator : node.comparators) {

@@ -119,7 +119,7 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   if (error) {
     working_directory.clear();
   }
-  const BlockEnvironment environment{path ? &*path : nullptr, &index, std::move(options),
+  const BlockEnvironment environment{path ? &*path : nullptr, &index, options,
                                      std::move(working_directory)};
   return render_blocks(parsed.source, parsed.blocks, std::move(parsed.diagnostics), environment,
                        span);
