@@ -15,7 +15,8 @@ namespace quillane::ast {
 
 /// The blocks of `source` in the order of their first lines. In the extended language a
 /// statement continued over several lines is one block holding all its lines joined by spaces
-/// (comments and line-ending backslashes removed), and an annotated assignment with a value is a block.
+/// (comments and line-ending backslashes removed), and an annotated assignment with a value is a
+/// block.
 std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source,
                                                     Syntax syntax = Syntax::Core);
 
