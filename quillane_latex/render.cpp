@@ -1243,7 +1243,9 @@ std::optional<RenderedExpr> Renderer::render_extended_call(const ir::Call& call)
   const bool keywords = std::any_of(call.args.begin(), call.args.end(), [](const ir::ExprPtr& a) {
     return std::holds_alternative<ir::Keyword>(a->node);
   });
-  if (!on_object && !keywords) {
+  const metadata::FunctionMetadata* entry = qualified ? index_.function(*qualified) : nullptr;
+  // A method declared by its whole path (solver.step) is drawn by its template.
+  if ((!on_object && !keywords) || (entry != nullptr && entry->latex_template && !keywords)) {
     return std::nullopt;
   }
   std::string_view name = "call";

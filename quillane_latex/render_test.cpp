@@ -525,7 +525,9 @@ TEST(RenderStatement, ExtendedInTheTextbookStyle) {
 }
 
 TEST(RenderStatement, ModulesAreTheNamesTheSourceImports) {
-  const MetadataIndex index = MetadataIndex::with_builtins();
+  MetadataIndex index = MetadataIndex::with_builtins();
+  index.insert(
+      FunctionMetadata{"solver.step", "S\\left({0}\\right)", std::nullopt, std::nullopt, {}});
   const std::vector<std::string> imports = {"const"};
   RenderOptions options;
   options.modules = &imports;
@@ -538,6 +540,10 @@ TEST(RenderStatement, ModulesAreTheNamesTheSourceImports) {
             "y = \\operatorname{f}\\left(x\\right)");
   EXPECT_EQ(render_extended("y = model.f(x)", index, options).latex,
             "y = \\operatorname{f}\\left(\\operatorname{model}, x\\right)");
+  // A method declared by its whole path keeps its template, unless keywords are given.
+  EXPECT_EQ(render_extended("y = solver.step(x)", index, options).latex, "y = S\\left(x\\right)");
+  EXPECT_EQ(render_extended("y = solver.step(x, dt=h)", index, options).latex,
+            "y = \\operatorname{step}\\left(\\operatorname{solver}, x, \\mathrm{dt}=h\\right)");
 }
 
 TEST(RenderStatement, TensorIndicesContractAndTravel) {
