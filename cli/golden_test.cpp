@@ -51,6 +51,13 @@ const Suite suites[] = {
       {".check", {"check", "{}"}, false}}},
     // Drawn in the textbook style with "cdot", which the directory's quillane.toml sets.
     {"textbook", {{".md", {"render", "{}"}, true}, {".check", {"check", "{}"}, false}}},
+    // Read in the extended language, which the directory's quillane.toml switches on.
+    {"extended",
+     {{".md", {"render", "{}"}, true},
+      {".json", {"render", "{}", "--format", "json"}, false},
+      {".check", {"check", "{}"}, false}}},
+    // The bundled example of the extended language, its Markdown kept beside it.
+    {"../../examples/extended", {{".md", {"render", "{}"}, true}}},
     // motion.py: sidecar symbols (ranges 0..0, control characters escaped), a stub
     // tensor, source symbols replacing both, a decorated function with its precedence
     // clamped to 255, prose and image blocks.

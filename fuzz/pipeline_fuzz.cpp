@@ -105,9 +105,9 @@ std::size_t line_feeds(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// The checks of one statement and of one expression, on arbitrary text.
-void check_statement(std::string_view text) {
-  const quillane::ir::LoweredStatement lowered = quillane::ir::lower_statement(text, 1, 2);
+// The checks of one statement and of one expression, on arbitrary text, in one language.
+void check_statement(std::string_view text, quillane::Syntax syntax) {
+  const quillane::ir::LoweredStatement lowered = quillane::ir::lower_statement(text, 1, 2, syntax);
   check(lowered.diagnostics.size() <= 2, "at most one diagnostic per side");
   for (const quillane::Diagnostic& diagnostic : lowered.diagnostics) {
     // Messages quote the input with escapes, so they stay valid UTF-8 for JSON output.
@@ -117,13 +117,14 @@ void check_statement(std::string_view text) {
   check(!quillane::ir::dump(lowered.statement).empty(), "statement dumps");
 
   quillane::Diagnostics diagnostics;
-  const quillane::ir::ExprPtr expr = quillane::ir::parse_expression(text, 0, 0, diagnostics);
+  const quillane::ir::ExprPtr expr =
+      quillane::ir::parse_expression(text, 0, 0, diagnostics, syntax);
   check(diagnostics.size() <= 1, "at most one parse diagnostic");
   // Exactly the rejected sides are Unsupported, and they keep their text unchanged.
   const auto* unsupported = std::get_if<quillane::ir::Unsupported>(&expr->node);
   check(diagnostics.empty() == (unsupported == nullptr), "Unsupported iff diagnosed");
   check(unsupported == nullptr || unsupported->raw == text, "Unsupported keeps its text");
-  check(quillane::ir::tokenize(text).back().kind == quillane::ir::TokenKind::Eof,
+  check(quillane::ir::tokenize(text, syntax).back().kind == quillane::ir::TokenKind::Eof,
         "tokens end with Eof");
 }
 
@@ -149,16 +150,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       separator == std::string_view::npos ? input : input.substr(separator + 1);
   const bool utf8 = quillane::is_valid_utf8(input);
 
-  check_statement(python);
+  check_statement(python, quillane::Syntax::Core);
+  check_statement(python, quillane::Syntax::Extended);
   check_lookup_rewriting(python, utf8);
 
   metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
   index.merge(metadata::extract_sidecar_metadata(toml));
   index.merge(metadata::extract_inline_metadata(python));
 
+  // The input's length also picks the language.
+  const quillane::Syntax syntax =
+      (size & 128U) == 0 ? quillane::Syntax::Core : quillane::Syntax::Extended;
   const quillane::ast::SourceFile source("fuzz/model.py", std::string(python));
   const std::vector<quillane::ast::RenderableBlock> blocks =
-      quillane::ast::scan_renderable_blocks(source);
+      quillane::ast::scan_renderable_blocks(source, syntax);
   std::uint64_t previous_start = 0;
   for (const quillane::ast::RenderableBlock& block : blocks) {
     check(previous_start <= block.start_offset && block.start_offset <= block.end_offset &&
@@ -176,12 +181,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   layout.unsupported = static_cast<quillane::markdown::UnsupportedForm>((size >> 4U) % 3);
   layout.statements = (size & 64U) != 0 ? quillane::markdown::StatementSelection::Formulas
                                         : quillane::markdown::StatementSelection::All;
-  const quillane::markdown::BlockEnvironment environment{
-      &path,
-      &index,
-      quillane::latex::RenderOptions{(size & 1U) == 0, (size & 2U) == 0},
-      {},
-      layout};
+  quillane::latex::RenderOptions options{(size & 1U) == 0, (size & 2U) == 0};
+  options.syntax = syntax;
+  const std::vector<std::string> modules = quillane::ast::module_level_imports(source);
+  options.modules = &modules;
+  const quillane::markdown::BlockEnvironment environment{&path, &index, options, {}, layout};
   const quillane::markdown::RenderedDocument document =
       quillane::markdown::render_blocks(source, blocks, {}, environment, std::nullopt);
   check(document.blocks.size() == blocks.size(), "every block is rendered");

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "quillane_ast/text.hpp"
 
@@ -93,6 +94,8 @@ class LineJoiner {
   bool continues() const { return depth_ > 0 || quote_ != 0 || backslash_; }
   /// Whether the next line continues a string or a backslash: no comment can begin it.
   bool continues_text() const { return quote_ != 0 || backslash_; }
+  /// Whether the next line begins inside a string.
+  bool in_string() const { return quote_ != 0; }
 
   /// Feeds one line without its line end.
   void feed(std::string_view line) {
@@ -366,10 +369,44 @@ std::optional<ImageBlock> parse_image_call(std::string_view call) {
   return image;
 }
 
+// The names one import line binds: "import a.b as c, d" binds c and d, "from m import
+// (x as y, z)" binds y and z; a star binds nothing that can be named.
+void add_imported_names(std::string_view line, std::vector<std::string>& names) {
+  std::string_view list;
+  bool dotted = false;
+  if (line.starts_with("import ")) {
+    list = line.substr(7);
+    dotted = true;
+  } else if (const std::size_t at = line.find(" import "); at != std::string_view::npos) {
+    list = line.substr(at + 8);
+  } else {
+    return;
+  }
+  if (const std::size_t hash = find_comment(list); hash != std::string_view::npos) {
+    list = list.substr(0, hash);
+  }
+  std::string bare;
+  std::copy_if(list.begin(), list.end(), std::back_inserter(bare),
+               [](char c) { return c != '(' && c != ')' && c != '\\'; });
+  for (std::string_view piece : split_arguments(bare)) {
+    if (const std::size_t as = piece.find(" as "); as != std::string_view::npos) {
+      piece = trim(piece.substr(as + 4));
+    } else if (dotted) {
+      piece = piece.substr(0, piece.find('.'));
+    }
+    if (!piece.empty() && piece != "*") {
+      names.emplace_back(piece);
+    }
+  }
+}
+
 class Scanner {
  public:
-  Scanner(const SourceFile& source, std::vector<CommentLine>* comments)
-      : source_(source), comments_(comments) {}
+  Scanner(const SourceFile& source, Syntax syntax, std::vector<CommentLine>* comments)
+      : source_(source), syntax_(syntax), comments_(comments) {}
+
+  /// The names bound by module-level imports, once run() has returned.
+  std::vector<std::string>& imports() { return imports_; }
 
   std::vector<RenderableBlock> run() {
     const std::size_t n = source_.line_count();
@@ -419,6 +456,10 @@ class Scanner {
     if (trimmed.empty()) {
       return i + 1;
     }
+    if (raw.front() != ' ' && raw.front() != '\t' &&
+        (trimmed.starts_with("import ") || trimmed.starts_with("from "))) {
+      add_imported_names(trimmed, imports_);
+    }
     if (off_) {
       // Lines that are not rendered are still joined, so that a string opened here
       // hides the directive-looking lines inside it.
@@ -454,8 +495,63 @@ class Scanner {
                     [&](std::string_view call) { return trimmed.starts_with(call); })) {
       return scan_image(i, start, trimmed);
     }
+    if (syntax_ == Syntax::Extended && joiner_.continues()) {
+      std::string whole;
+      const std::size_t last = join_continued(i, trimmed, whole);
+      scan_statement(i, start, whole, last);
+      return last + 1;
+    }
     scan_statement(i, start, trimmed);
     return i + 1;
+  }
+
+  // The extended language reads a statement continued over several lines whole: the text
+  // of line `i` and the lines that continue it, each without its comment and its
+  // continuing backslash, joined by spaces. Comment lines inside its brackets are
+  // read as directives, as they are when the lines are passed over. Returns the last line.
+  std::size_t join_continued(std::size_t i, std::string_view first, std::string& whole) {
+    const auto append_code = [&](std::string_view line) {
+      if (const std::size_t hash = find_comment(line); hash != std::string_view::npos) {
+        line = trim_end(line.substr(0, hash));
+      }
+      if (line.ends_with('\\')) {
+        line = trim_end(line.substr(0, line.size() - 1));
+      }
+      whole.append(line);
+    };
+    // A "quillane:" comment on the first line moves to the end, where scan_statement reads it.
+    std::string_view option_comment;
+    if (const std::size_t hash = find_comment(first);
+        hash != std::string_view::npos &&
+        trim(first.substr(hash + 1)).starts_with(option_comment_prefix)) {
+      option_comment = first.substr(hash);
+    }
+    append_code(first);
+    std::size_t last = i;
+    const std::size_t n = source_.line_count();
+    while (joiner_.continues() && last + 1 < n) {
+      ++last;
+      const std::string_view raw = strip_line_end(source_.line_span(last));
+      const bool in_string = joiner_.in_string();
+      const bool text = joiner_.continues_text();
+      joiner_.feed(raw);
+      // A space, not a line feed: a formula, and the text of one drawn as \text{}, is one line.
+      whole.push_back(' ');
+      if (in_string) {
+        whole.append(raw);
+        continue;
+      }
+      const std::string_view line = trim(raw);
+      if (!text && read_directive(line)) {
+        continue;
+      }
+      append_code(line);
+    }
+    if (!option_comment.empty()) {
+      whole.push_back(' ');
+      whole.append(option_comment);
+    }
+    return last;
   }
 
   // Applies a "# quillane:" directive on line `trimmed`; false when it is none.
@@ -532,7 +628,8 @@ class Scanner {
     return last + 1;
   }
 
-  void scan_statement(std::size_t i, std::uint64_t start, std::string_view trimmed) {
+  void scan_statement(std::size_t i, std::uint64_t start, std::string_view trimmed,
+                      std::size_t last = 0) {
     BlockOptions options = pending_;
     std::string_view statement = trimmed;
     if (const std::size_t hash = find_comment(trimmed); hash != std::string_view::npos) {
@@ -548,12 +645,15 @@ class Scanner {
                     [&](std::string_view skip) { return statement.starts_with(skip); })) {
       return;
     }
-    // Lines with Annotated[ carry inline metadata, not math.
-    if (statement.find("Annotated[") != std::string_view::npos) {
+    // Lines with Annotated[ carry inline metadata, not math; the extended language draws
+    // those that assign a value.
+    if (syntax_ == Syntax::Core && statement.find("Annotated[") != std::string_view::npos) {
       return;
     }
     if (has_assignment(statement) || has_equation(statement)) {
-      push_block(MathBlock{std::string(statement)}, i, start, i, options);
+      // The block covers the lines the statement was read from; the lines that continue
+      // it beyond them (only in the core language) extend its statement_end.
+      push_block(MathBlock{std::string(statement)}, i, start, std::max(i, last), options);
       open_statement_ = blocks_.size() - 1;
     }
   }
@@ -566,8 +666,10 @@ class Scanner {
   }
 
   const SourceFile& source_;
+  Syntax syntax_;
   std::vector<CommentLine>* comments_;  // null when comments are not collected
   std::vector<RenderableBlock> blocks_;
+  std::vector<std::string> imports_;
   LineJoiner joiner_;
   bool off_ = false;
   bool ignore_ = false;
@@ -678,13 +780,20 @@ bool has_equation(std::string_view statement) {
   return false;
 }
 
-std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source) {
-  return Scanner(source, nullptr).run();
+std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source, Syntax syntax) {
+  return Scanner(source, syntax, nullptr).run();
 }
 
 std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source,
-                                                    std::vector<CommentLine>& comments) {
-  return Scanner(source, &comments).run();
+                                                    std::vector<CommentLine>& comments,
+                                                    Syntax syntax) {
+  return Scanner(source, syntax, &comments).run();
+}
+
+std::vector<std::string> module_level_imports(const SourceFile& source) {
+  Scanner scanner(source, Syntax::Core, nullptr);
+  scanner.run();
+  return std::move(scanner.imports());
 }
 
 }  // namespace quillane::ast

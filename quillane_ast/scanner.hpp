@@ -11,6 +11,7 @@
 
 #include "quillane_ast/block.hpp"
 #include "quillane_ast/source_file.hpp"
+#include "quillane_ast/syntax.hpp"
 
 namespace quillane::ast {
 
@@ -25,12 +26,21 @@ struct CommentLine {
   friend bool operator==(const CommentLine&, const CommentLine&) = default;
 };
 
-/// The blocks of `source` in the order of their first lines.
-std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source);
+/// The blocks of `source` in the order of their first lines. In the extended language a
+/// statement continued over several lines is one block holding all its lines joined by spaces
+/// (comments and line-ending backslashes removed), and an annotated assignment with a value is a
+/// block.
+std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source,
+                                                    Syntax syntax = Syntax::Core);
 
 /// The same scan; also appends the comment lines at column 0 to `comments`, in order.
 std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source,
-                                                    std::vector<CommentLine>& comments);
+                                                    std::vector<CommentLine>& comments,
+                                                    Syntax syntax = Syntax::Core);
+
+/// The names that the module-level `import` and `from ... import` lines of `source` bind
+/// ("import numpy as np" binds np, "import os.path" binds os), in source order.
+std::vector<std::string> module_level_imports(const SourceFile& source);
 
 // The pieces below are the scanner's own building blocks, declared for their tests.
 

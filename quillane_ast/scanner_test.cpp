@@ -249,6 +249,64 @@ TEST(ScanRenderableBlocks, ContinuedLinesNeitherStartNorEndBlocks) {
   });
 }
 
+std::vector<std::string> scan_extended(std::string_view text) {
+  std::vector<std::string> out;
+  for (const RenderableBlock& block :
+       scan_renderable_blocks(SourceFile("t.py", std::string(text)), Syntax::Extended)) {
+    out.push_back(describe(block));
+  }
+  return out;
+}
+
+TEST(ScanRenderableBlocks, ExtendedReadsContinuedStatementsWhole) {
+  // Each row: the blocks of the extended language, then those of the core language.
+  struct Row {
+    std::string_view source;
+    std::vector<std::string> extended;
+    std::vector<std::string> core;
+  };
+  const Row rows[] = {
+      {"params = dict(\na=1,\nb=2)\nx = 1\n",
+       {"math L0 [0,25) \"params = dict( a=1, b=2)\"", "math L3 [25,31) \"x = 1\""},
+       {"math L0 [0,15) \"params = dict(\"", "math L3 [25,31) \"x = 1\""}},
+      // Lines are joined by spaces; comments, continuing backslashes and indentation go.
+      {"y = (a +  # first\n     b)  # total\nflag = a == \\\n    b\n",
+       {"math L0 [0,35) \"y = (a + b)\"", "math L2 [35,55) \"flag = a == b\""},
+       {"math L0 [0,18) \"y = (a +  # first\"", "math L2 [35,49) \"flag = a == \\\""}},
+      // A "quillane:" comment on the first line still sets the block's options.
+      {"y = (a +  # quillane: disable=auto_name\n b)\n",
+       {"math L0 [0,44) \"y = (a + b)\" sub=0 sym=0"},
+       {"math L0 [0,40) \"y = (a +\" sub=0 sym=0"}},
+      // A directive inside the brackets takes effect as before: it drops x = 1.
+      {"v = (\n# quillane: ignore\n1)\nx = 1\ny = 2\n",
+       {"math L0 [0,28) \"v = (  1)\"", "math L4 [34,40) \"y = 2\""},
+       {"math L0 [0,6) \"v = (\"", "math L4 [34,40) \"y = 2\""}},
+      // Lines inside a string are kept as they are.
+      {"s = '''\n# a\n'''\nx = 1\n",
+       {"math L0 [0,16) \"s = ''' # a '''\"", "math L3 [16,22) \"x = 1\""},
+       {"math L0 [0,8) \"s = '''\"", "math L3 [16,22) \"x = 1\""}},
+      // An annotated assignment with a value is math; without one it is not.
+      {"k: Annotated[float, Symbol(r\"\\kappa\")] = 2\nm: Annotated[float, Symbol(\"m\")]\n",
+       {"math L0 [0,43) \"k: Annotated[float, Symbol(r\"\\kappa\")] = 2\""},
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "source: " << row.source);
+    EXPECT_EQ(scan_extended(row.source), row.extended);
+    EXPECT_EQ(scan(row.source), row.core);
+  }
+}
+
+TEST(ModuleLevelImports, NamesWhatEachImportLineBinds) {
+  const std::string source =
+      "import numpy as np, math\nfrom scipy import constants as const, integrate\n"
+      "import os.path\nfrom x import (a,\n  b)\nfrom y import *\n  import inner\n"
+      "\"\"\"\nimport fake\n\"\"\"\ndef f():\n    import local\n# quillane: off\n"
+      "import hidden  # still bound\n";
+  EXPECT_EQ(module_level_imports(SourceFile("t.py", source)),
+            (std::vector<std::string>{"np", "math", "const", "integrate", "os", "a", "hidden"}));
+}
+
 TEST(ScanRenderableBlocks, DirectivesInsideContinuedLines) {
   run_cases({
       // Inside a string a directive-looking line is text.

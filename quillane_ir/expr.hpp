@@ -13,8 +13,27 @@ namespace quillane::ir {
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
-enum class UnaryOperator : std::uint8_t { Plus, Minus };
-enum class Operator : std::uint8_t { Add, Sub, Mul, Div, Pow, MatMul };
+enum class UnaryOperator : std::uint8_t { Plus, Minus, Not, Invert };
+// The operators after MatMul belong to the extended language.
+enum class Operator : std::uint8_t {
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Pow,
+  MatMul,
+  FloorDiv,
+  Mod,
+  BitAnd,
+  BitOr,
+  BitXor,
+  LShift,
+  RShift,
+  And,
+  Or,
+};
+enum class CompareOperator : std::uint8_t { Lt, LtE, Gt, GtE, Eq, NotEq, In, NotIn };
+enum class ContainerKind : std::uint8_t { Tuple, List, Set, Dict };
 
 struct Name {
   std::string id;
@@ -60,9 +79,56 @@ struct Unsupported {
   std::string raw;
 };
 
+// The kinds below are built only by the extended language.
+
+/// A keyword argument of a call: name=value.
+struct Keyword {
+  std::string name;
+  ExprPtr value;
+};
+/// A chain of comparisons: left op[0] comparators[0] op[1] comparators[1] ...
+struct Compare {
+  ExprPtr left;
+  std::vector<CompareOperator> ops;
+  std::vector<ExprPtr> comparators;
+};
+/// body if test else orelse
+struct Conditional {
+  ExprPtr body;
+  ExprPtr test;
+  ExprPtr orelse;
+};
+/// A tuple (bare or in parentheses), list, set or dict display; a dict's items are its keys
+/// and values in turn.
+struct Container {
+  ContainerKind kind;
+  std::vector<ExprPtr> items;
+};
+/// One "for target in iter if condition ..." clause of a comprehension.
+struct ForClause {
+  ExprPtr target;
+  ExprPtr iter;
+  std::vector<ExprPtr> conditions;
+};
+/// A generator expression (kind Tuple) or a list, set or dict comprehension; `value` is set
+/// for a dict only.
+struct Comprehension {
+  ContainerKind kind;
+  ExprPtr element;
+  ExprPtr value;
+  std::vector<ForClause> clauses;
+};
+/// lower:upper:step inside a subscript; each part may be absent.
+struct Slice {
+  ExprPtr lower;
+  ExprPtr upper;
+  ExprPtr step;
+};
+
 struct Expr {
-  using Node = std::variant<Name, Number, Str, UnaryOp, BinOp, Equal, Call, Attribute, Subscript,
-                            Paren, Unsupported>;
+  using Node =
+      std::variant<Name, Number, Str, UnaryOp, BinOp, Equal, Call, Attribute, Subscript, Paren,
+                   Unsupported, Keyword, Compare, Conditional, Container, Comprehension, Slice>;
   Node node;
 
   explicit Expr(Node n) : node(std::move(n)) {}
@@ -77,16 +143,21 @@ ExprPtr make_expr(T node) {
   return std::make_unique<Expr>(Expr::Node(std::move(node)));
 }
 
-/// target = value
+/// target = value; an update (target <- value) when the extended language reads an augmented
+/// assignment or an assignment whose target occurs in its value.
 struct Assign {
   ExprPtr target;
   ExprPtr value;
+  bool update = false;
 };
 /// An equation or a bare expression.
 struct ExprStatement {
   ExprPtr expr;
 };
 using Statement = std::variant<Assign, ExprStatement>;
+
+/// The direct children of `expr`, in source order; absent parts of a slice are skipped.
+std::vector<const Expr*> children(const Expr& expr);
 
 /// A compact form for tests: "(add (name a) (mul (name b) (num 2)))".
 std::string dump(const Expr& expr);

@@ -2,6 +2,8 @@
 // text at a top-level "=" or "==" and parses each side into the math IR.
 #include "quillane_ir/lower.hpp"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -35,14 +37,135 @@ bool is_assignment(std::string_view before, std::string_view after) {
   return after.empty() || after.front() != '=';
 }
 
+// An assignment as the extended language splits it: the target (its annotation cut off),
+// the value, and the operator of an augmented assignment.
+struct AssignmentParts {
+  std::string_view target;
+  std::string_view value;
+  std::optional<Operator> augmented;
+};
+
+std::optional<AssignmentParts> split_assignment(std::string_view text) {
+  constexpr std::array<std::pair<std::string_view, Operator>, 13> augmented = {{
+      {"**", Operator::Pow},
+      {"//", Operator::FloorDiv},
+      {"<<", Operator::LShift},
+      {">>", Operator::RShift},
+      {"+", Operator::Add},
+      {"-", Operator::Sub},
+      {"*", Operator::Mul},
+      {"/", Operator::Div},
+      {"@", Operator::MatMul},
+      {"%", Operator::Mod},
+      {"&", Operator::BitAnd},
+      {"|", Operator::BitOr},
+      {"^", Operator::BitXor},
+  }};
+  std::optional<AssignmentParts> parts;
+  find_at_top_level(text, [&](std::size_t i) {
+    if (text[i] != '=' || (i + 1 < text.size() && text[i + 1] == '=') ||
+        (i > 0 && text[i - 1] == '=')) {
+      return false;
+    }
+    std::string_view before = text.substr(0, i);
+    std::optional<Operator> op;
+    for (const auto& [written, meant] : augmented) {
+      if (before.ends_with(written)) {
+        op = meant;
+        before.remove_suffix(written.size());
+        break;
+      }
+    }
+    if (!op && (before.ends_with('<') || before.ends_with('>') || before.ends_with('!'))) {
+      return false;  // a comparison
+    }
+    // An annotation (x: float = 1.0) is cut off the target.
+    if (const std::size_t colon =
+            find_at_top_level(before, [&](std::size_t j) { return before[j] == ':'; });
+        colon != std::string_view::npos) {
+      before = before.substr(0, colon);
+    }
+    parts = AssignmentParts{trim(before), trim(text.substr(i + 1)), op};
+    return true;
+  });
+  return parts;
+}
+
+// Whether a name of `target` (a name, or a tuple of names) occurs in `value`: such an
+// assignment is an update, not an equation.
+bool refers_to_target(const Expr& target, const Expr& value) {
+  std::vector<std::string_view> names;
+  if (const auto* name = std::get_if<Name>(&target.node)) {
+    names.push_back(name->id);
+  } else if (const auto* tuple = std::get_if<Container>(&target.node)) {
+    for (const ExprPtr& item : tuple->items) {
+      if (const auto* item_name = std::get_if<Name>(&item->node)) {
+        names.push_back(item_name->id);
+      }
+    }
+  }
+  if (names.empty()) {
+    return false;
+  }
+  std::vector<const Expr*> stack{&value};
+  while (!stack.empty()) {
+    const Expr* current = stack.back();
+    stack.pop_back();
+    if (const auto* name = std::get_if<Name>(&current->node);
+        name != nullptr && std::find(names.begin(), names.end(), name->id) != names.end()) {
+      return true;
+    }
+    const std::vector<const Expr*> below = children(*current);
+    stack.insert(stack.end(), below.begin(), below.end());
+  }
+  return false;
+}
+
+LoweredStatement lower_extended(std::string_view statement, std::uint64_t span_start,
+                                std::uint64_t span_end) {
+  LoweredStatement result{{}, ExprStatement{}};
+  Diagnostics& diags = result.diagnostics;
+  const auto parse = [&](std::string_view side) {
+    return parse_expression(side, span_start, span_end, diags, Syntax::Extended);
+  };
+  if (const std::optional<AssignmentParts> parts = split_assignment(statement)) {
+    ExprPtr target = parse(parts->target);
+    ExprPtr value = parse(parts->value);
+    if (parts->augmented) {
+      // x += v is x <- x + v: the target is read a second time as the left operand.
+      Diagnostics again;
+      ExprPtr left = parse_expression(parts->target, span_start, span_end, again, Syntax::Extended);
+      value = make_expr(BinOp{*parts->augmented, std::move(left), std::move(value)});
+      result.statement = Assign{std::move(target), std::move(value), true};
+      return result;
+    }
+    const auto* name = std::get_if<Name>(&target->node);
+    const bool equation_name = name != nullptr && name->id.starts_with("eq_");
+    const bool update = !equation_name && refers_to_target(*target, *value);
+    result.statement = Assign{std::move(target), std::move(value), update};
+    return result;
+  }
+  if (const auto split = split_top_level(statement, "==")) {
+    ExprPtr left = parse(split->first);
+    ExprPtr right = parse(split->second);
+    result.statement = ExprStatement{make_expr(Equal{std::move(left), std::move(right)})};
+    return result;
+  }
+  result.statement = ExprStatement{parse(statement)};
+  return result;
+}
+
 }  // namespace
 
 LoweredStatement lower_statement(std::string_view text, std::uint64_t span_start,
-                                 std::uint64_t span_end) {
+                                 std::uint64_t span_end, Syntax syntax) {
   const std::string expanded = metadata::expand_symbol_lookups(text);
   // A trailing comment is dropped; an unclosed string protects the rest of the text.
   const std::string_view statement =
       trim(std::string_view(expanded).substr(0, find_comment(expanded)));
+  if (syntax == Syntax::Extended) {
+    return lower_extended(statement, span_start, span_end);
+  }
   LoweredStatement result{{}, ExprStatement{}};
   Diagnostics& diags = result.diagnostics;
 

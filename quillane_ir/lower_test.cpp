@@ -105,6 +105,61 @@ std::string repeat(std::string_view piece, int count) {
   return out;
 }
 
+TEST(LowerStatement, ExtendedUpdatesAnnotationsAndTuples) {
+  struct Case {
+    std::string_view input;
+    std::string_view extended;
+    std::string_view core;
+  };
+  const Case cases[] = {
+      // Augmented assignments are updates of the target by itself.
+      {"x += dt * v", "(update (name x) (add (name x) (mul (name dt) (name v))))",
+       R"((assign (unsupported "x +") (mul (name dt) (name v))))"},
+      {"E /= E[0]", "(update (name E) (div (name E) (subscript (name E) (num 0))))",
+       R"((assign (unsupported "E /") (subscript (name E) (num 0))))"},
+      {"n **= 2", "(update (name n) (pow (name n) (num 2)))",
+       R"((assign (unsupported "n **") (num 2)))"},
+      {"i //= 2", "(update (name i) (floordiv (name i) (num 2)))",
+       R"((assign (unsupported "i //") (num 2)))"},
+      {"m <<= 1", "(update (name m) (lshift (name m) (num 1)))",
+       R"((expr (unsupported "m <<= 1")))"},
+      {"a[i] -= b",
+       "(update (subscript (name a) (name i)) (sub (subscript (name a) (name i)) "
+       "(name b)))",
+       R"((assign (unsupported "a[i] -") (name b)))"},
+      // A target that occurs in its value is updated; a subscripted one is a recurrence.
+      {"r = r / box", "(update (name r) (div (name r) (name box)))",
+       "(assign (name r) (div (name r) (name box)))"},
+      {"x, y = y, x", "(update (tuple (name x) (name y)) (tuple (name y) (name x)))",
+       R"((assign (unsupported "x, y") (unsupported "y, x")))"},
+      {"a[i] = a[i - 1] + 1",
+       "(assign (subscript (name a) (name i)) (add (subscript (name a) (sub (name i) (num 1))) "
+       "(num 1)))",
+       "(assign (subscript (name a) (name i)) (add (subscript (name a) (sub (name i) (num 1))) "
+       "(num 1)))"},
+      {"eq_x = x == 2", "(assign (name eq_x) (eq (name x) (num 2)))",
+       "(assign (name eq_x) (eq (name x) (num 2)))"},
+      // Annotations are cut off the target.
+      {"zeta: float = 0.05", "(assign (name zeta) (num 0.05))",
+       R"((assign (unsupported "zeta: float") (num 0.05)))"},
+      {R"(k: Annotated[float, Symbol(r"\kappa")] = 2)", "(assign (name k) (num 2))",
+       R"x((assign (unsupported "k: Annotated[float, Symbol(r\"\\kappa\")]") (num 2)))x"},
+      // Comparisons hold an "=" that assigns nothing.
+      {"y = a <= b", "(assign (name y) (compare (name a) le (name b)))",
+       R"((assign (name y) (unsupported "a <= b")))"},
+      {"a != b", "(expr (compare (name a) ne (name b)))", R"((expr (unsupported "a != b")))"},
+      {"f(a, b=1)", "(expr (call (name f) (name a) (keyword (num 1) b)))",
+       R"x((expr (unsupported "f(a, b=1)")))x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const LoweredStatement extended = lower_statement(c.input, 0, 1, Syntax::Extended);
+    EXPECT_EQ(messages(extended.diagnostics), std::vector<std::string>{});
+    EXPECT_EQ(dump(extended.statement), c.extended);
+    EXPECT_EQ(dump(lower_statement(c.input, 0, 1).statement), c.core);
+  }
+}
+
 TEST(LowerStatement, HandlesStatementsOfPathologicalSize) {
   constexpr int terms = 100000;
   const LoweredStatement sum = lower_statement("y = x" + repeat(" + x", terms - 1), 0, 1);

@@ -14,9 +14,11 @@
 namespace quillane::ir {
 namespace {
 
-constexpr std::array<std::string_view, 18> kind_names = {
-    "Name",   "Number", "Str",      "Plus",     "Minus", "Star",  "Slash", "Pow",  "At",
-    "LParen", "RParen", "LBracket", "RBracket", "Dot",   "Comma", "Colon", "EqEq", "Eof",
+constexpr std::array<std::string_view, 34> kind_names = {
+    "Name",     "Number",  "Str",       "Plus",     "Minus",  "Star",   "Slash",  "Pow",   "At",
+    "LParen",   "RParen",  "LBracket",  "RBracket", "Dot",    "Comma",  "Colon",  "EqEq",  "Eof",
+    "FloorDiv", "Percent", "Tilde",     "LShift",   "RShift", "Amp",    "Pipe",   "Caret", "Less",
+    "LessEq",   "Greater", "GreaterEq", "NotEq",    "LBrace", "RBrace", "Assign",
 };
 
 std::string_view kind_name(TokenKind kind) {
@@ -141,7 +143,7 @@ bool is_ascii_digit(char ch) {
 
 // Reads the string literal whose opening quote is at `pos`; leaves `pos` past the closing
 // quote. Characters are decoded one by one, so invalid bytes become U+FFFD.
-std::optional<std::string> scan_string(std::string_view text, std::size_t& pos) {
+std::optional<std::string> scan_string(std::string_view text, std::size_t& pos, bool raw = false) {
   const char quote = text[pos++];
   std::string value;
   while (pos < text.size()) {
@@ -149,6 +151,13 @@ std::optional<std::string> scan_string(std::string_view text, std::size_t& pos) 
     if (ch == quote) {
       ++pos;
       return value;
+    }
+    if (ch == '\\' && raw && pos + 1 < text.size()) {
+      // A raw string keeps its backslashes; one still keeps the quote after it open.
+      value.push_back('\\');
+      ++pos;
+      append_utf8(value, decode_utf8(text, pos));
+      continue;
     }
     if (ch == '\\') {
       ++pos;
@@ -162,13 +171,132 @@ std::optional<std::string> scan_string(std::string_view text, std::size_t& pos) 
   return std::nullopt;
 }
 
-Scan scan(std::string_view text) {
+bool is_number_part(char ch) {
+  return is_ascii_digit(ch) || is_ascii_letter(ch) || ch == '_';
+}
+
+// A Python number literal as written, from `pos`: digits with "_" separators, a fraction,
+// an exponent, a "j" suffix; or a "0x", "0o", "0b" literal.
+std::size_t scan_number(std::string_view text, std::size_t pos) {
+  const auto digits = [&] {
+    while (pos < text.size() && (is_ascii_digit(text[pos]) || text[pos] == '_')) {
+      ++pos;
+    }
+  };
+  if (text[pos] == '0' && pos + 1 < text.size() &&
+      std::string_view("xXoObB").find(text[pos + 1]) != std::string_view::npos) {
+    pos += 2;
+    while (pos < text.size() && is_number_part(text[pos])) {
+      ++pos;
+    }
+    return pos;
+  }
+  digits();
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    digits();
+  }
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    std::size_t after = pos + 1;
+    if (after < text.size() && (text[after] == '+' || text[after] == '-')) {
+      ++after;
+    }
+    if (after < text.size() && is_ascii_digit(text[after])) {
+      pos = after;
+      digits();
+    }
+  }
+  if (pos < text.size() && (text[pos] == 'j' || text[pos] == 'J')) {
+    ++pos;
+  }
+  return pos;
+}
+
+// The extended language's operators beyond the core ones, longest first; nothing for a
+// byte that begins none.
+std::optional<std::pair<TokenKind, std::size_t>> extended_operator(std::string_view rest) {
+  constexpr std::array<std::pair<std::string_view, TokenKind>, 16> operators = {{
+      {"//", TokenKind::FloorDiv},
+      {"<<", TokenKind::LShift},
+      {">>", TokenKind::RShift},
+      {"<=", TokenKind::LessEq},
+      {">=", TokenKind::GreaterEq},
+      {"!=", TokenKind::NotEq},
+      {"==", TokenKind::EqEq},
+      {"%", TokenKind::Percent},
+      {"~", TokenKind::Tilde},
+      {"&", TokenKind::Amp},
+      {"|", TokenKind::Pipe},
+      {"^", TokenKind::Caret},
+      {"<", TokenKind::Less},
+      {">", TokenKind::Greater},
+      {"{", TokenKind::LBrace},
+      {"}", TokenKind::RBrace},
+  }};
+  for (const auto& [text, kind] : operators) {
+    if (rest.starts_with(text)) {
+      return std::pair{kind, text.size()};
+    }
+  }
+  if (rest.starts_with("=")) {
+    return std::pair{TokenKind::Assign, std::size_t{1}};
+  }
+  return std::nullopt;
+}
+
+// The length of a string prefix (r, u, b, rb, br in any case) directly before a quote, or 0.
+std::size_t string_prefix(std::string_view rest) {
+  std::size_t n = 0;
+  while (n < 2 && n < rest.size() &&
+         std::string_view("rRuUbB").find(rest[n]) != std::string_view::npos) {
+    ++n;
+  }
+  return n > 0 && n < rest.size() && (rest[n] == '"' || rest[n] == '\'') ? n : 0;
+}
+
+// The tokens only the extended language reads at `pos`; false when none begins there.
+bool scan_extended(std::string_view text, std::size_t& pos, Scan& result) {
+  const char ch = text[pos];
+  if (is_ascii_digit(ch) || (ch == '.' && pos + 1 < text.size() && is_ascii_digit(text[pos + 1]))) {
+    const std::size_t end = scan_number(text, pos);
+    result.tokens.push_back({TokenKind::Number, std::string(text.substr(pos, end - pos))});
+    pos = end;
+    return true;
+  }
+  if (const std::size_t prefix = string_prefix(text.substr(pos)); prefix > 0) {
+    const std::string_view letters = text.substr(pos, prefix);
+    pos += prefix;
+    std::optional<std::string> value =
+        scan_string(text, pos, letters.find_first_of("rR") != std::string_view::npos);
+    if (!value) {
+      result.error = "unterminated string literal";
+    } else {
+      result.tokens.push_back({TokenKind::Str, std::move(*value)});
+    }
+    return true;
+  }
+  if (ch == '*' || ch == '/' || ch == '=' || ch == '<' || ch == '>' || ch == '!' || ch == '%' ||
+      ch == '~' || ch == '&' || ch == '|' || ch == '^' || ch == '{' || ch == '}') {
+    if (const auto op = extended_operator(text.substr(pos));
+        op && !(ch == '/' && op->second == 1)) {
+      result.tokens.push_back({op->first, {}});
+      pos += op->second;
+      return true;
+    }
+  }
+  return false;
+}
+
+Scan scan(std::string_view text, Syntax syntax) {
   Scan result;
   std::size_t pos = 0;
-  while (pos < text.size()) {
+  while (pos < text.size() && !result.error) {
     const char ch = text[pos];
     if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\f' || ch == '\r') {
       ++pos;
+      continue;
+    }
+    if (syntax == Syntax::Extended && scan_extended(text, pos, result)) {
       continue;
     }
     if (ch == '"' || ch == '\'') {
@@ -270,6 +398,112 @@ ExprPtr make_infix(TokenKind kind, ExprPtr left, ExprPtr right) {
   }
 }
 
+// The extended language's infix operators other than `**`, the comparisons and `if`.
+std::optional<BindingPower> extended_infix_power(const Token& token) {
+  switch (token.kind) {
+  case TokenKind::Name:
+    if (token.text == "or") {
+      return BindingPower{4, 5};
+    }
+    if (token.text == "and") {
+      return BindingPower{6, 7};
+    }
+    return std::nullopt;
+  case TokenKind::Pipe:
+    return BindingPower{12, 13};
+  case TokenKind::Caret:
+    return BindingPower{14, 15};
+  case TokenKind::Amp:
+    return BindingPower{16, 17};
+  case TokenKind::LShift:
+  case TokenKind::RShift:
+    return BindingPower{18, 19};
+  case TokenKind::Plus:
+  case TokenKind::Minus:
+    return BindingPower{20, 21};
+  case TokenKind::Star:
+  case TokenKind::Slash:
+  case TokenKind::At:
+  case TokenKind::FloorDiv:
+  case TokenKind::Percent:
+    return BindingPower{22, 23};
+  default:
+    return std::nullopt;
+  }
+}
+
+constexpr std::uint8_t extended_comparison_power = 10;
+constexpr std::uint8_t extended_conditional_power = 2;
+constexpr std::uint8_t extended_or_power = 4;
+constexpr std::uint8_t extended_not_power = 8;
+constexpr std::uint8_t extended_power_operand = 24;
+
+std::optional<Operator> extended_operator_of(const Token& token) {
+  switch (token.kind) {
+  case TokenKind::FloorDiv:
+    return Operator::FloorDiv;
+  case TokenKind::Percent:
+    return Operator::Mod;
+  case TokenKind::Amp:
+    return Operator::BitAnd;
+  case TokenKind::Pipe:
+    return Operator::BitOr;
+  case TokenKind::Caret:
+    return Operator::BitXor;
+  case TokenKind::LShift:
+    return Operator::LShift;
+  case TokenKind::RShift:
+    return Operator::RShift;
+  case TokenKind::Name:
+    return token.text == "and" ? Operator::And : Operator::Or;
+  default:
+    return std::nullopt;
+  }
+}
+
+// Python's keywords, which the extended language never reads as names.
+bool is_keyword(std::string_view text) {
+  constexpr std::array<std::string_view, 32> keywords = {
+      "and",    "as",   "assert", "async",  "await",  "break",   "class",    "continue",
+      "def",    "del",  "elif",   "else",   "except", "finally", "for",      "from",
+      "global", "if",   "import", "in",     "is",     "lambda",  "nonlocal", "not",
+      "or",     "pass", "raise",  "return", "try",    "while",   "with",     "yield",
+  };
+  return std::find(keywords.begin(), keywords.end(), text) != keywords.end();
+}
+
+bool is_word(const Token& token, std::string_view word) {
+  return token.kind == TokenKind::Name && token.text == word;
+}
+
+// The comparison a token begins ("not" begins "not in"), if any.
+std::optional<CompareOperator> comparison_of(const Token& token, const Token& next) {
+  switch (token.kind) {
+  case TokenKind::Less:
+    return CompareOperator::Lt;
+  case TokenKind::LessEq:
+    return CompareOperator::LtE;
+  case TokenKind::Greater:
+    return CompareOperator::Gt;
+  case TokenKind::GreaterEq:
+    return CompareOperator::GtE;
+  case TokenKind::EqEq:
+    return CompareOperator::Eq;
+  case TokenKind::NotEq:
+    return CompareOperator::NotEq;
+  case TokenKind::Name:
+    if (token.text == "in") {
+      return CompareOperator::In;
+    }
+    if (token.text == "not" && is_word(next, "in")) {
+      return CompareOperator::NotIn;
+    }
+    return std::nullopt;
+  default:
+    return std::nullopt;
+  }
+}
+
 // The text of a slice bound: a name or a number as written; nothing for anything else,
 // which a slice cannot draw without losing it.
 std::optional<std::string> bound_text(const Expr& expr) {
@@ -292,12 +526,16 @@ struct Built {
 
 class Parser {
  public:
-  explicit Parser(const std::vector<Token>& tokens) : tokens_(tokens) {}
+  Parser(const std::vector<Token>& tokens, Syntax syntax) : tokens_(tokens), syntax_(syntax) {}
 
   const Token& peek() const { return pos_ < tokens_.size() ? tokens_[pos_] : eof_; }
+  const Token& peek_next() const { return pos_ + 1 < tokens_.size() ? tokens_[pos_ + 1] : eof_; }
 
   /// A null expression on failure; the message is then in error().
   Built parse_expr(std::uint8_t min_bp);
+
+  /// The extended language's whole side: an expression or a bare tuple.
+  Built parse_side();
 
   const std::string& error() const { return error_; }
 
@@ -328,8 +566,25 @@ class Parser {
 
   Built parse_operand(std::uint8_t min_bp);
   std::optional<int> parse_items(TokenKind close, std::vector<ExprPtr>& items);
+  std::optional<bool> item_end(TokenKind close);
+
+  // The extended language.
+  bool extended() const { return syntax_ == Syntax::Extended; }
+  Built extended_infix(Built left, std::uint8_t min_bp, bool& done);
+  Built parse_comparisons(Built left);
+  Built parse_conditional(Built body);
+  Built parse_extended_operand(const Token& token, std::uint8_t min_bp);
+  Built parse_display(TokenKind close, ContainerKind kind);
+  Built parse_comprehension(ContainerKind kind, Built element, Built value, TokenKind close);
+  Built parse_target();
+  std::optional<int> parse_extended_items(TokenKind close, std::vector<ExprPtr>& items);
+  Built parse_subscript_item();
+  Built parse_optional(bool absent);
+  Built bare_tuple(Built first, std::uint8_t min_bp);
+  bool expect(TokenKind kind);
 
   const std::vector<Token>& tokens_;
+  Syntax syntax_;
   const Token eof_{};
   std::size_t pos_ = 0;
   int depth_ = 0;
@@ -354,6 +609,14 @@ Built Parser::parse_expr(std::uint8_t min_bp) {
       return {};
     }
     const TokenKind kind = peek().kind;
+    if (extended() && kind != TokenKind::Pow && kind != TokenKind::Dot) {
+      bool done = false;
+      left = extended_infix(std::move(left), min_bp, done);
+      if (done || left.expr == nullptr) {
+        return left;
+      }
+      continue;
+    }
     if (kind == TokenKind::LParen || kind == TokenKind::LBracket) {
       advance();
       std::vector<ExprPtr> items;
@@ -378,7 +641,7 @@ Built Parser::parse_expr(std::uint8_t min_bp) {
     } else if (kind == TokenKind::Pow) {
       // `**` binds whatever min_bp is and is right-associative: -x**2 is -(x**2).
       advance();
-      Built right = parse_expr(7);
+      Built right = parse_expr(extended() ? extended_power_operand : 7);
       if (right.expr == nullptr) {
         return {};
       }
@@ -402,6 +665,9 @@ Built Parser::parse_expr(std::uint8_t min_bp) {
 
 Built Parser::parse_operand(std::uint8_t min_bp) {
   const Token& token = advance();
+  if (extended()) {
+    return parse_extended_operand(token, min_bp);
+  }
   switch (token.kind) {
   case TokenKind::Name:
     return {make_expr(Name{token.text}), 1};
@@ -436,6 +702,26 @@ Built Parser::parse_operand(std::uint8_t min_bp) {
   default:
     return fail("expected expression, found " + token_debug(token));
   }
+}
+
+// After an item of a call or a subscript: true when `close` (with an optional trailing
+// comma) ends the items, false when a comma leads to the next, nothing on failure.
+std::optional<bool> Parser::item_end(TokenKind close) {
+  const Token& next = advance();
+  if (next.kind == close) {
+    return true;
+  }
+  if (next.kind != TokenKind::Comma) {
+    fail(std::string(close == TokenKind::RParen ? "expected comma or right paren, found "
+                                                : "expected comma or right bracket, found ") +
+         token_debug(next));
+    return std::nullopt;
+  }
+  if (peek().kind == close) {
+    advance();
+    return true;
+  }
+  return false;
 }
 
 // The items of a call or a subscript after its opening token: expressions separated by
@@ -475,18 +761,381 @@ std::optional<int> Parser::parse_items(TokenKind close, std::vector<ExprPtr>& it
     }
     height = std::max(height, item.height);
     items.push_back(std::move(item.expr));
-    const Token& next = advance();
-    if (next.kind == close) {
-      return height;
-    }
-    if (next.kind != TokenKind::Comma) {
-      fail(std::string(close == TokenKind::RParen ? "expected comma or right paren, found "
-                                                  : "expected comma or right bracket, found ") +
-           token_debug(next));
+    const std::optional<bool> closed = item_end(close);
+    if (!closed) {
       return std::nullopt;
     }
-    if (peek().kind == close) {
+    if (*closed) {
+      return height;
+    }
+  }
+}
+
+Built Parser::extended_infix(Built left, std::uint8_t min_bp, bool& done) {
+  const Token& token = peek();
+  const TokenKind kind = token.kind;
+  if (kind == TokenKind::LParen || kind == TokenKind::LBracket) {
+    advance();
+    std::vector<ExprPtr> items;
+    const std::optional<int> height = parse_extended_items(
+        kind == TokenKind::LParen ? TokenKind::RParen : TokenKind::RBracket, items);
+    if (!height) {
+      return {};
+    }
+    const int node_height = std::max(left.height, *height) + 1;
+    if (kind == TokenKind::LParen) {
+      return {make_expr(Call{std::move(left.expr), std::move(items)}), node_height};
+    }
+    return {make_expr(Subscript{std::move(left.expr), std::move(items)}), node_height};
+  }
+  if (is_word(token, "is")) {
+    return fail("the operator \"is\" is not supported");
+  }
+  if (comparison_of(token, peek_next())) {
+    if (extended_comparison_power < min_bp) {
+      done = true;
+      return left;
+    }
+    return parse_comparisons(std::move(left));
+  }
+  if (is_word(token, "if")) {
+    if (extended_conditional_power < min_bp) {
+      done = true;
+      return left;
+    }
+    return parse_conditional(std::move(left));
+  }
+  const std::optional<BindingPower> power = extended_infix_power(token);
+  if (!power || power->left < min_bp) {
+    done = true;
+    return left;
+  }
+  const Token& op = advance();
+  Built right = parse_expr(power->right);
+  if (right.expr == nullptr) {
+    return {};
+  }
+  if (const std::optional<Operator> added = extended_operator_of(op)) {
+    // Chains of the added operators are rendered recursively, so each link counts.
+    return {make_expr(BinOp{*added, std::move(left.expr), std::move(right.expr)}),
+            std::max(left.height, right.height) + 1};
+  }
+  return {make_infix(op.kind, std::move(left.expr), std::move(right.expr)),
+          std::max(left.height, right.height + 1)};
+}
+
+// A chain of comparisons after its first operand: a < b <= c is one node, as in Python;
+// a chain of "==" alone is the core language's chain of equations.
+Built Parser::parse_comparisons(Built left) {
+  std::vector<CompareOperator> ops;
+  std::vector<ExprPtr> comparators;
+  int height = left.height;
+  while (const std::optional<CompareOperator> op = comparison_of(peek(), peek_next())) {
+    advance();
+    if (*op == CompareOperator::NotIn) {
       advance();
+    }
+    Built right = parse_expr(extended_comparison_power + 1);
+    if (right.expr == nullptr) {
+      return {};
+    }
+    height = std::max(height, right.height);
+    ops.push_back(*op);
+    comparators.push_back(std::move(right.expr));
+  }
+  if (is_word(peek(), "is")) {
+    return fail("the operator \"is\" is not supported");
+  }
+  if (std::all_of(ops.begin(), ops.end(),
+                  [](CompareOperator op) { return op == CompareOperator::Eq; })) {
+    ExprPtr chain = std::move(left.expr);
+    for (ExprPtr& comparator : comparators) {
+      chain = make_expr(Equal{std::move(chain), std::move(comparator)});
+    }
+    return {std::move(chain), height + 1};
+  }
+  return {make_expr(Compare{std::move(left.expr), std::move(ops), std::move(comparators)}),
+          height + 1};
+}
+
+Built Parser::parse_conditional(Built body) {
+  advance();  // "if"
+  Built test = parse_expr(extended_or_power);
+  if (test.expr == nullptr) {
+    return {};
+  }
+  if (!is_word(peek(), "else")) {
+    return fail("expected else, found " + token_debug(peek()));
+  }
+  advance();
+  Built orelse = parse_expr(extended_conditional_power);
+  if (orelse.expr == nullptr) {
+    return {};
+  }
+  const int height = std::max({body.height, test.height, orelse.height}) + 1;
+  return {
+      make_expr(Conditional{std::move(body.expr), std::move(test.expr), std::move(orelse.expr)}),
+      height};
+}
+
+Built Parser::parse_extended_operand(const Token& token, std::uint8_t min_bp) {
+  // A sign takes in only powers: -x // 2 is (-x) // 2, as in Python, and -x * y is (-x) * y.
+  std::optional<UnaryOperator> prefix;
+  std::uint8_t operand_power = extended_power_operand;
+  switch (token.kind) {
+  case TokenKind::Name:
+    if (token.text == "not") {
+      prefix = UnaryOperator::Not;
+      operand_power = extended_not_power;
+      break;
+    }
+    if (is_keyword(token.text)) {
+      return fail("expected expression, found " + token_debug(token));
+    }
+    return {make_expr(Name{token.text}), 1};
+  case TokenKind::Number:
+    return {make_expr(Number{token.text}), 1};
+  case TokenKind::Str:
+    return {make_expr(Str{token.text}), 1};
+  case TokenKind::Plus:
+    prefix = UnaryOperator::Plus;
+    break;
+  case TokenKind::Minus:
+    prefix = UnaryOperator::Minus;
+    break;
+  case TokenKind::Tilde:
+    prefix = UnaryOperator::Invert;
+    break;
+  case TokenKind::LParen:
+    return parse_display(TokenKind::RParen, ContainerKind::Tuple);
+  case TokenKind::LBracket:
+    return parse_display(TokenKind::RBracket, ContainerKind::List);
+  case TokenKind::LBrace:
+    return parse_display(TokenKind::RBrace, ContainerKind::Set);
+  default:
+    return fail("expected expression, found " + token_debug(token));
+  }
+  Built operand = parse_expr(std::max(operand_power, min_bp));
+  if (operand.expr == nullptr) {
+    return {};
+  }
+  return {make_expr(UnaryOp{*prefix, std::move(operand.expr)}), operand.height + 1};
+}
+
+bool Parser::expect(TokenKind kind) {
+  const Token& token = advance();
+  if (token.kind == kind) {
+    return true;
+  }
+  fail("expected " + std::string(kind_name(kind)) + ", found " + token_debug(token));
+  return false;
+}
+
+// A display or comprehension after its opening bracket: "(" gives a parenthesised
+// expression, a tuple or a generator; "[" a list; "{" a set or a dict.
+Built Parser::parse_display(TokenKind close, ContainerKind kind) {
+  if (peek().kind == close) {
+    advance();
+    return {make_expr(Container{kind == ContainerKind::Set ? ContainerKind::Dict : kind, {}}), 1};
+  }
+  Built first = parse_expr(0);
+  if (first.expr == nullptr) {
+    return {};
+  }
+  const bool dict = kind == ContainerKind::Set && peek().kind == TokenKind::Colon;
+  Built value;
+  if (dict) {
+    advance();
+    value = parse_expr(0);
+    if (value.expr == nullptr) {
+      return {};
+    }
+    kind = ContainerKind::Dict;
+  }
+  if (is_word(peek(), "for")) {
+    return parse_comprehension(kind, std::move(first), std::move(value), close);
+  }
+  if (kind == ContainerKind::Tuple && peek().kind == TokenKind::RParen) {
+    advance();
+    return {make_expr(Paren{std::move(first.expr)}), first.height + 1};
+  }
+  int height = std::max(first.height, value.height);
+  std::vector<ExprPtr> items;
+  items.push_back(std::move(first.expr));
+  if (dict) {
+    items.push_back(std::move(value.expr));
+  }
+  while (peek().kind == TokenKind::Comma) {
+    advance();
+    if (peek().kind == close) {
+      break;
+    }
+    Built item = parse_expr(0);
+    if (item.expr == nullptr) {
+      return {};
+    }
+    height = std::max(height, item.height);
+    items.push_back(std::move(item.expr));
+    if (dict) {
+      if (!expect(TokenKind::Colon)) {
+        return {};
+      }
+      Built entry = parse_expr(0);
+      if (entry.expr == nullptr) {
+        return {};
+      }
+      height = std::max(height, entry.height);
+      items.push_back(std::move(entry.expr));
+    }
+  }
+  if (!expect(close)) {
+    return {};
+  }
+  return {make_expr(Container{kind, std::move(items)}), height + 1};
+}
+
+Built Parser::parse_comprehension(ContainerKind kind, Built element, Built value, TokenKind close) {
+  std::vector<ForClause> clauses;
+  int height = std::max(element.height, value.height);
+  while (is_word(peek(), "for")) {
+    advance();
+    Built target = parse_target();
+    if (target.expr == nullptr) {
+      return {};
+    }
+    if (!is_word(peek(), "in")) {
+      return fail("expected in, found " + token_debug(peek()));
+    }
+    advance();
+    Built iter = parse_expr(extended_or_power);
+    if (iter.expr == nullptr) {
+      return {};
+    }
+    height = std::max({height, target.height, iter.height});
+    ForClause clause{std::move(target.expr), std::move(iter.expr), {}};
+    while (is_word(peek(), "if")) {
+      advance();
+      Built condition = parse_expr(extended_or_power);
+      if (condition.expr == nullptr) {
+        return {};
+      }
+      height = std::max(height, condition.height);
+      clause.conditions.push_back(std::move(condition.expr));
+    }
+    clauses.push_back(std::move(clause));
+  }
+  if (!expect(close)) {
+    return {};
+  }
+  return {make_expr(Comprehension{kind, std::move(element.expr), std::move(value.expr),
+                                  std::move(clauses)}),
+          height + 1};
+}
+
+// The items after `first` when a comma follows it: a tuple without brackets, which ends
+// at the end of the text or before "in".
+Built Parser::bare_tuple(Built first, std::uint8_t min_bp) {
+  if (first.expr == nullptr || peek().kind != TokenKind::Comma) {
+    return first;
+  }
+  int height = first.height;
+  std::vector<ExprPtr> items;
+  items.push_back(std::move(first.expr));
+  while (peek().kind == TokenKind::Comma) {
+    advance();
+    if (peek().kind == TokenKind::Eof || is_word(peek(), "in")) {
+      break;
+    }
+    Built item = parse_expr(min_bp);
+    if (item.expr == nullptr) {
+      return {};
+    }
+    height = std::max(height, item.height);
+    items.push_back(std::move(item.expr));
+  }
+  return {make_expr(Container{ContainerKind::Tuple, std::move(items)}), height + 1};
+}
+
+// The target of a "for" clause: names, subscripts or a tuple of them, stopping before "in".
+Built Parser::parse_target() {
+  return bare_tuple(parse_expr(extended_comparison_power + 1), extended_comparison_power + 1);
+}
+
+Built Parser::parse_side() {
+  return bare_tuple(parse_expr(0), 0);
+}
+
+Built Parser::parse_optional(bool absent) {
+  return absent ? Built{} : parse_expr(0);
+}
+
+// One item of a subscript: an expression, or a slice with any of its three parts.
+Built Parser::parse_subscript_item() {
+  const auto bound_absent = [&] {
+    const TokenKind kind = peek().kind;
+    return kind == TokenKind::Colon || kind == TokenKind::RBracket || kind == TokenKind::Comma;
+  };
+  Built lower = parse_optional(peek().kind == TokenKind::Colon);
+  if (!error_.empty() || peek().kind != TokenKind::Colon) {
+    return lower;
+  }
+  advance();
+  Built upper = parse_optional(bound_absent());
+  Built step;
+  if (error_.empty() && peek().kind == TokenKind::Colon) {
+    advance();
+    step = parse_optional(bound_absent());
+  }
+  if (!error_.empty()) {
+    return {};
+  }
+  const int height = std::max({lower.height, upper.height, step.height}) + 1;
+  return {make_expr(Slice{std::move(lower.expr), std::move(upper.expr), std::move(step.expr)}),
+          height};
+}
+
+// The items of a call or a subscript in the extended language: keyword arguments, a
+// generator as the only argument, slices.
+std::optional<int> Parser::parse_extended_items(TokenKind close, std::vector<ExprPtr>& items) {
+  int height = 0;
+  if (peek().kind == close) {
+    advance();
+    return height;
+  }
+  while (true) {
+    Built item;
+    if (close == TokenKind::RParen && peek().kind == TokenKind::Name &&
+        peek_next().kind == TokenKind::Assign) {
+      std::string name = advance().text;
+      advance();
+      Built value = parse_expr(0);
+      if (value.expr == nullptr) {
+        return std::nullopt;
+      }
+      item = {make_expr(Keyword{std::move(name), std::move(value.expr)}), value.height + 1};
+    } else if (close == TokenKind::RBracket) {
+      item = parse_subscript_item();
+    } else {
+      item = parse_expr(0);
+      if (item.expr != nullptr && items.empty() && is_word(peek(), "for")) {
+        item = parse_comprehension(ContainerKind::Tuple, std::move(item), {}, close);
+        if (item.expr == nullptr) {
+          return std::nullopt;
+        }
+        items.push_back(std::move(item.expr));
+        return item.height;
+      }
+    }
+    if (item.expr == nullptr) {
+      return std::nullopt;
+    }
+    height = std::max(height, item.height);
+    items.push_back(std::move(item.expr));
+    const std::optional<bool> closed = item_end(close);
+    if (!closed) {
+      return std::nullopt;
+    }
+    if (*closed) {
       return height;
     }
   }
@@ -494,8 +1143,8 @@ std::optional<int> Parser::parse_items(TokenKind close, std::vector<ExprPtr>& it
 
 }  // namespace
 
-std::vector<Token> tokenize(std::string_view text) {
-  return scan(text).tokens;
+std::vector<Token> tokenize(std::string_view text, Syntax syntax) {
+  return scan(text, syntax).tokens;
 }
 
 std::string token_debug(const Token& token) {
@@ -510,10 +1159,10 @@ std::string token_debug(const Token& token) {
 }
 
 ExprPtr parse_expression(std::string_view side_text, std::uint64_t span_start,
-                         std::uint64_t span_end, Diagnostics& diagnostics) {
-  const Scan scanned = scan(side_text);
-  Parser parser(scanned.tokens);
-  ExprPtr expr = parser.parse_expr(0).expr;
+                         std::uint64_t span_end, Diagnostics& diagnostics, Syntax syntax) {
+  const Scan scanned = scan(side_text, syntax);
+  Parser parser(scanned.tokens, syntax);
+  ExprPtr expr = (syntax == Syntax::Extended ? parser.parse_side() : parser.parse_expr(0)).expr;
   std::string message;
   if (expr == nullptr) {
     message = parser.error();

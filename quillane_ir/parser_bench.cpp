@@ -55,6 +55,23 @@ BENCHMARK(BM_LowerLongSum)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
+// The extended language: one statement of n items, a tuple (0) or a chain of comparisons (1).
+void BM_LowerLongExtended(benchmark::State& state) {
+  const std::string join = state.range(1) == 0 ? ", x" : " < x";
+  std::string text = "y = x";
+  for (std::int64_t i = 1; i < state.range(0); ++i) {
+    text += join;
+  }
+  for (auto _ : state) {
+    auto lowered = lower_statement(text, 0, 0, quillane::Syntax::Extended);
+    benchmark::DoNotOptimize(lowered);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LowerLongExtended)
+    ->ArgsProduct({benchmark::CreateRange(1 << 12, 1 << 18, 4), {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

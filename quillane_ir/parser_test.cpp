@@ -271,6 +271,189 @@ TEST(ParseExpression, BuildsLongLeftChainsInALoop) {
   }
 }
 
+// The extended language: a tree, and the message the core language rejects the same text with.
+struct LanguageCase {
+  std::string_view input;
+  std::string_view extended;
+  std::string_view core;
+};
+
+void expect_languages(std::span<const LanguageCase> cases) {
+  for (const LanguageCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    Diagnostics diagnostics;
+    const ExprPtr extended = parse_expression(c.input, 10, 20, diagnostics, Syntax::Extended);
+    EXPECT_EQ(diagnostics.size(), 0U) << diagnostics.front().message;
+    EXPECT_EQ(dump(*extended), c.extended);
+    const Parsed core = parse(c.input);
+    ASSERT_EQ(core.diagnostics.size(), 1U);
+    EXPECT_EQ(core.diagnostics.front().message, c.core);
+  }
+}
+
+TEST(Tokenize, ExtendedReadsNumbersAndOperatorsAsWritten) {
+  struct Case {
+    std::string_view input;
+    std::string_view tokens;
+  };
+  const Case cases[] = {
+      {"2e6 4.25e-6 1E+3 1_000 2j 1.5e3J 0xFF 0b1_0 .5 1.",
+       R"(Number("2e6") Number("4.25e-6") Number("1E+3") Number("1_000") Number("2j") Number("1.5e3J") Number("0xFF") Number("0b1_0") Number(".5") Number("1.") Eof)"},
+      // An "e" that begins no exponent is a name of its own.
+      {"2e 3ex", R"(Number("2") Name("e") Number("3") Name("ex") Eof)"},
+      {"// % ~ << >> & | ^ < <= > >= != == = { }",
+       "FloorDiv Percent Tilde LShift RShift Amp Pipe Caret Less LessEq Greater GreaterEq "
+       "NotEq EqEq Assign LBrace RBrace Eof"},
+      {R"(r"\zeta" b'x' Rb"\n" u"é")", R"(Str("\\zeta") Str("x") Str("\\n") Str("é") Eof)"},
+      {"f\"{x}\"", R"(Name("f") Str("{x}") Eof)"},
+      {"a $", R"(Name("a") Name("__unsupported_unsupported token near \"$\"") Eof)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::string line;
+    for (const Token& token : tokenize(c.input, Syntax::Extended)) {
+      line += line.empty() ? "" : " ";
+      line += token_debug(token);
+    }
+    EXPECT_EQ(line, c.tokens);
+  }
+}
+
+TEST(ParseExpression, ExtendedTuplesKeywordsAndNumbers) {
+  const LanguageCase cases[] = {
+      {"x_0, v_0", "(tuple (name x_0) (name v_0))", "unexpected token Comma"},
+      {"a, b,", "(tuple (name a) (name b))", "unexpected token Comma"},
+      {"(a,)", "(tuple (name a))", "expected RParen, found Comma"},
+      {"()", "(tuple)", "expected expression, found RParen"},
+      {"(a, (b, c))", "(tuple (name a) (tuple (name b) (name c)))", "expected RParen, found Comma"},
+      {"np.zeros(n, dtype=int)",
+       "(call (attr (name np) zeros) (name n) (keyword (name int) dtype))",
+       "expected comma or right paren, found Name(\"__unsupported_unsupported token near "
+       "\\\"=int)\\\"\")"},
+      {"1e-3 * 2j", "(mul (num 1e-3) (num 2j))", "unexpected token Name(\"e\")"},
+  };
+  expect_languages(cases);
+}
+
+TEST(ParseExpression, ExtendedComparisonsLogicAndConditionals) {
+  const LanguageCase cases[] = {
+      {"1 < x <= 5", "(compare (num 1) lt (name x) le (num 5))",
+       "unexpected token Name(\"__unsupported_unsupported token near \\\"< x <= 5\\\"\")"},
+      {"x != 0", "(compare (name x) ne (num 0))",
+       "unexpected token Name(\"__unsupported_unsupported token near \\\"!= 0\\\"\")"},
+      {"a >= b > c", "(compare (name a) ge (name b) gt (name c))",
+       "unexpected token Name(\"__unsupported_unsupported token near \\\">= b > c\\\"\")"},
+      {"x in s", "(compare (name x) in (name s))", "unexpected token Name(\"in\")"},
+      {"x not in s", "(compare (name x) notin (name s))", "unexpected token Name(\"not\")"},
+      // and binds tighter than or, not than and; comparisons tighter than not.
+      {"a or b and not c < d", "(or (name a) (and (name b) (not (compare (name c) lt (name d)))))",
+       "unexpected token Name(\"or\")"},
+      {"(x > a) & (x < b) | m",
+       "(bitor (bitand (paren (compare (name x) gt (name a))) (paren (compare (name x) lt "
+       "(name b)))) (name m))",
+       "expected RParen, found Name(\"__unsupported_unsupported token near \\\"> a) & (x < b) | "
+       "m\\\"\")"},
+      {"a ^ b & c", "(bitxor (name a) (bitand (name b) (name c)))",
+       "unexpected token Name(\"__unsupported_unsupported token near \\\"^ b & c\\\"\")"},
+      {"1 << n + 1", "(lshift (num 1) (add (name n) (num 1)))",
+       "unexpected token Name(\"__unsupported_unsupported token near \\\"<< n + 1\\\"\")"},
+      {"~m", "(invert (name m))", "unsupported token near \"~m\""},
+      {"a if c else b if d else e", "(if (name a) (name c) (if (name b) (name d) (name e)))",
+       "unexpected token Name(\"if\")"},
+      {"1 + a if c or d else b", "(if (add (num 1) (name a)) (or (name c) (name d)) (name b))",
+       "unexpected token Name(\"if\")"},
+  };
+  expect_languages(cases);
+}
+
+TEST(ParseExpression, ExtendedContainersComprehensionsOperatorsAndSlices) {
+  const LanguageCase cases[] = {
+      {"[1, 2, 3]", "(list (num 1) (num 2) (num 3))", "expected expression, found LBracket"},
+      {"{a, b}", "(set (name a) (name b))", "unsupported token near \"{a, b}\""},
+      {"{'a': 1, b: 2,}", "(dict (str \"a\") (num 1) (name b) (num 2))",
+       "unsupported token near \"{'a': 1, b: 2,}\""},
+      {"{}", "(dict)", "unsupported token near \"{}\""},
+      {"sum(x**2 for x in xs)",
+       "(call (name sum) (comp tuple (pow (name x) (num 2)) _ (for (name x) (name xs))))",
+       "expected comma or right paren, found Name(\"for\")"},
+      {"[f(i, j) for i, j in pairs if i < j if j]",
+       "(comp list (call (name f) (name i) (name j)) _ (for (tuple (name i) (name j)) (name "
+       "pairs) (compare (name i) lt (name j)) (name j)))",
+       "expected expression, found LBracket"},
+      {"{k: v for k in ks for v in vs}",
+       "(comp dict (name k) (name v) (for (name k) (name ks)) (for (name v) (name vs)))",
+       "unsupported token near \"{k: v for k in ks for v in vs}\""},
+      {"(x for x in a if x)", "(comp tuple (name x) _ (for (name x) (name a) (name x)))",
+       "expected RParen, found Name(\"for\")"},
+      {"a // b % c", "(mod (floordiv (name a) (name b)) (name c))",
+       "expected expression, found Slash"},
+      {"-x // 2", "(floordiv (minus (name x)) (num 2))", "expected expression, found Slash"},
+      {"a * b // c", "(floordiv (mul (name a) (name b)) (name c))",
+       "expected expression, found Slash"},
+      {"a[i+1:n]", "(subscript (name a) (slice (add (name i) (num 1)) (name n) _))",
+       "slice bounds must be names or numbers"},
+      {"a[:n, ::2]", "(subscript (name a) (slice _ (name n) _) (slice _ _ (num 2)))",
+       "expected expression, found Colon"},
+      {"a[1:-1:k]", "(subscript (name a) (slice (num 1) (minus (num 1)) (name k)))",
+       "slice bounds must be names or numbers"},
+  };
+  expect_languages(cases);
+}
+
+TEST(ParseExpression, ExtendedRejectsWithOneMessage) {
+  struct Case {
+    std::string_view input;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"lambda x: x", R"(expected expression, found Name("lambda"))"},
+      {"f(*args)", "expected expression, found Star"},
+      {"f(**kw)", "expected expression, found Pow"},
+      {"yield x", R"(expected expression, found Name("yield"))"},
+      {"x is None", "the operator \"is\" is not supported"},
+      {"(y := 3)", "expected RParen, found Colon"},
+      {"a if c", "expected else, found Eof"},
+      {"[x for x]", "expected in, found RBracket"},
+      {"a[1:2:3:4]", "expected comma or right bracket, found Colon"},
+      {"f\"{x}\"", R"(unexpected token Str("{x}"))"},
+      {"a = b", "unexpected token Assign"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    Diagnostics diagnostics;
+    const ExprPtr expr = parse_expression(c.input, 10, 20, diagnostics, Syntax::Extended);
+    ASSERT_EQ(diagnostics.size(), 1U);
+    EXPECT_EQ(diagnostics.front().message, c.message);
+    EXPECT_EQ(dump(*expr), "(unsupported " + debug_quote(c.input) + ")");
+  }
+}
+
+TEST(ParseExpression, ExtendedBoundsNestingWithTheSameMessage) {
+  const int n = max_nesting_depth - 1;
+  const std::string cases[] = {
+      repeat("[", n + 1) + "a" + repeat("]", n + 1),
+      repeat("{", n + 1) + "a" + repeat("}", n + 1),
+      repeat("not ", n + 1) + "a",
+      "a" + repeat(" and a", n + 1),
+      "a" + repeat(" % a", n + 1),
+      "a" + repeat(" if c else a", n + 1),
+      repeat("(", 100000),
+      repeat("~", 100000) + "x",
+  };
+  for (const std::string& input : cases) {
+    SCOPED_TRACE(input.substr(0, 12));
+    Diagnostics diagnostics;
+    parse_expression(input, 10, 20, diagnostics, Syntax::Extended);
+    ASSERT_EQ(diagnostics.size(), 1U);
+    EXPECT_EQ(diagnostics.front().message, too_deep);
+  }
+  // Chains of the core operators stay flat: 100,000 terms are read in a loop.
+  Diagnostics diagnostics;
+  const std::string chain = "a" + repeat(" + a", 99999);
+  parse_expression(chain, 10, 20, diagnostics, Syntax::Extended);
+  EXPECT_TRUE(diagnostics.empty());
+}
+
 TEST(Dump, WritesStringsQuotedAndDestroysDeepTreesIteratively) {
   ExprPtr expr = make_expr(Str{"say \"hi\"\n\\"});
   EXPECT_EQ(dump(*expr), R"((str "say \"hi\"\n\\"))");

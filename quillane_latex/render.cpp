@@ -11,6 +11,7 @@
 #include "quillane_ast/text.hpp"
 #include "quillane_ir/lower.hpp"
 #include "quillane_latex/names.hpp"
+#include "quillane_latex/notation.hpp"
 #include "quillane_latex/tensors.hpp"
 #include "quillane_latex/text.hpp"
 
@@ -21,7 +22,12 @@ using ir::Expr;
 using ir::Operator;
 
 constexpr std::uint8_t precedence_equal = 1;
+// The extended language's comparisons, logic, bitwise operators, `%` and conditionals share
+// one precedence; `logic_rank` orders them among themselves.
+constexpr std::uint8_t precedence_logic = 2;
 constexpr std::uint8_t precedence_sum = 3;
+// A \sum or \prod: bracketed as a factor, not as the right operand of a sum.
+constexpr std::uint8_t precedence_big_operator = 4;
 constexpr std::uint8_t precedence_product = 5;
 constexpr std::uint8_t precedence_unary = 7;
 constexpr std::uint8_t precedence_power = 8;
@@ -143,8 +149,60 @@ ContextUse context_use(const Expr& expr) {
           [](const ir::Subscript&) { return ContextUse{}; },
           [](const ir::Paren& paren) { return ContextUse{paren.inner.get()}; },
           [](const ir::Unsupported&) { return ContextUse{}; },
+          [](const ir::Keyword&) { return ContextUse{}; },
+          [](const ir::Compare&) { return ContextUse{}; },
+          [](const ir::Conditional&) { return ContextUse{}; },
+          [](const ir::Container&) { return ContextUse{}; },
+          [](const ir::Comprehension&) { return ContextUse{}; },
+          [](const ir::Slice&) { return ContextUse{}; },
       },
       expr.node);
+}
+
+// The order among the operators of precedence_logic, loosest first; 100 for the others.
+int operator_rank(Operator op) {
+  switch (op) {
+  case Operator::Or:
+    return 1;
+  case Operator::And:
+    return 2;
+  case Operator::BitOr:
+    return 5;
+  case Operator::BitXor:
+    return 6;
+  case Operator::BitAnd:
+    return 7;
+  case Operator::LShift:
+  case Operator::RShift:
+    return 8;
+  case Operator::Mod:
+    return 9;
+  default:
+    return 100;
+  }
+}
+
+// The order among the nodes of precedence_logic, loosest first; 100 for any other node.
+int logic_rank(const Expr& expr) {
+  const Expr* inner = &expr;
+  while (const auto* paren = std::get_if<ir::Paren>(&inner->node)) {
+    inner = paren->inner.get();
+  }
+  if (std::holds_alternative<ir::Conditional>(inner->node)) {
+    return 0;
+  }
+  if (std::holds_alternative<ir::Compare>(inner->node)) {
+    return 4;
+  }
+  const auto* bin = std::get_if<ir::BinOp>(&inner->node);
+  return bin != nullptr ? operator_rank(bin->op) : 100;
+}
+
+// Whether `expr` is a module or an attribute of one (np, np.linalg).
+bool is_module_path(const Expr& expr, const RenderOptions& options) {
+  const std::optional<std::string> path = ir::qualified_name(expr);
+  return path &&
+         is_module_name(std::string_view(*path).substr(0, path->find('.')), options.modules);
 }
 
 bool textbook(const RenderOptions& options) {
@@ -166,6 +224,13 @@ RenderContext showing_indices() {
 
 // The drawing that a node passing its context on adds around its child's result.
 RenderedExpr draw_sign(ir::UnaryOperator op, RenderedExpr operand, const RenderOptions& options) {
+  if (op == ir::UnaryOperator::Not || op == ir::UnaryOperator::Invert) {
+    // not x and ~mask are both the negation \lnot.
+    operand.latex =
+        "\\lnot " + (operand.precedence < precedence_unary ? wrap(operand.latex) : operand.latex);
+    operand.precedence = precedence_unary;
+    return operand;
+  }
   std::string latex = op == ir::UnaryOperator::Plus ? "+" : "-";
   // -(k*x) is -kx in the textbook style: a sign before a product or a power reads the same.
   const bool wrapped =
@@ -224,9 +289,38 @@ std::optional<std::string_view> module_constant(const ir::Attribute& attribute) 
   return std::nullopt;
 }
 
+// In the extended language an attribute of an object that is no module keeps its object:
+// C.T is C^{\top}, x.real is \operatorname{Re}\left(x\right), p.mass is p.\operatorname{mass}.
+RenderedExpr draw_object_attribute(const ir::Attribute& attribute, RenderedExpr value) {
+  if (attribute.attr == "real" || attribute.attr == "imag") {
+    value.latex = (attribute.attr == "real" ? "\\operatorname{Re}" : "\\operatorname{Im}") +
+                  wrap(value.latex);
+    value.precedence = precedence_atom;
+    return value;
+  }
+  if (value.precedence < precedence_atom) {
+    value.latex = wrap(value.latex);
+  }
+  if (attribute.attr == "T") {
+    if (value.latex.find('^') != std::string::npos) {
+      value.latex = "{" + value.latex + "}";
+    }
+    value.latex += "^{\\top}";
+    value.precedence = precedence_power;
+    return value;
+  }
+  value.latex += '.';
+  value.latex += operator_name(attribute.attr);
+  value.precedence = precedence_atom;
+  return value;
+}
+
 // An attribute is drawn by its own name; the free indices of its value stay with it.
 RenderedExpr draw_attribute(const ir::Attribute& attribute, RenderedExpr value,
                             const RenderOptions& options) {
+  if (options.syntax == Syntax::Extended && !is_module_path(*attribute.value, options)) {
+    return draw_object_attribute(attribute, std::move(value));
+  }
   const std::optional<std::string_view> constant =
       options.style == Style::Textbook ? module_constant(attribute) : std::nullopt;
   value.latex = constant ? std::string(*constant) : operator_name(attribute.attr);
@@ -291,6 +385,24 @@ class Renderer {
   std::string expand_template(std::string_view pattern, const std::vector<RenderedExpr>& args,
                               Diagnostics& diagnostics);
 
+  // The extended language.
+  bool extended() const { return options_.syntax == Syntax::Extended; }
+  RenderedExpr render_number(const ir::Number& number) const;
+  RenderedExpr render_logic(const ir::BinOp& bin);
+  RenderedExpr render_floor_division(const ir::BinOp& bin);
+  RenderedExpr render_compare(const ir::Compare& compare);
+  RenderedExpr render_conditional(const ir::Conditional& conditional);
+  RenderedExpr render_container(const ir::Container& container);
+  RenderedExpr render_comprehension(const ir::Comprehension& comprehension);
+  RenderedExpr render_big_operator(std::string_view command, const ir::Comprehension& generator);
+  RenderedExpr render_slice(const ir::Slice& slice);
+  RenderedExpr render_keyword(const ir::Keyword& keyword);
+  std::optional<RenderedExpr> render_extended_call(const ir::Call& call);
+  void render_clause(const ir::ForClause& clause, bool bounds, std::string& lower,
+                     std::string& upper, Diagnostics& diagnostics);
+  void append_rendered(std::string& out, const Expr& expr, Diagnostics& diagnostics,
+                       bool wrapped_below = false, std::uint8_t below = 0);
+
   const metadata::MetadataIndex& index_;
   const RenderOptions& options_;
   ByteRange range_;
@@ -308,11 +420,7 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
   return std::visit(
       Overloaded{
           [&](const ir::Name& name) { return render_name(name.id, index_, options_, context); },
-          [&](const ir::Number& number) {
-            RenderedExpr result;
-            result.latex = escape_underscores(number.text);
-            return result;
-          },
+          [&](const ir::Number& number) { return render_number(number); },
           [&](const ir::Str& str) {
             RenderedExpr result;
             result.latex = "\\text{" + latex_escape(str.value) + "}";
@@ -332,6 +440,17 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
               return render_product(expr);
             case Operator::Pow:
               return render_power(bin);
+            case Operator::FloorDiv:
+              return render_floor_division(bin);
+            case Operator::Mod:
+            case Operator::BitAnd:
+            case Operator::BitOr:
+            case Operator::BitXor:
+            case Operator::LShift:
+            case Operator::RShift:
+            case Operator::And:
+            case Operator::Or:
+              return render_logic(bin);
             }
             return RenderedExpr{};
           },
@@ -349,6 +468,14 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
                 warning(codes::unsupported, "unsupported expression: " + unsupported.raw));
             return result;
           },
+          [&](const ir::Keyword& keyword) { return render_keyword(keyword); },
+          [&](const ir::Compare& compare) { return render_compare(compare); },
+          [&](const ir::Conditional& conditional) { return render_conditional(conditional); },
+          [&](const ir::Container& container) { return render_container(container); },
+          [&](const ir::Comprehension& comprehension) {
+            return render_comprehension(comprehension);
+          },
+          [&](const ir::Slice& slice) { return render_slice(slice); },
       },
       expr.node);
 }
@@ -645,6 +772,11 @@ RenderedExpr Renderer::render_equal(const Expr& top, const RenderContext& contex
   return result;
 }
 RenderedExpr Renderer::render_call(const ir::Call& call) {
+  if (extended()) {
+    if (std::optional<RenderedExpr> drawn = render_extended_call(call)) {
+      return std::move(*drawn);
+    }
+  }
   const std::optional<std::string> qualified = ir::qualified_name(*call.func);
   // A method on a call result, a subscript or a parenthesised value (x.astype(...)) is
   // named by its attribute; "call" stands only where there is no name at all (f(x)(y)).
@@ -801,7 +933,12 @@ void Renderer::render_subscripts(const std::vector<const ir::Subscript*>& run,
         drawn.push_back(draw_index(number->text, index_));
       } else {
         RenderedExpr rendered = render(*item, {});
-        drawn.push_back(draw_index(rendered.latex, index_));
+        if (extended()) {
+          // Already LaTeX: i + n_{x} and 1:n_{x} stay as drawn.
+          drawn.push_back({rendered.latex, rendered.latex});
+        } else {
+          drawn.push_back(draw_index(rendered.latex, index_));
+        }
         append_all(result.diagnostics, std::move(rendered.diagnostics));
       }
     }
@@ -816,6 +953,329 @@ void Renderer::render_subscripts(const std::vector<const ir::Subscript*>& run,
     result.indices.reset();
   }
   result.precedence = precedence_atom;
+}
+
+// The extended language.
+
+RenderedExpr Renderer::render_number(const ir::Number& number) const {
+  RenderedExpr result;
+  if (!extended()) {
+    result.latex = escape_underscores(number.text);
+    return result;
+  }
+  DrawnNumber drawn = draw_number(number.text, options_.style);
+  result.latex = std::move(drawn.latex);
+  if (drawn.scientific) {
+    // 2 \times 10^{6} is a product, 10^{-3} a power.
+    result.precedence = result.latex.starts_with("10^") ? precedence_power : precedence_product;
+  }
+  return result;
+}
+
+// Renders `expr` into `out`, bracketed when its precedence is below `below` (when
+// `wrapped_below`); its diagnostics go to `diagnostics`.
+void Renderer::append_rendered(std::string& out, const Expr& expr, Diagnostics& diagnostics,
+                               bool wrapped_below, std::uint8_t below) {
+  RenderedExpr rendered = render(expr, {});
+  if (wrapped_below && rendered.precedence < below) {
+    out += wrap(rendered.latex);
+  } else {
+    out += rendered.latex;
+  }
+  append_all(diagnostics, std::move(rendered.diagnostics));
+}
+
+// `%`, the bitwise operators and `and`/`or`: an operand of the same precedence is
+// bracketed when it binds more loosely (a right operand: or as loosely).
+RenderedExpr Renderer::render_logic(const ir::BinOp& bin) {
+  const int rank = operator_rank(bin.op);
+  const std::uint8_t tightest = bin.op == Operator::Mod ? precedence_product : precedence_logic;
+  RenderedExpr result;
+  const auto operand = [&](const Expr& side, bool right) {
+    RenderedExpr drawn = render(side, {});
+    const int side_rank = logic_rank(side);
+    const bool bracketed =
+        drawn.precedence < tightest ||
+        (drawn.precedence == precedence_logic && (right ? side_rank <= rank : side_rank < rank));
+    result.latex += bracketed ? wrap(drawn.latex) : drawn.latex;
+    append_all(result.diagnostics, std::move(drawn.diagnostics));
+  };
+  operand(*bin.left, false);
+  result.latex += operator_sign(bin.op);
+  operand(*bin.right, true);
+  result.precedence = precedence_logic;
+  return result;
+}
+
+// a // b is the floor of the fraction.
+RenderedExpr Renderer::render_floor_division(const ir::BinOp& bin) {
+  RenderedExpr result;
+  result.latex = "\\left\\lfloor \\frac{";
+  append_rendered(result.latex, *bin.left, result.diagnostics);
+  result.latex += "}{";
+  append_rendered(result.latex, *bin.right, result.diagnostics);
+  result.latex += "} \\right\\rfloor";
+  return result;
+}
+
+RenderedExpr Renderer::render_compare(const ir::Compare& compare) {
+  RenderedExpr result;
+  append_rendered(result.latex, *compare.left, result.diagnostics, true, precedence_sum);
+  for (std::size_t i = 0; i < compare.ops.size() && !over_limit(result.latex.size()); ++i) {
+    result.latex += ' ';
+    result.latex += comparison_sign(compare.ops[i]);
+    result.latex += ' ';
+    append_rendered(result.latex, *compare.comparators[i], result.diagnostics, true,
+                    precedence_sum);
+  }
+  result.precedence = precedence_logic;
+  return result;
+}
+
+// a if c else b if d else e: one cases environment, its rows in order.
+RenderedExpr Renderer::render_conditional(const ir::Conditional& conditional) {
+  RenderedExpr result;
+  result.latex = "\\begin{cases} ";
+  const ir::Conditional* row = &conditional;
+  while (row != nullptr && !over_limit(result.latex.size())) {
+    append_rendered(result.latex, *row->body, result.diagnostics);
+    result.latex += " & \\text{if } ";
+    append_rendered(result.latex, *row->test, result.diagnostics);
+    result.latex += " \\\\ ";
+    const auto* next = std::get_if<ir::Conditional>(&row->orelse->node);
+    if (next == nullptr) {
+      append_rendered(result.latex, *row->orelse, result.diagnostics);
+      result.latex += " & \\text{otherwise}";
+    }
+    row = next;
+  }
+  result.latex += " \\end{cases}";
+  result.precedence = precedence_logic;
+  return result;
+}
+
+RenderedExpr Renderer::render_container(const ir::Container& container) {
+  RenderedExpr result;
+  const bool dict = container.kind == ir::ContainerKind::Dict;
+  const bool braces = dict || container.kind == ir::ContainerKind::Set;
+  result.latex = container.kind == ir::ContainerKind::List ? "\\left["
+                 : braces                                  ? "\\left\\{"
+                                                           : "\\left(";
+  for (std::size_t i = 0; i < container.items.size() && !over_limit(result.latex.size()); ++i) {
+    if (i > 0) {
+      result.latex += dict && i % 2 == 1 ? ": " : ", ";
+    }
+    append_rendered(result.latex, *container.items[i], result.diagnostics);
+  }
+  result.latex += container.kind == ir::ContainerKind::List ? "\\right]"
+                  : braces                                  ? "\\right\\}"
+                                                            : "\\right)";
+  return result;
+}
+
+const std::string* number_text(const Expr& expr) {
+  const auto* number = std::get_if<ir::Number>(&expr.node);
+  return number != nullptr ? &number->text : nullptr;
+}
+
+// The bounds of one "for" clause. Over range(stop) or range(start, stop) with `bounds`,
+// `lower` is "i=start" and `upper` the last value; otherwise `lower` is "x \in iter" and
+// `upper` stays empty. Conditions follow in `lower`, each on a row of its own.
+void Renderer::render_clause(const ir::ForClause& clause, bool bounds, std::string& lower,
+                             std::string& upper, Diagnostics& diagnostics) {
+  const auto* call = std::get_if<ir::Call>(&clause.iter->node);
+  const std::optional<std::string> function =
+      call != nullptr ? ir::qualified_name(*call->func) : std::nullopt;
+  const bool range = function && *function == "range" && !call->args.empty() &&
+                     call->args.size() <= 2 &&
+                     std::none_of(call->args.begin(), call->args.end(), [](const ir::ExprPtr& a) {
+                       return std::holds_alternative<ir::Keyword>(a->node);
+                     });
+  std::string head;
+  append_rendered(head, *clause.target, diagnostics);
+  if (range) {
+    const ir::Expr& stop = *call->args.back();
+    head += bounds ? "=" : " = ";
+    if (call->args.size() == 2) {
+      append_rendered(head, *call->args.front(), diagnostics);
+    } else {
+      head += '0';
+    }
+    // The last value: stop - 1, with 10 - 1 written 9 and n + 1 - 1 written n.
+    std::string last;
+    const auto* number = std::get_if<ir::Number>(&stop.node);
+    const auto* sum = std::get_if<ir::BinOp>(&stop.node);
+    const auto* one = sum != nullptr && sum->op == Operator::Add
+                          ? std::get_if<ir::Number>(&sum->right->node)
+                          : nullptr;
+    // n - 1 less one is n - 2.
+    const std::optional<std::string> larger =
+        sum != nullptr && sum->op == Operator::Sub && number_text(*sum->right)
+            ? increment(*number_text(*sum->right))
+            : std::nullopt;
+    if (const std::optional<std::string> less =
+            number != nullptr ? decrement(number->text) : std::nullopt) {
+      last = *less;
+    } else if (one != nullptr && one->text == "1") {
+      append_rendered(last, *sum->left, diagnostics);
+    } else if (larger) {
+      append_rendered(last, *sum->left, diagnostics);
+      last += " - " + *larger;
+    } else {
+      append_rendered(last, stop, diagnostics, true, precedence_sum);
+      last += " - 1";
+    }
+    if (bounds) {
+      upper = std::move(last);
+    } else {
+      head += ", \\ldots, " + last;
+    }
+  } else {
+    head += " \\in ";
+    append_rendered(head, *clause.iter, diagnostics, true, precedence_sum);
+  }
+  if (clause.conditions.empty()) {
+    lower = std::move(head);
+    return;
+  }
+  lower = bounds ? "\\substack{" + head : head;
+  for (const ir::ExprPtr& condition : clause.conditions) {
+    lower += bounds ? " \\\\ " : ", ";
+    append_rendered(lower, *condition, diagnostics);
+  }
+  if (bounds) {
+    lower += '}';
+  }
+}
+
+// Other comprehensions in set-builder form: \left\{x^{2} \mid x \in xs\right\}; a list
+// comprehension in square brackets.
+RenderedExpr Renderer::render_comprehension(const ir::Comprehension& comprehension) {
+  RenderedExpr result;
+  const bool list = comprehension.kind == ir::ContainerKind::List;
+  result.latex = list ? "\\left[" : "\\left\\{";
+  append_rendered(result.latex, *comprehension.element, result.diagnostics);
+  if (comprehension.value != nullptr) {
+    result.latex += ": ";
+    append_rendered(result.latex, *comprehension.value, result.diagnostics);
+  }
+  result.latex += " \\mid ";
+  std::string lower;
+  std::string upper;
+  for (std::size_t i = 0; i < comprehension.clauses.size(); ++i) {
+    render_clause(comprehension.clauses[i], false, lower, upper, result.diagnostics);
+    result.latex += i > 0 ? ", " + lower : lower;
+  }
+  result.latex += list ? "\\right]" : "\\right\\}";
+  return result;
+}
+
+// sum(f(i) for i in range(a, n)) is \sum_{i=a}^{n - 1} f\left(i\right); every clause adds
+// its own operator.
+RenderedExpr Renderer::render_big_operator(std::string_view command,
+                                           const ir::Comprehension& generator) {
+  RenderedExpr result;
+  for (const ir::ForClause& clause : generator.clauses) {
+    std::string lower;
+    std::string upper;
+    render_clause(clause, true, lower, upper, result.diagnostics);
+    result.latex += command;
+    result.latex += "_{" + lower + "}";
+    if (!upper.empty()) {
+      result.latex += "^{" + upper + "}";
+    }
+    result.latex += ' ';
+  }
+  append_rendered(result.latex, *generator.element, result.diagnostics, true,
+                  precedence_big_operator);
+  result.precedence = precedence_big_operator;
+  return result;
+}
+
+RenderedExpr Renderer::render_slice(const ir::Slice& slice) {
+  RenderedExpr result;
+  const auto part = [&](const ir::ExprPtr& bound) {
+    if (bound != nullptr) {
+      append_rendered(result.latex, *bound, result.diagnostics);
+    }
+  };
+  part(slice.lower);
+  result.latex += ':';
+  part(slice.upper);
+  if (slice.step != nullptr) {
+    result.latex += ':';
+    part(slice.step);
+  }
+  return result;
+}
+
+RenderedExpr Renderer::render_keyword(const ir::Keyword& keyword) {
+  RenderedExpr result;
+  result.latex = "\\mathrm{" + latex_escape(keyword.name) + "}=";
+  append_rendered(result.latex, *keyword.value, result.diagnostics);
+  result.precedence = precedence_equal;
+  return result;
+}
+
+// The calls the extended language draws its own way: sum and prod over a generator, a
+// method of an object that is no module (x.sum() is \operatorname{sum}\left(x\right)), and
+// a call with keyword arguments, which no template can place. Nothing for any other call.
+std::optional<RenderedExpr> Renderer::render_extended_call(const ir::Call& call) {
+  const std::optional<std::string> qualified = ir::qualified_name(*call.func);
+  if (qualified && call.args.size() == 1) {
+    const auto* generator = std::get_if<ir::Comprehension>(&call.args.front()->node);
+    if (generator != nullptr && (generator->kind == ir::ContainerKind::Tuple ||
+                                 generator->kind == ir::ContainerKind::List)) {
+      constexpr std::array<std::string_view, 5> sums = {"sum", "fsum", "math.fsum", "np.sum",
+                                                        "numpy.sum"};
+      constexpr std::array<std::string_view, 4> products = {"prod", "math.prod", "np.prod",
+                                                            "numpy.prod"};
+      if (std::find(sums.begin(), sums.end(), *qualified) != sums.end()) {
+        return render_big_operator("\\sum", *generator);
+      }
+      if (std::find(products.begin(), products.end(), *qualified) != products.end()) {
+        return render_big_operator("\\prod", *generator);
+      }
+    }
+  }
+  const auto* method = std::get_if<ir::Attribute>(&call.func->node);
+  const bool on_object = method != nullptr && !is_module_path(*method->value, options_);
+  const bool keywords = std::any_of(call.args.begin(), call.args.end(), [](const ir::ExprPtr& a) {
+    return std::holds_alternative<ir::Keyword>(a->node);
+  });
+  const metadata::FunctionMetadata* entry = qualified ? index_.function(*qualified) : nullptr;
+  // A method declared by its whole path (solver.step) is drawn by its template.
+  if ((!on_object && !keywords) || (entry != nullptr && entry->latex_template && !keywords)) {
+    return std::nullopt;
+  }
+  std::string_view name = "call";
+  if (method != nullptr) {
+    name = method->attr;
+  } else if (qualified) {
+    name = *qualified;
+    name.remove_prefix(name.rfind('.') == std::string_view::npos ? 0 : name.rfind('.') + 1);
+  }
+  RenderedExpr result;
+  result.latex = render_function_name(name, options_) + "\\left(";
+  bool first = true;
+  const auto argument = [&](const Expr& arg) {
+    if (!first) {
+      result.latex += ", ";
+    }
+    first = false;
+    append_rendered(result.latex, arg, result.diagnostics);
+  };
+  if (on_object) {
+    argument(*method->value);
+  }
+  for (const ir::ExprPtr& arg : call.args) {
+    if (over_limit(result.latex.size())) {
+      break;
+    }
+    argument(*arg);
+  }
+  result.latex += "\\right)";
+  return result;
 }
 
 }  // namespace
@@ -850,7 +1310,7 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
             RenderedExpr drawn = renderer.render(*assign.target, context);
             RenderedStatement both;
             both.latex = std::move(drawn.latex);
-            both.latex += " = ";
+            both.latex += assign.update ? " \\leftarrow " : " = ";
             both.latex += value.latex;
             both.diagnostics = std::move(value.diagnostics);
             append_all(both.diagnostics, std::move(drawn.diagnostics));

@@ -1,6 +1,7 @@
 // Rendering throughput: 100,000 everyday math statements, and single statements of
 // 100,000 terms (sums, products, fractions, @ chains), lowered and rendered; the last
-// argument picks the drawing style (0 plain, 1 textbook with "cdot").
+// argument picks the drawing style (0 plain, 1 textbook with "cdot"); the same for the
+// extended language.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -100,6 +101,68 @@ void BM_LongStatement(benchmark::State& state) {
                  (state.range(1) == 1 ? ", textbook" : ""));
 }
 BENCHMARK(BM_LongStatement)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The extended language: 100,000 everyday statements of numerical scripts, lowered and
+// rendered, and single statements of term_count items of its own kinds (a tuple, a chain of
+// comparisons, a list, a sum over a generator whose body is a long sum).
+const std::array<std::string_view, 8> everyday_extended = {
+    "x_0, v_0 = 0.01, 0.0",  "a = np.zeros(n, dtype=int)",
+    "k_B = 1.380649e-23",    "mask = (x > a) & (x < b)",
+    "y = a if c > 0 else b", "E = sum(0.5 * m * v[i]**2 for i in range(n))",
+    "u = a[i + 1:n:2]",      "x += dt * v",
+};
+
+void BM_LowerAndRenderExtended(benchmark::State& state) {
+  const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
+  RenderOptions options = style_options(state.range(0));
+  options.syntax = Syntax::Extended;
+  for (auto _ : state) {
+    for (std::int64_t i = 0; i < statement_count; ++i) {
+      const std::string_view text =
+          everyday_extended[static_cast<std::size_t>(i) % everyday_extended.size()];
+      const ir::LoweredStatement lowered =
+          ir::lower_statement(text, 0, text.size(), Syntax::Extended);
+      benchmark::DoNotOptimize(render_statement(lowered.statement, text, index, options, 0, 0));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * statement_count);
+}
+BENCHMARK(BM_LowerAndRenderExtended)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+void BM_LongExtendedStatement(benchmark::State& state) {
+  struct Shape {
+    std::string_view open;
+    std::string_view join;
+    std::string_view close;
+  };
+  static constexpr std::array<Shape, 4> shapes = {{
+      {"y = ", ", ", ""},
+      {"y = ", " < ", ""},
+      {"y = [", ", ", "]"},
+      {"y = sum(", " + ", " for i in range(n))"},
+  }};
+  const Shape& shape = shapes[static_cast<std::size_t>(state.range(0))];
+  std::string text(shape.open);
+  text += "a_i";
+  for (std::int64_t i = 1; i < term_count; ++i) {
+    text += shape.join;
+    text += "a_i";
+  }
+  text += shape.close;
+  const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size(), Syntax::Extended);
+  const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
+  RenderOptions options = style_options(state.range(1));
+  options.syntax = Syntax::Extended;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(render_statement(lowered.statement, text, index, options, 0, 0));
+  }
+  state.SetItemsProcessed(state.iterations() * term_count);
+  state.SetLabel(std::string(shape.open) + "a_i" + std::string(shape.join) + "..." +
+                 std::string(shape.close) + (state.range(1) == 1 ? ", textbook" : ""));
+}
+BENCHMARK(BM_LongExtendedStatement)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillane::latex

@@ -280,6 +280,272 @@ TEST(RenderStatement, MetadataWinsInTheTextbookStyle) {
   }
 }
 
+// The extended language: lowered and rendered with `syntax` set to extended; neither the
+// lowering nor the renderer may report anything.
+Rendered render_extended(std::string_view text, const MetadataIndex& index,
+                         RenderOptions options = {}) {
+  options.syntax = Syntax::Extended;
+  const ir::LoweredStatement lowered =
+      ir::lower_statement(text, span_start, span_end, Syntax::Extended);
+  for (const Diagnostic& diagnostic : lowered.diagnostics) {
+    ADD_FAILURE() << "lowering: " << diagnostic.message;
+  }
+  RenderedStatement statement =
+      render_statement(lowered.statement, text, index, options, span_start, span_end);
+  Rendered result{std::move(statement.latex), {}};
+  for (const Diagnostic& diagnostic : statement.diagnostics) {
+    result.messages.push_back(diagnostic.code + ": " + diagnostic.message);
+  }
+  return result;
+}
+
+// Each row: the extended drawing, then today's drawing of the same source in the core
+// language, which must not change.
+struct LanguageRow {
+  std::string_view source;
+  std::string_view extended;
+  std::string_view core;
+};
+
+// Each row: the extended language in the textbook style, then in the plain style.
+void expect_styles_of(const std::vector<StyleCase>& cases, const MetadataIndex& index) {
+  const RenderOptions textbook = textbook_options();
+  for (const StyleCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(render_extended(c.source, index, textbook).latex, c.textbook);
+    EXPECT_EQ(render_extended(c.source, index).latex, c.plain);
+  }
+}
+
+TEST(RenderStatement, ExtendedLanguageAndTheCoreDrawingBeside) {
+  const MetadataIndex index = MetadataIndex::with_builtins();
+  const std::vector<LanguageRow> rows = {
+      // Tuples and unpacking.
+      {"x_0, v_0 = 0.01, 0.0", R"x(\left(x_{0}, v_{0}\right) = \left(0.01, 0.0\right))x",
+       R"x(\text{x\_0, v\_0} = \text{0.01, 0.0})x"},
+      {"fig, ax = plt.subplots()",
+       R"x(\left(\operatorname{fig}, \operatorname{ax}\right) = \operatorname{subplots}\left(\right))x",
+       R"x(\text{fig, ax} = \operatorname{subplots}\left(\right))x"},
+      {"x, y = y, x", R"x(\left(x, y\right) \leftarrow \left(y, x\right))x",
+       R"x(\text{x, y} = \text{y, x})x"},
+      {"t = (a,)", R"x(t = \left(a\right))x", R"x(t = \text{(a,)})x"},
+      {"e = ()", R"x(e = \left(\right))x", R"x(e = \text{()})x"},
+      // Keyword arguments: never dropped, a templated call drawn plain.
+      {"a = np.zeros(n, dtype=int)",
+       R"x(a = \operatorname{zeros}\left(n, \mathrm{dtype}=\operatorname{int}\right))x",
+       R"x(a = \text{np.zeros(n, dtype=int)})x"},
+      {"y = np.sqrt(x, out=buf)",
+       R"x(y = \operatorname{sqrt}\left(x, \mathrm{out}=\operatorname{buf}\right))x",
+       R"x(y = \text{np.sqrt(x, out=buf)})x"},
+      {"y = f(a, b, axis=0)", R"x(y = \operatorname{f}\left(a, b, \mathrm{axis}=0\right))x",
+       R"x(y = \text{f(a, b, axis=0)})x"},
+      // Numbers as written.
+      {"k1 = 2e6", R"x(k1 = 2 \times 10^{6})x", R"x(k1 = \text{2e6})x"},
+      {"k2 = 4.25e-6", R"x(k2 = 4.25 \times 10^{-6})x", R"x(k2 = \text{4.25e-6})x"},
+      {"k3 = 1e-3", "k3 = 10^{-3}", R"x(k3 = \text{1e-3})x"},
+      {"k4 = 6.674E+11", R"x(k4 = 6.674 \times 10^{11})x", R"x(k4 = \text{6.674E+11})x"},
+      {"N = 1_000_000", R"x(N = 1\,000\,000)x", R"x(N = \text{1\_000\_000})x"},
+      {"w = 2j", "w = 2i", R"x(w = \text{2j})x"},
+      {"z = 1.5e3j", R"x(z = 1.5 \times 10^{3}i)x", R"x(z = \text{1.5e3j})x"},
+      {"h = 0xFF", R"x(h = \mathtt{0xFF})x", R"x(h = \text{0xFF})x"},
+      {"o = 0o17", R"x(o = \mathtt{0o17})x", R"x(o = \text{0o17})x"},
+      {"f = .5", "f = .5", R"x(f = \text{.5})x"},
+      // Comparisons, chains, membership, logic and masks.
+      {"m = 1 < x <= 5", R"x(m = 1 < x \le 5)x", R"x(m = \text{1 < x <= 5})x"},
+      {"m = x != 0", R"x(m = x \ne 0)x", R"x(m = \text{x != 0})x"},
+      {"m = a >= b", R"x(m = a \ge b)x", R"x(m = \text{a >= b})x"},
+      {"m = x in s", R"x(m = x \in s)x", R"x(m = \text{x in s})x"},
+      {"m = x not in s", R"x(m = x \notin s)x", R"x(m = \text{x not in s})x"},
+      {"q = a and b or not c", R"x(q = a \land b \lor \lnot c)x",
+       R"x(q = \text{a and b or not c})x"},
+      {"q = (a or b) and c", R"x(q = \left(a \lor b\right) \land c)x",
+       R"x(q = \text{(a or b) and c})x"},
+      {"mask = (x > a) & (x < b)",
+       R"x(\operatorname{mask} = \left(x > a\right) \land \left(x < b\right))x",
+       R"x(\operatorname{mask} = \text{(x > a) \& (x < b)})x"},
+      {"mask = (x < a) | (x > b)",
+       R"x(\operatorname{mask} = \left(x < a\right) \lor \left(x > b\right))x",
+       R"x(\operatorname{mask} = \text{(x < a) | (x > b)})x"},
+      {"mask = ~valid", R"x(\operatorname{mask} = \lnot \operatorname{valid})x",
+       R"x(\operatorname{mask} = \text{\textasciitilde{}valid})x"},
+      // Conditional expressions.
+      {"y = a if c else b",
+       R"x(y = \begin{cases} a & \text{if } c \\ b & \text{otherwise} \end{cases})x",
+       R"x(y = \text{a if c else b})x"},
+      {"z = a if c > 0 else b if d else e",
+       R"x(z = \begin{cases} a & \text{if } c > 0 \\ b & \text{if } d \\ e & \text{otherwise} \end{cases})x",
+       R"x(z = \text{a if c > 0 else b if d else e})x"},
+      // Containers and comprehensions; sum and prod over generators.
+      {"b = [1, 2, 3]", R"x(b = \left[1, 2, 3\right])x", R"x(b = \text{[1, 2, 3]})x"},
+      {"s = {a, b}", R"x(s = \left\{a, b\right\})x", R"x(s = \text{\{a, b\}})x"},
+      {R"x(d = {"a": 1, "b": 2})x", R"x(d = \left\{\text{a}: 1, \text{b}: 2\right\})x",
+       R"x(d = \text{\{"a": 1, "b": 2\}})x"},
+      {"e = {}", R"x(e = \left\{\right\})x", R"x(e = \text{\{\}})x"},
+      {"s = sum(x**2 for x in xs)", R"x(s = \sum_{x \in \operatorname{xs}} x^{2})x",
+       R"x(s = \text{sum(x**2 for x in xs)})x"},
+      {"t = sum(f(i) for i in range(a, n))",
+       R"x(t = \sum_{i=a}^{n - 1} \operatorname{f}\left(i\right))x",
+       R"x(t = \text{sum(f(i) for i in range(a, n))})x"},
+      {"t = sum(w[i] * x[i] for i in range(n))", R"x(t = \sum_{i=0}^{n - 1} w_{i}x_{i})x",
+       R"x(t = \text{sum(w[i] * x[i] for i in range(n))})x"},
+      {"t = sum(1 / k**2 for k in range(1, 11))", R"x(t = \sum_{k=1}^{10} \frac{1}{k^{2}})x",
+       R"x(t = \text{sum(1 / k**2 for k in range(1, 11))})x"},
+      {"p = math.prod(1 + r for r in rates)",
+       R"x(p = \prod_{r \in \operatorname{rates}} \left(1 + r\right))x",
+       R"x(p = \text{math.prod(1 + r for r in rates)})x"},
+      {"p = np.prod([a[i] for i in range(n + 1)])", R"x(p = \prod_{i=0}^{n} a_{i})x",
+       R"x(p = \text{np.prod([a[i] for i in range(n + 1)])})x"},
+      {"s = sum(x for x in xs if x > 0)",
+       R"x(s = \sum_{\substack{x \in \operatorname{xs} \\ x > 0}} x)x",
+       R"x(s = \text{sum(x for x in xs if x > 0)})x"},
+      {"sq = [x**2 for x in xs]",
+       R"x(\operatorname{sq} = \left[x^{2} \mid x \in \operatorname{xs}\right])x",
+       R"x(\operatorname{sq} = \text{[x**2 for x in xs]})x"},
+      {"sq = {k: v**2 for k, v in pairs if v}",
+       R"x(\operatorname{sq} = \left\{k: v^{2} \mid \left(k, v\right) \in \operatorname{pairs}, v\right\})x",
+       R"x(\operatorname{sq} = \text{\{k: v**2 for k, v in pairs if v\}})x"},
+      {"g = max(abs(x) for x in xs)",
+       R"x(g = \operatorname{max}\left(\left\{\left|x\right| \mid x \in \operatorname{xs}\right\}\right))x",
+       R"x(g = \text{max(abs(x) for x in xs)})x"},
+      {"E = sum(k * (x[i + 1] - x[i])**2 for i in range(n_x - 1))",
+       R"x(E = \sum_{i=0}^{n_{x} - 2} k\left(x_{i + 1} - x_{i}\right)^{2})x",
+       R"x(E = \text{sum(k * (x[i + 1] - x[i])**2 for i in range(n\_x - 1))})x"},
+      // Floor division, modulo, shifts, exclusive or.
+      {"f = a // b", R"x(f = \left\lfloor \frac{a}{b} \right\rfloor)x", R"x(f = \text{a // b})x"},
+      {"f = (a + b) // 2", R"x(f = \left\lfloor \frac{\left(a + b\right)}{2} \right\rfloor)x",
+       R"x(f = \text{(a + b) // 2})x"},
+      {"r = a % b", R"x(r = a \bmod b)x", R"x(r = \text{a \% b})x"},
+      {"r = (i + 1) % n", R"x(r = \left(i + 1\right) \bmod n)x", R"x(r = \text{(i + 1) \% n})x"},
+      {"sh = 1 << n", R"x(\operatorname{sh} = 1 \ll n)x", R"x(\operatorname{sh} = \text{1 << n})x"},
+      {"sh = flags >> 2", R"x(\operatorname{sh} = \operatorname{flags} \gg 2)x",
+       R"x(\operatorname{sh} = \text{flags >> 2})x"},
+      {"x = a ^ b", R"x(x = a \oplus b)x", R"x(x = \text{a \textasciicircum{} b})x"},
+      // Slices with any bounds.
+      {"u = a[i+1:n]", "u = a_{i + 1:n}", R"x(u = \text{a[i+1:n]})x"},
+      {"u = a[:n]", "u = a_{:n}", R"x(u = \text{a[:n]})x"},
+      {"u = a[::2]", "u = a_{::2}", R"x(u = \text{a[::2]})x"},
+      {"u = a[1:-1, 0]", "u = a_{1:-1,0}", R"x(u = \text{a[1:-1, 0]})x"},
+      // An index written as an expression is drawn as LaTeX, its names split as names.
+      {"w = x[1:n_x - 1]", R"x(w = x_{1:n_{x} - 1})x", R"x(w = \text{x[1:n\_x - 1]})x"},
+      {"y = a[i + n_x]", R"x(y = a_{i + n_{x}})x", R"x(y = a_{i + n\_{x}})x"},
+      // Updates: augmented and self-referencing assignments.
+      {"x += dt * v", R"x(x \leftarrow x + \operatorname{dt}v)x",
+       R"x(\text{x +} = \operatorname{dt}v)x"},
+      {"v -= a + b", R"x(v \leftarrow v - \left(a + b\right))x", R"x(\text{v -} = a + b)x"},
+      {"E_tot /= E_tot[0]", R"x(E_{tot} \leftarrow \frac{E_{tot}}{{E_{tot}}_{0}})x",
+       R"x(\text{E\_tot /} = {E_{tot}}_{0})x"},
+      {"n *= 2", R"x(n \leftarrow n \cdot 2)x", R"x(\text{n *} = 2)x"},
+      {"r = r / box", R"x(r \leftarrow \frac{r}{\operatorname{box}})x",
+       R"x(r = \frac{r}{\operatorname{box}})x"},
+      {"i = i + 1", R"x(i \leftarrow i + 1)x", "i = i + 1"},
+      // Attributes keep an object that is no module; methods take it first.
+      {"re = x.real", R"x(\operatorname{re} = \operatorname{Re}\left(x\right))x",
+       R"x(\operatorname{re} = \operatorname{real})x"},
+      {"im = z.imag", R"x(\operatorname{im} = \operatorname{Im}\left(z\right))x",
+       R"x(\operatorname{im} = \operatorname{imag})x"},
+      {"G = C.T @ C", R"x(G = C^{\top}C)x", R"x(G = \operatorname{T}C)x"},
+      {"dz = data_z.T", R"x(\operatorname{dz} = \operatorname{data}_{z}^{\top})x",
+       R"x(\operatorname{dz} = \operatorname{T})x"},
+      {"pp = np.pi", R"x(\operatorname{pp} = \operatorname{pi})x",
+       R"x(\operatorname{pp} = \operatorname{pi})x"},
+      {"m = p.mass * g", R"x(m = p.\operatorname{mass}g)x", R"x(m = \operatorname{mass}g)x"},
+      {"s = x.sum()", R"x(s = \operatorname{sum}\left(x\right))x",
+       R"x(s = \operatorname{sum}\left(\right))x"},
+      {"y = x[0:2].sum()", R"x(y = \operatorname{sum}\left(x_{0:2}\right))x",
+       R"x(y = \operatorname{sum}\left(\right))x"},
+      {"c = np.random.rand(n, 3).astype(np.float64)",
+       R"x(c = \operatorname{astype}\left(\operatorname{rand}\left(n, 3\right), \operatorname{float64}\right))x",
+       R"x(c = \operatorname{astype}\left(\operatorname{float64}\right))x"},
+  };
+  for (const LanguageRow& row : rows) {
+    SCOPED_TRACE(row.source);
+    const Rendered extended = render_extended(row.source, index);
+    EXPECT_EQ(extended.latex, row.extended);
+    EXPECT_EQ(extended.messages, std::vector<std::string>{});
+    EXPECT_EQ(render_source(row.source, index).latex, row.core);
+  }
+}
+
+TEST(RenderStatement, ExtendedFallsBackAsTheCoreLanguageDoes) {
+  // What the extended language cannot read is drawn as the core language draws it, with
+  // a warning: never a silent wrong result.
+  const MetadataIndex index = MetadataIndex::with_builtins();
+  const std::vector<std::string_view> sources = {
+      "f = lambda x: x**2", "y = f(*args)",  "y = g(**options)", "s = f\"{x:.2f}\"",
+      "y = (n := 10)",      "y = x is None", "y = yield x",      "y = await task",
+      "y = a if c",         "y = [x for x]", "y = a[1:2:3:4]",   "y = {a: 1, b}",
+  };
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    const ir::LoweredStatement lowered =
+        ir::lower_statement(source, span_start, span_end, Syntax::Extended);
+    ASSERT_EQ(lowered.diagnostics.size(), 1U);
+    EXPECT_EQ(lowered.diagnostics.front().code, codes::unsupported);
+    RenderOptions options;
+    options.syntax = Syntax::Extended;
+    const RenderedStatement extended =
+        render_statement(lowered.statement, source, index, options, span_start, span_end);
+    EXPECT_EQ(extended.latex, render_source(source, index).latex);
+    ASSERT_EQ(extended.diagnostics.size(), 1U);
+    EXPECT_TRUE(extended.diagnostics.front().message.starts_with("unsupported expression: "));
+  }
+}
+
+TEST(RenderStatement, ExtendedInTheTextbookStyle) {
+  // Each row: extended and textbook, then extended and plain.
+  expect_styles_of(
+      {
+          {"y = -1e-3", "y = -10^{-3}", "y = -10^{-3}"},
+          {"F = 2e6 * t", "F = 2 \\times 10^{6}t", "F = 2 \\times 10^{6}t"},
+          {"w = 3 + 2j", "w = 3 + 2\\mathrm{i}", "w = 3 + 2i"},
+          {"s = sum(x**2 for x in xs)", "s = \\sum_{x \\in \\mathit{xs}} x^{2}",
+           "s = \\sum_{x \\in \\operatorname{xs}} x^{2}"},
+          {"t = sum(f(i) for i in range(a, n + 1))", "t = \\sum_{i=a}^{n} f\\left(i\\right)",
+           "t = \\sum_{i=a}^{n} \\operatorname{f}\\left(i\\right)"},
+          {"m = (x > a) & (x < b)", "m = \\left(x > a\\right) \\land \\left(x < b\\right)",
+           "m = \\left(x > a\\right) \\land \\left(x < b\\right)"},
+          {"z = (a + b) % n", "z = \\left(a + b\\right) \\bmod n",
+           "z = \\left(a + b\\right) \\bmod n"},
+          {"q = (a + b) // 2", "q = \\left\\lfloor \\frac{a + b}{2} \\right\\rfloor",
+           "q = \\left\\lfloor \\frac{\\left(a + b\\right)}{2} \\right\\rfloor"},
+          {"q = -x // 2", "q = \\left\\lfloor \\frac{-x}{2} \\right\\rfloor",
+           "q = \\left\\lfloor \\frac{-x}{2} \\right\\rfloor"},
+          {"v = np.pi * r**2", "v = \\pi r^{2}", "v = \\operatorname{pi}r^{2}"},
+          {"G = (A + B).T @ C", "G = \\left(A + B\\right)^{\\top}C",
+           "G = \\left(A + B\\right)^{\\top}C"},
+          {"y = (a if c else b) + 1",
+           "y = \\left(\\begin{cases} a & \\text{if } c \\\\ b & \\text{otherwise} "
+           "\\end{cases}\\right) + 1",
+           "y = \\left(\\begin{cases} a & \\text{if } c \\\\ b & \\text{otherwise} "
+           "\\end{cases}\\right) + 1"},
+          {"x += dt * v", "x \\leftarrow x + \\mathit{dt}v",
+           "x \\leftarrow x + \\operatorname{dt}v"},
+      },
+      MetadataIndex::with_builtins());
+}
+
+TEST(RenderStatement, ModulesAreTheNamesTheSourceImports) {
+  MetadataIndex index = MetadataIndex::with_builtins();
+  index.insert(
+      FunctionMetadata{"solver.step", "S\\left({0}\\right)", std::nullopt, std::nullopt, {}});
+  const std::vector<std::string> imports = {"const"};
+  RenderOptions options;
+  options.modules = &imports;
+  // An imported name's attribute is drawn by its own name; any other object stays.
+  EXPECT_EQ(render_extended("E = m * const.c**2", index, options).latex,
+            "E = m\\operatorname{c}^{2}");
+  EXPECT_EQ(render_extended("E = m * light.c**2", index, options).latex,
+            "E = m\\operatorname{light}.\\operatorname{c}^{2}");
+  EXPECT_EQ(render_extended("y = const.f(x)", index, options).latex,
+            "y = \\operatorname{f}\\left(x\\right)");
+  EXPECT_EQ(render_extended("y = model.f(x)", index, options).latex,
+            "y = \\operatorname{f}\\left(\\operatorname{model}, x\\right)");
+  // A method declared by its whole path keeps its template, unless keywords are given.
+  EXPECT_EQ(render_extended("y = solver.step(x)", index, options).latex, "y = S\\left(x\\right)");
+  EXPECT_EQ(render_extended("y = solver.step(x, dt=h)", index, options).latex,
+            "y = \\operatorname{step}\\left(\\operatorname{solver}, x, \\mathrm{dt}=h\\right)");
+}
+
 TEST(RenderStatement, TensorIndicesContractAndTravel) {
   expect_rows(
       {

@@ -61,6 +61,11 @@ constexpr std::array<std::pair<std::string_view, StatementSelection>, 2> stateme
     {"formulas", StatementSelection::Formulas},
 }};
 
+constexpr std::array<std::pair<std::string_view, Syntax>, 2> syntaxes = {{
+    {"core", Syntax::Core},
+    {"extended", Syntax::Extended},
+}};
+
 void set_both_if_boolean(toml::node_view<const toml::node> node, RenderOptions& options) {
   set_if_boolean(node, options.auto_name_subscript);
   set_if_boolean(node, options.auto_name_symbol);
@@ -92,6 +97,7 @@ ProjectConfig read_config(const RenderOptions& defaults, const fs::path& file) {
     set_if_boolean((*render)["auto_name_symbol"], options.auto_name_symbol);
     set_if_known((*render)["style"], styles, options.style);
     set_if_known((*render)["multiplication"], multiplications, options.multiplication);
+    set_if_known((*render)["syntax"], syntaxes, options.syntax);
   }
   DocumentOptions layout;
   if (const toml::table* table = (*document)["document"].as_table()) {

@@ -20,7 +20,8 @@ namespace latex {
 void PrintTo(const RenderOptions& options, std::ostream* out) {
   *out << "{subscript " << options.auto_name_subscript << ", symbol " << options.auto_name_symbol
        << ", style " << static_cast<int>(options.style) << ", multiplication "
-       << static_cast<int>(options.multiplication) << "}";
+       << static_cast<int>(options.multiplication) << ", syntax "
+       << static_cast<int>(options.syntax) << "}";
 }
 
 }  // namespace latex
@@ -206,6 +207,24 @@ TEST_F(ConfigFiles, DocumentTableTakesKnownValuesOnly) {
             (ProjectConfig{all_off, with(true, false, Form::Text, Selection::All)}));
   EXPECT_EQ(load_project_config(all_on, dir_ / "model.py"), all_off);
   EXPECT_EQ(load_project(subscript_off, std::nullopt), (ProjectConfig{subscript_off, {}}));
+}
+
+TEST_F(ConfigFiles, SyntaxTakesKnownValuesOnly) {
+  RenderOptions extended = all_on;
+  extended.syntax = Syntax::Extended;
+  RenderOptions extended_textbook = extended;
+  extended_textbook.style = latex::Style::Textbook;
+  const Case cases[] = {
+      {"[render]\nsyntax = \"extended\"\n", all_on, extended},
+      {"[render]\nsyntax = \"core\"\n", extended, all_on},
+      {"[render]\nsyntax = \"extended\"\nstyle = \"textbook\"\n", all_on, extended_textbook},
+      // An unknown value, another type or a key outside the render table is the default.
+      {"[render]\nsyntax = \"Extended\"\n", all_on, all_on},
+      {"[render]\nsyntax = \"python\"\n", all_on, all_on},
+      {"[render]\nsyntax = true\n", all_on, all_on},
+      {"syntax = \"extended\"\n", all_on, all_on},
+  };
+  expect_cases(cases);
 }
 
 TEST(LoadProjectConfig, FindsTheNearestFileUpward) {

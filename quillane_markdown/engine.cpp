@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "quillane_ast/file.hpp"
+#include "quillane_ast/scanner.hpp"
 #include "quillane_ast/text.hpp"
 #include "quillane_ir/lower.hpp"
 #include "quillane_latex/render.hpp"
@@ -90,8 +91,8 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
     rendered.markdown = image_markdown(*image, environment.path, environment.working_directory);
   } else {
     const auto& math = std::get<ast::MathBlock>(block.kind);
-    ir::LoweredStatement lowered =
-        ir::lower_statement(math.source, block.start_offset, block.end_offset);
+    ir::LoweredStatement lowered = ir::lower_statement(
+        math.source, block.start_offset, block.end_offset, environment.options.syntax);
     latex::RenderOptions options = environment.options;
     options.auto_name_subscript =
         block.options.auto_name_subscript.value_or(environment.options.auto_name_subscript);
@@ -173,7 +174,14 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
 
 RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::string name,
                                       std::string source, std::optional<ByteRange> span) const {
-  ParsedSource parsed = parse_source(std::move(name), std::move(source));
+  ProjectConfig config = load_project(defaults_, path);
+  latex::RenderOptions& options = config.render;
+  ParsedSource parsed = parse_source(std::move(name), std::move(source), options.syntax);
+  std::vector<std::string> modules;
+  if (options.syntax == Syntax::Extended) {
+    modules = ast::module_level_imports(parsed.source);
+    options.modules = &modules;
+  }
   const metadata::MetadataIndex index =
       metadata::load_metadata_for_path(path, parsed.source.text());
   // Read once per call: image targets are resolved from it. When it cannot be read,
@@ -183,8 +191,7 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   if (error) {
     working_directory.clear();
   }
-  ProjectConfig config = load_project(defaults_, path);
-  const BlockEnvironment environment{path ? &*path : nullptr, &index, config.render,
+  const BlockEnvironment environment{path ? &*path : nullptr, &index, options,
                                      std::move(working_directory), config.document};
   if (config.document.comments) {
     parsed.blocks =

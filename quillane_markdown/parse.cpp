@@ -9,7 +9,7 @@
 
 namespace quillane::markdown {
 
-ParsedSource parse_source(std::string name, std::string text) {
+ParsedSource parse_source(std::string name, std::string text, Syntax syntax) {
   ast::SourceFile source(std::move(name), std::move(text));
   Diagnostics diagnostics;
   const std::string rewritten = ast::sanitize_symbol_lookups_for_python_parse(source.text());
@@ -23,7 +23,7 @@ ParsedSource parse_source(std::string name, std::string text) {
                    ByteRange{0, range_end}, Severity::Error});
   }
   std::vector<ast::CommentLine> comments;
-  std::vector<ast::RenderableBlock> blocks = ast::scan_renderable_blocks(source, comments);
+  std::vector<ast::RenderableBlock> blocks = ast::scan_renderable_blocks(source, comments, syntax);
   return ParsedSource{std::move(source), std::move(blocks), std::move(diagnostics),
                       std::move(comments)};
 }

@@ -9,6 +9,7 @@
 #include "quillane_ast/diagnostic.hpp"
 #include "quillane_ast/scanner.hpp"
 #include "quillane_ast/source_file.hpp"
+#include "quillane_ast/syntax.hpp"
 
 namespace quillane::markdown {
 
@@ -21,7 +22,8 @@ struct ParsedSource {
   std::vector<ast::CommentLine> comments = {};
 };
 
-/// Never fails: the blocks are scanned whether or not the syntax check passes.
-ParsedSource parse_source(std::string name, std::string text);
+/// Never fails: the blocks are scanned whether or not the syntax check passes; `syntax`
+/// is the language the scanner reads statements in.
+ParsedSource parse_source(std::string name, std::string text, Syntax syntax = Syntax::Core);
 
 }  // namespace quillane::markdown

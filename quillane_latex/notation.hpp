@@ -1,0 +1,39 @@
+// The extended language's notation that needs no tree: numbers as written, the signs of
+// its operators and comparisons, and which names are modules.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillane_ir/expr.hpp"
+#include "quillane_latex/options.hpp"
+
+namespace quillane::latex {
+
+/// A Python number literal drawn as a careful author writes it: 2e6 is 2 \times 10^{6},
+/// 1e-3 is 10^{-3}, 1_000 is 1\,000, 2j is 2i (2\mathrm{i} in the textbook style), and
+/// 0xff stays as written in \mathtt{}. The flag tells whether a \times or a power was written.
+struct DrawnNumber {
+  std::string latex;
+  bool scientific = false;
+};
+DrawnNumber draw_number(std::string_view text, Style style);
+
+/// The infix sign of an operator the extended language adds (" \bmod ", " \land ", ...).
+std::string_view operator_sign(ir::Operator op);
+
+/// The sign of a comparison: "<", "\le", "\in", ...
+std::string_view comparison_sign(ir::CompareOperator op);
+
+/// `text` less one when it is a plain decimal integer ("10" gives "9"); nothing otherwise.
+std::optional<std::string> decrement(std::string_view text);
+/// `text` plus one when it is a plain decimal integer ("1" gives "2"); nothing otherwise.
+std::optional<std::string> increment(std::string_view text);
+
+/// Whether `name` is a module: bound by a module-level import of the source, or one of the
+/// conventional aliases of numerical code (np, math, scipy, ...).
+bool is_module_name(std::string_view name, const std::vector<std::string>* imports);
+
+}  // namespace quillane::latex
