@@ -10,8 +10,8 @@ packages=(
 )
 if [[ "${1:-}" == "--with-tools" ]]; then
   # clang with libFuzzer (libclang-rt-14-dev) and clang-tidy for the short fuzz run and
-  # the lint of scripts/test.sh.
-  packages+=(hyperfine nodejs npm clang libclang-rt-14-dev clang-tidy)
+  # the lint of scripts/test.sh; Neovim as the language server's client in its test.
+  packages+=(hyperfine nodejs npm clang libclang-rt-14-dev clang-tidy neovim)
 fi
 
 missing=()
