@@ -183,6 +183,16 @@ std::string_view statement_target(std::string_view statement) {
   return trim(target.substr(0, colon));
 }
 
+// A block's or a statement's range ends after its line break; the client's ranges end
+// before it, on the statement's last line.
+std::uint64_t before_line_break(std::string_view text, std::uint64_t start, std::uint64_t end) {
+  end = std::min<std::uint64_t>(end, text.size());
+  while (end > start && (text[end - 1] == '\n' || text[end - 1] == '\r')) {
+    --end;
+  }
+  return end;
+}
+
 // Nests `items` (in source order) under the headings before them.
 std::vector<OutlineItem> nest(std::vector<OutlineItem> items) {
   std::vector<OutlineItem> roots;
@@ -568,8 +578,10 @@ class LanguageServer {
     const std::vector<std::uint64_t> offsets = diagnostic_offsets(document.text, found);
     for (std::size_t i = 0; i < offsets.size(); ++i) {
       const Diagnostic& d = found[i];
-      const std::uint64_t end =
-          is_located_syntax_error(d) ? offsets[i] : std::max(offsets[i], d.range.end);
+      const std::uint64_t end = is_located_syntax_error(d)
+                                    ? offsets[i]
+                                    : before_line_break(document.text.text(), offsets[i],
+                                                        std::max(offsets[i], d.range.end));
       diagnostics.push_back({{"range", range_json(document.text, offsets[i], end)},
                              {"severity", lsp_severity(d.severity)},
                              {"code", d.code},
@@ -632,7 +644,7 @@ class LanguageServer {
         contents +=
             "\n\n" + std::string(severity_name(d.severity)) + "[" + d.code + "]: " + d.message;
       }
-      span = std::pair{start, end};
+      span = std::pair{start, before_line_break(document->text.text(), start, end)};
       break;
     }
     if (const std::optional<std::string> entry = symbol_entry(*document, offset)) {
@@ -724,7 +736,7 @@ class LanguageServer {
                         block.latex,
                         symbol_kind_variable,
                         start,
-                        end,
+                        before_line_break(source.text(), start, end),
                         selection,
                         at == std::string_view::npos ? start : selection + target.size(),
                         {}});
@@ -755,7 +767,7 @@ class LanguageServer {
           title_end = title_start + title.size();
           const Position position = source.position_at(title_start);
           line_start = source.line_starts()[position.line];
-          line_end = source.line_end(position.line);
+          line_end = before_line_break(source.text(), line_start, source.line_end(position.line));
         }
         items.push_back(OutlineItem{level,
                                     std::string(title),
