@@ -14,6 +14,8 @@ if [[ ! -f .cache/katex/node_modules/katex/package.json ]]; then
 fi
 # The KaTeX check fails here, where by itself it skips, if katex cannot be loaded.
 export QUILLANE_KATEX_REQUIRED=1
+# So does the Neovim client of the language server's test, if nvim is missing.
+export QUILLANE_NVIM_REQUIRED=1
 
 jobs=$(nproc)
 echo "== formatting" >&2
