@@ -231,7 +231,9 @@ class LanguageServer {
       } else if (input_closed_) {
         break;
       }
-      const bool can_read = !input_closed_ && queue_.size() < options_.max_queued_messages;
+      // Reading waits while the messages read ahead fill their bounds.
+      const bool can_read = !input_closed_ && queue_.size() < options_.max_queued_messages &&
+                            queued_bytes_ < options_.max_message_bytes;
       if (can_read && read_input(timeout.value_or(-1))) {
         continue;
       }
@@ -240,7 +242,8 @@ class LanguageServer {
         ::poll(nullptr, 0, *timeout);
       }
       if (!queue_.empty()) {
-        json message = std::move(queue_.front());
+        const json message = std::move(queue_.front().message);
+        queued_bytes_ -= queue_.front().bytes;
         queue_.pop_front();
         handle(message);
       } else {
@@ -300,7 +303,8 @@ class LanguageServer {
       cancel(message);
       return;
     }
-    queue_.push_back(std::move(message));
+    queued_bytes_ += frame.body.size();
+    queue_.push_back(Queued{std::move(message), frame.body.size()});
   }
 
   void cancel(const json& message) {
@@ -309,11 +313,12 @@ class LanguageServer {
     if (id == nullptr) {
       return;
     }
-    const auto request = std::find_if(queue_.begin(), queue_.end(), [&](const json& queued) {
-      const json* queued_id = find(queued, "id");
-      return queued_id != nullptr && *queued_id == *id && find(queued, "method") != nullptr;
+    const auto request = std::find_if(queue_.begin(), queue_.end(), [&](const Queued& queued) {
+      const json* queued_id = find(queued.message, "id");
+      return queued_id != nullptr && *queued_id == *id && find(queued.message, "method") != nullptr;
     });
     if (request != queue_.end()) {
+      queued_bytes_ -= request->bytes;
       queue_.erase(request);
       send_error(*id, request_cancelled, "request cancelled");
     }
@@ -866,7 +871,13 @@ class LanguageServer {
   std::chrono::milliseconds debounce_;
   markdown::RenderEngine engine_;
   PositionEncoding encoding_ = PositionEncoding::Utf16;
-  std::deque<json> queue_;
+  // Messages read ahead of the one being handled, with the size of their content.
+  struct Queued {
+    json message;
+    std::size_t bytes = 0;
+  };
+  std::deque<Queued> queue_;
+  std::size_t queued_bytes_ = 0;
   std::map<std::string, OpenDocument, std::less<>> documents_;
   bool initialized_ = false;
   bool shutdown_ = false;

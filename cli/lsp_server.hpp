@@ -15,7 +15,8 @@ struct LanguageServerOptions {
   /// A longer document is not checked; the client is told so.
   std::uint64_t max_document_bytes = std::uint64_t{4} << 20;
   std::size_t max_documents = 256;
-  /// Messages read ahead of the one being handled; reading waits beyond it.
+  /// Messages read ahead of the one being handled; reading waits beyond it, and beyond
+  /// `max_message_bytes` of their content.
   std::size_t max_queued_messages = 1024;
   /// How long a document's edits must pause before its diagnostics are published; the
   /// client may change it with the initialization option `debounceMilliseconds`.

@@ -540,6 +540,52 @@ TEST_F(Lsp, CancelsARequestThatIsStillPending) {
   finish(*client);
 }
 
+TEST_F(Lsp, ChecksABurstOfEditsOnceTheyPause) {
+  const auto client = start();
+  open(*client, "x = 1\n");
+  EXPECT_EQ(client->receive(), diagnostics(1, ""));
+  // 500 edits in one write, each putting a "1" before the number, then a hover.
+  std::string burst;
+  for (int version = 2; version <= 501; ++version) {
+    burst += quillane::cli::frame_message(json{
+        {"jsonrpc", "2.0"},
+        {"method", "textDocument/didChange"},
+        {"params",
+         {{"textDocument", {{"uri", uri_}, {"version", version}}},
+          {"contentChanges",
+           {{{"range",
+              {{"start", {{"line", 0}, {"character", 4}}},
+               {"end", {{"line", 0}, {"character", 4}}}}},
+             {"text", "1"}}}}}}}.dump());
+  }
+  burst += quillane::cli::frame_message(json{
+      {"jsonrpc", "2.0"},
+      {"id", 2},
+      {"method", "textDocument/hover"},
+      {"params", {{"textDocument", document()}, {"position", {{"line", 0}, {"character", 0}}}}}}
+                                            .dump());
+  client->send_raw(burst);
+  // Edits are applied as they come; the document is checked when they pause (or, at the
+  // latest, for the hover), not once per edit.
+  std::vector<std::string> published;
+  std::string answer;
+  while (answer.empty()) {
+    const std::string message = client->receive();
+    ASSERT_NE(message, "");
+    (message.starts_with(R"({"id":2,)") ? answer : published.emplace_back()) = message;
+  }
+  ASSERT_FALSE(published.empty());
+  EXPECT_LT(published.size(), 5U);
+  EXPECT_EQ(published.back(), diagnostics(501, ""));
+  const std::string number = std::string(501, '1');
+  EXPECT_EQ(
+      answer,
+      R"({"id":2,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":"$$\nx = )" +
+          number +
+          R"(\n$$"},"range":{"end":{"character":505,"line":0},"start":{"character":0,"line":0}}}})");
+  finish(*client);
+}
+
 TEST_F(Lsp, ExitStatusTellsWhetherShutdownCameFirst) {
   struct Case {
     const char* name;
