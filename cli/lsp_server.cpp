@@ -299,7 +299,8 @@ class LanguageServer {
       send_error(json(nullptr), parse_error, "message is not valid JSON");
       return;
     }
-    if (message.is_object() && message.value("method", json()) == "$/cancelRequest") {
+    if (const json* method = find(message, "method");
+        method != nullptr && *method == "$/cancelRequest") {
       cancel(message);
       return;
     }
@@ -310,7 +311,7 @@ class LanguageServer {
   void cancel(const json& message) {
     const json* params = find(message, "params");
     const json* id = params != nullptr ? find(*params, "id") : nullptr;
-    if (id == nullptr) {
+    if (id == nullptr || !(id->is_number_integer() || id->is_string())) {
       return;
     }
     const auto request = std::find_if(queue_.begin(), queue_.end(), [&](const Queued& queued) {
@@ -354,7 +355,8 @@ class LanguageServer {
       return;
     }
     const json* params_found = find(message, "params");
-    const json params = params_found != nullptr ? *params_found : json::object();
+    static const json no_params = json::object();
+    const json& params = params_found != nullptr ? *params_found : no_params;
     const std::string& name = method->get_ref<const std::string&>();
     try {
       if (id == nullptr) {

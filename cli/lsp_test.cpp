@@ -473,6 +473,7 @@ TEST_F(Lsp, AnswersMalformedInputWithErrorsAndGoesOn) {
     std::string expected;
   };
   const auto framed = [](std::string_view body) { return quillane::cli::frame_message(body); };
+  const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
   const std::vector<Case> cases = {
       {"not JSON", framed("{\"jsonrpc\":"), error("null", -32700, "message is not valid JSON")},
       {"no Content-Length", "Content-Type: text/plain\r\n\r\n{}",
@@ -493,6 +494,13 @@ TEST_F(Lsp, AnswersMalformedInputWithErrorsAndGoesOn) {
            R"({"jsonrpc":"2.0","id":6,"method":"textDocument/hover","params":{"textDocument":7}})"),
        error("6", -32602,
              "invalid params: [json.exception.type_error.304] cannot use at() with number")},
+      // Values nested a million deep are neither copied nor compared (which would recurse).
+      {"a deeply nested method", framed(R"({"jsonrpc":"2.0","method":)" + deep + "}"),
+       error("null", -32600, "the method is not a string")},
+      {"a deeply nested cancelled id, then a request",
+       framed(R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":)" + deep + "}}") +
+           framed(R"({"jsonrpc":"2.0","id":8,"method":"workspace/symbol","params":)" + deep + "}"),
+       error("8", -32601, "unknown method: workspace/symbol")},
       {"a second initialize",
        framed(R"({"jsonrpc":"2.0","id":7,"method":"initialize","params":{}})"),
        error("7", -32600, "the server is initialized already")},
