@@ -183,6 +183,21 @@ std::string_view statement_target(std::string_view statement) {
   return trim(target.substr(0, colon));
 }
 
+// Where the heading `title` is written in `span` (a block's source) from `from` on: an
+// occurrence that only "#" marks and white space precede on its line.
+std::size_t heading_in_source(std::string_view span, std::string_view title, std::size_t from) {
+  for (std::size_t at = span.find(title, from); at != std::string_view::npos;
+       at = span.find(title, at + 1)) {
+    const std::size_t line_start =
+        span.rfind('\n', at) == std::string_view::npos ? 0 : span.rfind('\n', at) + 1;
+    const std::string_view before = trim(span.substr(line_start, at - line_start));
+    if (!before.empty() && before.back() == '#') {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
 // A block's or a statement's range ends after its line break; the client's ranges end
 // before it, on the statement's last line.
 std::uint64_t before_line_break(std::string_view text, std::uint64_t start, std::uint64_t end) {
@@ -754,16 +769,20 @@ class LanguageServer {
       }
       std::string_view lines = block.markdown;
       std::size_t searched = 0;  // headings are found in the source in order
+      bool fenced = false;       // inside a fenced code block, "#" starts no heading
       while (!lines.empty()) {
         const std::size_t eol = lines.find('\n');
         const std::string_view line = lines.substr(0, eol);
         lines = eol == std::string_view::npos ? std::string_view() : lines.substr(eol + 1);
-        const auto found = heading(line);
+        if (trim(line).starts_with("```") || trim(line).starts_with("~~~")) {
+          fenced = !fenced;
+        }
+        const auto found = fenced ? std::nullopt : heading(line);
         if (!found) {
           continue;
         }
         const auto [level, title] = *found;
-        const std::size_t at = span.find(title, searched);
+        const std::size_t at = heading_in_source(span, title, searched);
         std::uint64_t line_start = start;
         std::uint64_t line_end = end;
         std::uint64_t title_start = start;

@@ -277,8 +277,9 @@ class Lsp : public quillane::testing_support::ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
-    write("motion.py", fixture);
-    uri_ = "file://" + (dir_ / "motion.py").string();
+    // A space in the name: the URI escapes it, and the sidecar is found from the path.
+    write("motion 1.py", fixture);
+    uri_ = "file://" + dir_.string() + "/motion%201.py";
   }
 
   // Starts the server and initializes it; `encodings` are the ones the client offers.
@@ -316,7 +317,7 @@ class Lsp : public quillane::testing_support::ScratchTest {
     EXPECT_EQ(client.standard_error(), "");
   }
 
-  // The diagnostics message for `motion.py`, as the server writes it.
+  // The diagnostics message for `motion 1.py`, as the server writes it.
   std::string diagnostics(int version, const std::string& items) const {
     return R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[)" +
            items + R"(],"uri":")" + uri_ + R"(","version":)" + std::to_string(version) + "}}";
@@ -389,8 +390,8 @@ TEST_F(Lsp, PublishesDiagnosticsInTheNegotiatedEncodingAndFollowsIncrementalEdit
 
 TEST_F(Lsp, AnswersHoverSymbolsAndRenderFromTheUnsavedBufferWithMetadataFromDisk) {
   // On disk: an older text, and a sidecar that names `d`.
-  write("motion.py", "old = 1\n");
-  write("motion.quillane.toml", "[symbols]\nd = 'D_{s}'\n");
+  write("motion 1.py", "old = 1\n");
+  write("motion 1.quillane.toml", "[symbols]\nd = 'D_{s}'\n");
   const auto client = start();
   open(*client, fixture);
   EXPECT_NE(client->receive().find(R"("method":"textDocument/publishDiagnostics")"),
@@ -413,11 +414,11 @@ TEST_F(Lsp, AnswersHoverSymbolsAndRenderFromTheUnsavedBufferWithMetadataFromDisk
           R"(`v0` is drawn as $v_{0}$\n\n- LaTeX: `v_{0}`\n- text: v0\n- from: this file, line 9"},)" +
           statement_range + "}}");
   // On `d`: its entry comes from the sidecar.
-  EXPECT_EQ(hover(3, 9, 0),
-            R"({"id":3,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":")" +
-                formula +
-                R"(`d` is drawn as $D_{s}$\n\n- LaTeX: `D_{s}`\n- from: motion.quillane.toml"},)" +
-                statement_range + "}}");
+  EXPECT_EQ(
+      hover(3, 9, 0),
+      R"({"id":3,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":")" + formula +
+          R"(`d` is drawn as $D_{s}$\n\n- LaTeX: `D_{s}`\n- from: motion 1.quillane.toml"},)" +
+          statement_range + "}}");
   // On the name `θ` where it is assigned, which has no entry: the formula alone.
   EXPECT_EQ(
       hover(4, 7, 0),
@@ -439,10 +440,10 @@ TEST_F(Lsp, AnswersHoverSymbolsAndRenderFromTheUnsavedBufferWithMetadataFromDisk
   // The whole document as `render --format json` prints it for the same text on disk.
   client->request(7, "quillane/render", {{"textDocument", document()}});
   const std::string rendered = client->receive();
-  write("motion.py", fixture);
+  write("motion 1.py", fixture);
   std::string expected =
       quillane::testing_support::run_binary(QUILLANE_BINARY, dir_,
-                                            {"render", "--format", "json", "motion.py"}, dir_)
+                                            {"render", "--format", "json", "motion 1.py"}, dir_)
           .out;
   ASSERT_TRUE(expected.ends_with("}\n")) << expected;
   expected.pop_back();
@@ -453,6 +454,23 @@ TEST_F(Lsp, AnswersHoverSymbolsAndRenderFromTheUnsavedBufferWithMetadataFromDisk
   EXPECT_EQ(
       client->receive(),
       R"({"error":{"code":-32602,"message":"no open document that can be rendered: file:///nowhere.py"},"id":8,"jsonrpc":"2.0"})");
+  finish(*client);
+}
+
+TEST_F(Lsp, OutlinesHeadingsWhereTheyAreWrittenAndSkipsFencedCode) {
+  const auto client = start();
+  // "Motion" also begins the prose before its heading; the "#" in the fence is code.
+  open(*client,
+       "\"\"\"\nMotion in words.\n\n# Motion\n\n```python\n# not a heading\n```\n\n"
+       "## Energy ##\n\"\"\"\ne = m * c**2\n");
+  EXPECT_EQ(client->receive(), diagnostics(1, ""));
+  client->request(2, "textDocument/documentSymbol", {{"textDocument", document()}});
+  EXPECT_EQ(
+      client->receive(),
+      R"({"id":2,"jsonrpc":"2.0","result":[{"children":[{"children":[)"
+      R"({"detail":"e = mc^{2}","kind":13,"name":"e","range":{"end":{"character":12,"line":11},"start":{"character":0,"line":11}},"selectionRange":{"end":{"character":1,"line":11},"start":{"character":0,"line":11}}}],)"
+      R"("kind":15,"name":"Energy","range":{"end":{"character":0,"line":12},"start":{"character":0,"line":9}},"selectionRange":{"end":{"character":9,"line":9},"start":{"character":3,"line":9}}}],)"
+      R"("kind":15,"name":"Motion","range":{"end":{"character":0,"line":12},"start":{"character":0,"line":3}},"selectionRange":{"end":{"character":8,"line":3},"start":{"character":2,"line":3}}}]})");
   finish(*client);
 }
 
@@ -626,7 +644,7 @@ TEST_F(Lsp, LeavesADocumentPastTheSizeLimitUncheckedUntilAWholeSmallerTextArrive
   EXPECT_EQ(
       client->receive(),
       R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"quillane: )" +
-          (dir_ / "motion.py").string() +
+          (dir_ / "motion 1.py").string() +
           R"( is larger than 4194304 bytes; it is not checked until a smaller text replaces it","type":2}})");
   EXPECT_EQ(
       client->receive(),
