@@ -464,7 +464,7 @@ class LanguageServer {
                    {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
                   {"hoverProvider", true},
                   {"documentSymbolProvider", true}}},
-                {"serverInfo", {{"name", "quillane"}, {"version", "0.1.0"}}}};
+                {"serverInfo", {{"name", "quillane"}, {"version", QUILLANE_VERSION}}}};
   }
 
   // Documents
