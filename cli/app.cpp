@@ -2,6 +2,8 @@
 // failure report ("Error: ...", then "Caused by:") on standard error.
 #include "cli/app.hpp"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <new>
@@ -13,6 +15,7 @@
 
 #include "cli/check_report.hpp"
 #include "cli/json_output.hpp"
+#include "cli/lsp_server.hpp"
 #include "cli/output.hpp"
 #include "cli/range.hpp"
 #include "quillane_ast/file.hpp"
@@ -233,8 +236,9 @@ UsageError usage_error_from(const CLI::ParseError& e, const CLI::App& app,
   const std::string usage = name == "render"    ? "quillane render [OPTIONS] <FILE>"
                             : name == "symbols" ? "quillane symbols [OPTIONS] <FILE>"
                             : name == "check"   ? "quillane check [OPTIONS] <FILE>..."
+                            : name == "lsp"     ? "quillane lsp [OPTIONS]"
                                                 : "quillane help [COMMAND]";
-  if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr && name != "help" &&
+  if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr && name != "help" && name != "lsp" &&
       command->get_option("file")->count() == 0) {
     return UsageError{"the following required argument was not provided: file", usage};
   }
@@ -291,6 +295,12 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
                    "or worse was found: error or warning")
       ->type_name("SEVERITY");
 
+  CLI::App* lsp = app.add_subcommand(
+      "lsp", "Serve the Language Server Protocol on standard input and output until \"exit\"");
+  // Clients that start every server with --stdio find it accepted.
+  bool stdio = false;
+  lsp->add_flag("--stdio", stdio, "Speak on standard input and output (the only channel)");
+
   CLI::App* help =
       app.add_subcommand("help", "Print this message or the help of the given command");
   help->add_option("command", help_topic)->type_name("COMMAND");
@@ -320,7 +330,7 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
       out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
       return 0;
     }
-    for (CLI::App* sub : {render, symbols, check}) {
+    for (CLI::App* sub : {render, symbols, check, lsp}) {
       if (sub->get_name() == help_topic) {
         out << sub->help(app.get_name());
         return 0;
@@ -338,6 +348,12 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
                                   "quillane render [OPTIONS] <FILE>"},
                        err);
     return exit_usage;
+  }
+
+  if (command == lsp) {
+    // Nothing else may reach standard output: it carries the protocol.
+    out.flush();
+    return serve_language_client(STDIN_FILENO, STDOUT_FILENO);
   }
 
   if (command == check) {

@@ -126,21 +126,36 @@ std::string escape(std::string_view text, bool property) {
 
 }  // namespace
 
-std::vector<LocatedDiagnostic> locate_diagnostics(std::string_view text,
-                                                  const Diagnostics& diagnostics) {
-  const ast::SourceFile source("<check>", std::string(text));
+std::vector<std::uint64_t> diagnostic_offsets(const ast::SourceFile& source,
+                                              const Diagnostics& diagnostics) {
   std::optional<ast::SourceFile> rewritten;  // made for a syntax error only
-  std::vector<LocatedDiagnostic> located;
-  located.reserve(diagnostics.size());
+  std::vector<std::uint64_t> offsets;
+  offsets.reserve(diagnostics.size());
   for (const Diagnostic& diagnostic : diagnostics) {
     if (const std::optional<std::uint64_t> offset = syntax_error_offset(diagnostic)) {
       if (!rewritten) {
-        rewritten.emplace("<check>", ast::sanitize_symbol_lookups_for_python_parse(text));
+        rewritten.emplace("<check>", ast::sanitize_symbol_lookups_for_python_parse(source.text()));
       }
-      located.push_back(locate(source, diagnostic, source_offset(source, *rewritten, *offset)));
+      offsets.push_back(source_offset(source, *rewritten, *offset));
     } else {
-      located.push_back(locate(source, diagnostic, diagnostic.range.start));
+      offsets.push_back(diagnostic.range.start);
     }
+  }
+  return offsets;
+}
+
+bool is_located_syntax_error(const Diagnostic& diagnostic) {
+  return syntax_error_offset(diagnostic).has_value();
+}
+
+std::vector<LocatedDiagnostic> locate_diagnostics(std::string_view text,
+                                                  const Diagnostics& diagnostics) {
+  const ast::SourceFile source("<check>", std::string(text));
+  const std::vector<std::uint64_t> offsets = diagnostic_offsets(source, diagnostics);
+  std::vector<LocatedDiagnostic> located;
+  located.reserve(diagnostics.size());
+  for (std::size_t i = 0; i < diagnostics.size(); ++i) {
+    located.push_back(locate(source, diagnostics[i], offsets[i]));
   }
   return located;
 }

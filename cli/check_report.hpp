@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quillane_ast/diagnostic.hpp"
+#include "quillane_ast/source_file.hpp"
 
 namespace quillane::cli {
 
@@ -25,6 +26,15 @@ struct CheckedFile {
   std::string path;
   std::vector<LocatedDiagnostic> diagnostics;
 };
+
+/// The byte offset in `source` that each diagnostic points at: the start of its range, or
+/// for a syntax error the offset its message names (" at byte offset N", counted in the
+/// text with its symbol lookups rewritten), mapped back into `source`.
+std::vector<std::uint64_t> diagnostic_offsets(const ast::SourceFile& source,
+                                              const Diagnostics& diagnostics);
+
+/// Whether `diagnostic` is a syntax error whose message names its offset.
+bool is_located_syntax_error(const Diagnostic& diagnostic);
 
 /// Locates each diagnostic in `text`, the checked file: the start of its range, or for a
 /// syntax error the offset its message names (" at byte offset N", counted in the text with

@@ -10,8 +10,9 @@ packages=(
 )
 if [[ "${1:-}" == "--with-tools" ]]; then
   # clang with libFuzzer (libclang-rt-14-dev) and clang-tidy for the short fuzz run and
-  # the lint of scripts/test.sh; pandoc for the check of the Markdown documents.
-  packages+=(hyperfine nodejs npm clang libclang-rt-14-dev clang-tidy pandoc)
+  # the lint of scripts/test.sh; pandoc for the check of the Markdown documents; Neovim as the
+  # language server's client in its test.
+  packages+=(hyperfine nodejs npm clang libclang-rt-14-dev clang-tidy pandoc neovim)
 fi
 
 missing=()

@@ -16,6 +16,8 @@ fi
 # loaded or pandoc is missing.
 export QUILLANE_KATEX_REQUIRED=1
 export QUILLANE_PANDOC_REQUIRED=1
+# So does the Neovim client of the language server's test, if nvim is missing.
+export QUILLANE_NVIM_REQUIRED=1
 
 jobs=$(nproc)
 echo "== formatting" >&2

@@ -1,0 +1,64 @@
+-- Neovim as the language server's client: opens the fixture, starts `quillane lsp` on it,
+-- waits for the diagnostics, asks for a hover on `v0` and writes what came back, one item
+-- a line, to $QUILLANE_OUTPUT. Runs with `nvim --headless -u NONE`; Neovim 0.7 or later.
+local binary = os.getenv('QUILLANE_BINARY')
+local fixture = os.getenv('QUILLANE_FIXTURE')
+local output = os.getenv('QUILLANE_OUTPUT')
+local lines = {}
+
+local function finish(status)
+  local file = assert(io.open(output, 'w'))
+  file:write(table.concat(lines, '\n'), '\n')
+  file:close()
+  vim.cmd((status == 0 and 'qall!' or 'cquit! ' .. status))
+end
+
+local ok, failure = pcall(function()
+  vim.cmd('edit ' .. vim.fn.fnameescape(fixture))
+  local buffer = vim.api.nvim_get_current_buf()
+  local exited = false
+  local client_id = vim.lsp.start_client({
+    name = 'quillane',
+    cmd = { binary, 'lsp' },
+    root_dir = vim.fn.fnamemodify(fixture, ':h'),
+    on_exit = function(code)
+      exited = true
+      table.insert(lines, 'exit ' .. code)
+    end,
+  })
+  vim.lsp.buf_attach_client(buffer, client_id)
+  if not vim.wait(30000, function() return #vim.diagnostic.get(buffer) > 0 end, 20) then
+    table.insert(lines, 'no diagnostics')
+    return
+  end
+  local diagnostics = vim.diagnostic.get(buffer)
+  table.sort(diagnostics, function(a, b)
+    if a.lnum ~= b.lnum then return a.lnum < b.lnum end
+    if a.col ~= b.col then return a.col < b.col end
+    return a.message < b.message
+  end)
+  -- Lines and columns as Neovim holds them: zero-based, columns in bytes.
+  for _, d in ipairs(diagnostics) do
+    local code = d.code or (d.user_data and d.user_data.lsp and d.user_data.lsp.code) or '?'
+    table.insert(lines, string.format('diagnostic %d:%d-%d:%d severity %d %s %s: %s', d.lnum, d.col,
+      d.end_lnum, d.end_col, d.severity, d.source or '?', code, d.message))
+  end
+  -- On `v0` in "d = v0 * θ + 🙂 * 2", line 9.
+  local responses = vim.lsp.buf_request_sync(buffer, 'textDocument/hover', {
+    textDocument = { uri = vim.uri_from_bufnr(buffer) },
+    position = { line = 9, character = 5 },
+  }, 30000)
+  local response = responses and responses[client_id]
+  if not response or not response.result then
+    table.insert(lines, 'no hover')
+  else
+    table.insert(lines, 'hover ' .. response.result.contents.kind .. ':')
+    table.insert(lines, response.result.contents.value)
+  end
+  vim.lsp.stop_client(client_id)
+  vim.wait(30000, function() return exited end, 20)
+end)
+if not ok then
+  table.insert(lines, 'error: ' .. tostring(failure))
+end
+finish(ok and 0 or 1)

@@ -1,0 +1,671 @@
+// The language server: its framing and positions in process, then `quillane lsp` driven
+// over pipes by a small client, with the exact messages it answers.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/lsp_document.hpp"
+#include "cli/lsp_transport.hpp"
+#include "testing/run_binary.hpp"
+#include "testing/scratch_test.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using quillane::cli::ClientPosition;
+using quillane::cli::Frame;
+using quillane::cli::MessageReader;
+using quillane::cli::PositionEncoding;
+
+// The frames a reader makes of `chunks`, fed one after another, as text: the body of a
+// message, "bad header" or "too large N".
+std::vector<std::string> frames(std::uint64_t limit, const std::vector<std::string>& chunks) {
+  MessageReader reader(limit);
+  std::vector<std::string> found;
+  for (const std::string& chunk : chunks) {
+    reader.feed(chunk);
+    while (std::optional<Frame> frame = reader.next()) {
+      switch (frame->kind) {
+      case Frame::Kind::Message:
+        found.push_back(frame->body);
+        break;
+      case Frame::Kind::BadHeader:
+        found.emplace_back("bad header");
+        break;
+      case Frame::Kind::TooLarge:
+        found.push_back("too large " + std::to_string(frame->length));
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+TEST(LspFraming, SplitsMessagesAndRecoversFromBadFrames) {
+  const std::string huge_header = "X-Padding: " + std::string(5000, 'x') + "\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> chunks;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"two messages in one chunk",
+       {"Content-Length: 2\r\n\r\n{}Content-Length: 3\r\n\r\n[1]"},
+       {"{}", "[1]"}},
+      {"a message split at every part",
+       {"Content-Len", "gth: 7\r", "\n\r\n{\"a\"", ":1}"},
+       {"{\"a\":1}"}},
+      {"other fields and any case",
+       {"content-type: application/vscode-jsonrpc; charset=utf-8\r\nCONTENT-LENGTH:  2 \r\n\r\n{}"},
+       {"{}"}},
+      {"no length, then the next message",
+       {"Content-Type: x\r\n\r\n{}Content-Length: 2\r\n\r\n[]"},
+       {"bad header", "[]"}},
+      {"a length that is no number",
+       {"Content-Length: 1x\r\n\r\n{Content-Length: 2\r\n\r\n[]"},
+       {"bad header", "[]"}},
+      {"two lengths", {"Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}"}, {"bad header"}},
+      {"a header block that never ends",
+       {huge_header, "Content-Length: 2\r\n\r\n{}"},
+       {"bad header", "{}"}},
+      {"too large: skipped unread, arriving in pieces",
+       {"Content-Length: 12\r\n\r\n0123", "456789ab", "Content-Length: 2\r\n\r\n{}"},
+       {"too large 12", "{}"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(frames(10, c.chunks), c.expected);
+  }
+  EXPECT_EQ(quillane::cli::frame_message("{}"), "Content-Length: 2\r\n\r\n{}");
+}
+
+TEST(LspPositions, ConvertBetweenBytesAndTheNegotiatedUnits) {
+  // "θ" is two bytes and one UTF-16 unit; "🙂" four bytes and two units (a surrogate pair).
+  const quillane::ast::SourceFile text("<t>", "a θ 🙂 b\r\nx\n");
+  struct Case {
+    ClientPosition position;
+    PositionEncoding encoding;
+    std::uint64_t offset;       // what the position means
+    ClientPosition round_trip;  // the offset as the client counts it
+  };
+  const std::vector<Case> cases = {
+      {{0, 2}, PositionEncoding::Utf16, 2, {0, 2}},
+      {{0, 3}, PositionEncoding::Utf16, 4, {0, 3}},
+      {{0, 4}, PositionEncoding::Utf16, 5, {0, 4}},
+      {{0, 5}, PositionEncoding::Utf16, 5, {0, 4}},  // inside the pair: the emoji's start
+      {{0, 6}, PositionEncoding::Utf16, 9, {0, 6}},
+      {{0, 8}, PositionEncoding::Utf16, 11, {0, 8}},
+      {{0, 99}, PositionEncoding::Utf16, 11, {0, 8}},  // past the end: before CR LF
+      {{0, 9}, PositionEncoding::Utf8, 9, {0, 9}},
+      {{0, 7}, PositionEncoding::Utf8, 5, {0, 5}},  // inside the emoji: its start
+      {{1, 1}, PositionEncoding::Utf8, 14, {1, 1}},
+      {{2, 0}, PositionEncoding::Utf16, 15, {2, 0}},
+      {{7, 3}, PositionEncoding::Utf16, 15, {2, 0}},  // past the last line: the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.position.line) + ":" + std::to_string(c.position.character) +
+                 " " + std::string(quillane::cli::encoding_name(c.encoding)));
+    const std::uint64_t offset = quillane::cli::offset_of(text, c.position, c.encoding);
+    EXPECT_EQ(offset, c.offset);
+    EXPECT_EQ(quillane::cli::client_position(text, offset, c.encoding), c.round_trip);
+  }
+  EXPECT_EQ(quillane::cli::replace_range("abcdef", 1, 3, "XYZ", 100), "aXYZdef");
+  EXPECT_EQ(quillane::cli::replace_range("abcdef", 1, 3, "XYZ", 6), std::nullopt);
+}
+
+// `quillane lsp` in a child process: requests go in through one pipe, messages come out
+// of another; standard error goes to a file.
+class LspClient {
+ public:
+  LspClient(const fs::path& dir) : err_path_(dir / "lsp.stderr") {
+    std::array<int, 2> in{};
+    std::array<int, 2> out{};
+    if (::pipe(in.data()) != 0 || ::pipe(out.data()) != 0) {
+      ADD_FAILURE() << "pipe failed";
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int err = ::open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(in[0], STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(err, STDERR_FILENO);
+      ::close(in[1]);
+      ::close(out[0]);
+      if (::chdir(dir.c_str()) == 0) {
+        ::execl(QUILLANE_BINARY, QUILLANE_BINARY, "lsp", static_cast<char*>(nullptr));
+      }
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_server_ = in[1];
+    from_server_ = out[0];
+  }
+  LspClient(const LspClient&) = delete;
+  LspClient& operator=(const LspClient&) = delete;
+  ~LspClient() {
+    close_input();
+    if (from_server_ >= 0) {
+      ::close(from_server_);
+    }
+    if (pid_ > 0 && status_ < 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  void send_raw(std::string_view bytes) {
+    std::signal(SIGPIPE, SIG_IGN);
+    EXPECT_TRUE(quillane::cli::write_all(to_server_, bytes));
+  }
+  void send(const json& message) { send_raw(quillane::cli::frame_message(message.dump())); }
+  void request(int id, const std::string& method, json params) {
+    send(json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}});
+  }
+  void notify(const std::string& method, json params) {
+    send(json{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
+  }
+
+  /// The next message's content; "" after a failure reported to the test (a timeout, a
+  /// malformed header, the end of the output).
+  std::string receive() {
+    std::string header;
+    while (!header.ends_with("\r\n\r\n")) {
+      char c = 0;
+      if (!read_exactly(&c, 1)) {
+        ADD_FAILURE() << "no message; header so far: " << header;
+        return "";
+      }
+      header += c;
+    }
+    constexpr std::string_view prefix = "Content-Length: ";
+    if (!header.starts_with(prefix)) {
+      ADD_FAILURE() << "unexpected header: " << header;
+      return "";
+    }
+    const std::size_t length = std::stoul(header.substr(prefix.size()));
+    EXPECT_EQ(header, std::string(prefix) + std::to_string(length) + "\r\n\r\n");
+    std::string body(length, '\0');
+    if (!read_exactly(body.data(), length)) {
+      ADD_FAILURE() << "message cut short";
+      return "";
+    }
+    return body;
+  }
+
+  /// Whether the server wrote nothing more within `milliseconds`.
+  bool silent_for(int milliseconds) {
+    pollfd descriptor{from_server_, POLLIN, 0};
+    return ::poll(&descriptor, 1, milliseconds) == 0;
+  }
+
+  void close_input() {
+    if (to_server_ >= 0) {
+      ::close(to_server_);
+      to_server_ = -1;
+    }
+  }
+
+  /// The exit status once the server has ended (after at most a minute).
+  int wait() {
+    for (int i = 0; i < 600 && status_ < 0; ++i) {
+      int raw = 0;
+      if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      } else {
+        ::poll(nullptr, 0, 100);
+      }
+    }
+    return status_;
+  }
+
+  std::string standard_error() const {
+    return quillane::testing_support::read_file_bytes(err_path_);
+  }
+
+ private:
+  bool read_exactly(char* data, std::size_t size) {
+    while (size > 0) {
+      pollfd descriptor{from_server_, POLLIN, 0};
+      if (::poll(&descriptor, 1, 60000) <= 0) {
+        return false;
+      }
+      const ssize_t count = ::read(from_server_, data, size);
+      if (count <= 0) {
+        return false;
+      }
+      data += count;
+      size -= static_cast<std::size_t>(count);
+    }
+    return true;
+  }
+
+  fs::path err_path_;
+  pid_t pid_ = -1;
+  int to_server_ = -1;
+  int from_server_ = -1;
+  int status_ = -1;
+};
+
+// Prose with a heading, a Greek name, a name with metadata and a statement that Python
+// rejects at an emoji (outside the Basic Multilingual Plane: two UTF-16 units).
+constexpr std::string_view fixture =
+    "\"\"\"\n"
+    "# Motion \xF0\x9F\x99\x82\n"
+    "\n"
+    "Speed and angle.\n"
+    "\"\"\"\n"
+    "from typing import Annotated\n"
+    "\n"
+    "\xCE\xB8 = 0.5  # \xF0\x9F\x99\x82 angle\n"
+    "v0: Annotated[float, Symbol('v_{0}', text='v0')] = 12.0\n"
+    "d = v0 * \xCE\xB8 + \xF0\x9F\x99\x82 * 2\n";
+
+class Lsp : public quillane::testing_support::ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    // A space in the name: the URI escapes it, and the sidecar is found from the path.
+    write("motion 1.py", fixture);
+    uri_ = "file://" + dir_.string() + "/motion%201.py";
+  }
+
+  // Starts the server and initializes it; `encodings` are the ones the client offers.
+  std::unique_ptr<LspClient> start(const json& encodings = nullptr) {
+    auto client = std::make_unique<LspClient>(dir_);
+    json capabilities = json::object();
+    if (!encodings.is_null()) {
+      capabilities["general"] = {{"positionEncodings", encodings}};
+    }
+    client->request(1, "initialize", {{"processId", nullptr}, {"capabilities", capabilities}});
+    const json result = json::parse(client->receive())["result"];
+    EXPECT_EQ(
+        result["capabilities"].dump(),
+        R"({"documentSymbolProvider":true,"hoverProvider":true,"positionEncoding":")" +
+            (encodings.is_null() ? std::string("utf-16") : encodings.back().get<std::string>()) +
+            R"(","textDocumentSync":{"change":2,"openClose":true,"save":{"includeText":false}}})");
+    client->notify("initialized", json::object());
+    return client;
+  }
+
+  void open(LspClient& client, std::string_view text) {
+    client.notify("textDocument/didOpen",
+                  {{"textDocument",
+                    {{"uri", uri_}, {"languageId", "python"}, {"version", 1}, {"text", text}}}});
+  }
+
+  json document() const { return json{{"uri", uri_}}; }
+
+  // Shuts the server down and expects the status 0 and nothing on standard error.
+  void finish(LspClient& client) {
+    client.request(99, "shutdown", nullptr);
+    EXPECT_EQ(client.receive(), R"({"id":99,"jsonrpc":"2.0","result":null})");
+    client.notify("exit", nullptr);
+    EXPECT_EQ(client.wait(), 0);
+    EXPECT_EQ(client.standard_error(), "");
+  }
+
+  // The diagnostics message for `motion 1.py`, as the server writes it.
+  std::string diagnostics(int version, const std::string& items) const {
+    return R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[)" +
+           items + R"(],"uri":")" + uri_ + R"(","version":)" + std::to_string(version) + "}}";
+  }
+
+  std::string uri_;
+};
+
+// One diagnostic as the server writes it: line 9 (zero-based) from `start` to `end`.
+std::string diagnostic(const std::string& code, const std::string& message, int start, int end,
+                       int severity) {
+  return R"({"code":")" + code + R"(","message":")" + message +
+         R"(","range":{"end":{"character":)" + std::to_string(end) +
+         R"(,"line":9},"start":{"character":)" + std::to_string(start) +
+         R"(,"line":9}},"severity":)" + std::to_string(severity) + R"(,"source":"quillane"})";
+}
+
+TEST_F(Lsp, PublishesDiagnosticsInTheNegotiatedEncodingAndFollowsIncrementalEdits) {
+  // Line 9 is "d = v0 * θ + 🙂 * 2": the emoji starts at byte 14, UTF-16 unit 13, and
+  // the line ends at byte 22, unit 19.
+  struct Case {
+    json offered;
+    int emoji;
+    int two;  // where the last "2" starts
+  };
+  for (const Case& c : {Case{nullptr, 13, 18}, Case{json{"utf-16", "utf-8"}, 14, 21}}) {
+    SCOPED_TRACE(c.offered.dump());
+    const auto client = start(c.offered);
+    open(*client, fixture);
+    const auto expected = [&](int version, const std::string& tail, int end) {
+      const std::string statement = "v0 * \xCE\xB8 + " + tail;
+      return diagnostics(
+          version, diagnostic("quillane::syntax",
+                              "invalid character '\xF0\x9F\x99\x82' (U+1F642) at byte offset 163",
+                              c.emoji, c.emoji, 1) +
+                       "," +
+                       diagnostic("quillane::unsupported",
+                                  "unsupported token near \\\"" + tail + "\\\"", 0, end, 2) +
+                       "," +
+                       diagnostic("quillane::unsupported", "unsupported expression: " + statement,
+                                  0, end, 2));
+    };
+    EXPECT_EQ(client->receive(), expected(1, "\xF0\x9F\x99\x82 * 2", c.two + 1));
+    // Two edits in one change: "2" becomes "42", then a range past the line's end
+    // appends " + a" (clamped to the end of the line).
+    client->notify("textDocument/didChange",
+                   {{"textDocument", {{"uri", uri_}, {"version", 2}}},
+                    {"contentChanges",
+                     {{{"range",
+                        {{"start", {{"line", 9}, {"character", c.two}}},
+                         {"end", {{"line", 9}, {"character", c.two + 1}}}}},
+                       {"text", "42"}},
+                      {{"range",
+                        {{"start", {{"line", 9}, {"character", 99}}},
+                         {"end", {{"line", 9}, {"character", 99}}}}},
+                       {"text", " + a"}}}}});
+    EXPECT_EQ(client->receive(), expected(2, "\xF0\x9F\x99\x82 * 42 + a", c.two + 6));
+    // A whole new text, then closing clears the diagnostics.
+    client->notify("textDocument/didChange", {{"textDocument", {{"uri", uri_}, {"version", 3}}},
+                                              {"contentChanges", {{{"text", "x = 1\n"}}}}});
+    EXPECT_EQ(client->receive(), diagnostics(3, ""));
+    client->notify("textDocument/didClose", {{"textDocument", document()}});
+    EXPECT_EQ(
+        client->receive(),
+        R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[],"uri":")" +
+            uri_ + R"("}})");
+    finish(*client);
+  }
+}
+
+TEST_F(Lsp, AnswersHoverSymbolsAndRenderFromTheUnsavedBufferWithMetadataFromDisk) {
+  // On disk: an older text, and a sidecar that names `d`.
+  write("motion 1.py", "old = 1\n");
+  write("motion 1.quillane.toml", "[symbols]\nd = 'D_{s}'\n");
+  const auto client = start();
+  open(*client, fixture);
+  EXPECT_NE(client->receive().find(R"("method":"textDocument/publishDiagnostics")"),
+            std::string::npos);
+  const auto hover = [&](int id, int line, int character) {
+    client->request(
+        id, "textDocument/hover",
+        {{"textDocument", document()}, {"position", {{"line", line}, {"character", character}}}});
+    return client->receive();
+  };
+  const std::string formula =
+      R"($$\nD_{s} = \\text{v0 * θ + 🙂 * 2}\n$$\n\nWarning[quillane::unsupported]: unsupported token near \"🙂 * 2\"\n\nWarning[quillane::unsupported]: unsupported expression: v0 * θ + 🙂 * 2\n\n---\n\n)";
+  const std::string statement_range =
+      R"("range":{"end":{"character":19,"line":9},"start":{"character":0,"line":9}})";
+  // On `v0` in the statement (after "θ", UTF-16 unit 5): the formula, then the entry
+  // declared in the file.
+  EXPECT_EQ(
+      hover(2, 9, 5),
+      R"({"id":2,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":")" + formula +
+          R"(`v0` is drawn as $v_{0}$\n\n- LaTeX: `v_{0}`\n- text: v0\n- from: this file, line 9"},)" +
+          statement_range + "}}");
+  // On `d`: its entry comes from the sidecar.
+  EXPECT_EQ(
+      hover(3, 9, 0),
+      R"({"id":3,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":")" + formula +
+          R"(`d` is drawn as $D_{s}$\n\n- LaTeX: `D_{s}`\n- from: motion 1.quillane.toml"},)" +
+          statement_range + "}}");
+  // On the name `θ` where it is assigned, which has no entry: the formula alone.
+  EXPECT_EQ(
+      hover(4, 7, 0),
+      R"({"id":4,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":"$$\n\\theta = 0.5\n$$"},"range":{"end":{"character":19,"line":7},"start":{"character":0,"line":7}}}})");
+  // In prose: nothing.
+  EXPECT_EQ(hover(5, 3, 2), R"({"id":5,"jsonrpc":"2.0","result":null})");
+
+  // The heading, its section holding both statements, each named by its target.
+  client->request(6, "textDocument/documentSymbol", {{"textDocument", document()}});
+  EXPECT_EQ(
+      client->receive(),
+      R"({"id":6,"jsonrpc":"2.0","result":[{"children":[)"
+      R"({"detail":"\\theta = 0.5","kind":13,"name":"θ","range":{"end":{"character":19,"line":7},"start":{"character":0,"line":7}},"selectionRange":{"end":{"character":1,"line":7},"start":{"character":0,"line":7}}},)"
+      R"({"detail":"D_{s} = \\text{v0 * θ + 🙂 * 2}","kind":13,"name":"d",)" +
+          statement_range +
+          R"(,"selectionRange":{"end":{"character":1,"line":9},"start":{"character":0,"line":9}}}],)"
+          R"("kind":15,"name":"Motion 🙂","range":{"end":{"character":0,"line":10},"start":{"character":0,"line":1}},"selectionRange":{"end":{"character":11,"line":1},"start":{"character":2,"line":1}}}]})");
+
+  // The whole document as `render --format json` prints it for the same text on disk.
+  client->request(7, "quillane/render", {{"textDocument", document()}});
+  const std::string rendered = client->receive();
+  write("motion 1.py", fixture);
+  std::string expected =
+      quillane::testing_support::run_binary(QUILLANE_BINARY, dir_,
+                                            {"render", "--format", "json", "motion 1.py"}, dir_)
+          .out;
+  ASSERT_TRUE(expected.ends_with("}\n")) << expected;
+  expected.pop_back();
+  EXPECT_EQ(rendered, R"({"id":7,"jsonrpc":"2.0","result":)" + expected + "}");
+  EXPECT_NE(expected.find("D_{s} = "), std::string::npos);
+
+  client->request(8, "quillane/render", {{"textDocument", {{"uri", "file:///nowhere.py"}}}});
+  EXPECT_EQ(
+      client->receive(),
+      R"({"error":{"code":-32602,"message":"no open document that can be rendered: file:///nowhere.py"},"id":8,"jsonrpc":"2.0"})");
+  finish(*client);
+}
+
+TEST_F(Lsp, OutlinesHeadingsWhereTheyAreWrittenAndSkipsFencedCode) {
+  const auto client = start();
+  // "Motion" also begins the prose before its heading; the "#" in the fence is code.
+  open(*client,
+       "\"\"\"\nMotion in words.\n\n# Motion\n\n```python\n# not a heading\n```\n\n"
+       "## Energy ##\n\"\"\"\ne = m * c**2\n");
+  EXPECT_EQ(client->receive(), diagnostics(1, ""));
+  client->request(2, "textDocument/documentSymbol", {{"textDocument", document()}});
+  EXPECT_EQ(
+      client->receive(),
+      R"({"id":2,"jsonrpc":"2.0","result":[{"children":[{"children":[)"
+      R"({"detail":"e = mc^{2}","kind":13,"name":"e","range":{"end":{"character":12,"line":11},"start":{"character":0,"line":11}},"selectionRange":{"end":{"character":1,"line":11},"start":{"character":0,"line":11}}}],)"
+      R"("kind":15,"name":"Energy","range":{"end":{"character":0,"line":12},"start":{"character":0,"line":9}},"selectionRange":{"end":{"character":9,"line":9},"start":{"character":3,"line":9}}}],)"
+      R"("kind":15,"name":"Motion","range":{"end":{"character":0,"line":12},"start":{"character":0,"line":3}},"selectionRange":{"end":{"character":8,"line":3},"start":{"character":2,"line":3}}}]})");
+  finish(*client);
+}
+
+TEST_F(Lsp, AnswersMalformedInputWithErrorsAndGoesOn) {
+  LspClient client(dir_);
+  const auto error = [](const std::string& id, int code, const std::string& message) {
+    return R"({"error":{"code":)" + std::to_string(code) + R"(,"message":")" + message +
+           R"("},"id":)" + id + R"(,"jsonrpc":"2.0"})";
+  };
+  client.request(1, "textDocument/hover", json::object());
+  EXPECT_EQ(client.receive(), error("1", -32002, "the server is not initialized"));
+  client.request(2, "initialize", {{"capabilities", json::object()}});
+  EXPECT_NE(client.receive().find(R"("id":2,"jsonrpc":"2.0","result":{"capabilities")"),
+            std::string::npos);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+  };
+  const auto framed = [](std::string_view body) { return quillane::cli::frame_message(body); };
+  const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+  const std::vector<Case> cases = {
+      {"not JSON", framed("{\"jsonrpc\":"), error("null", -32700, "message is not valid JSON")},
+      {"no Content-Length", "Content-Type: text/plain\r\n\r\n{}",
+       error("null", -32700, "malformed message header: no valid Content-Length")},
+      {"not JSON-RPC 2.0", framed(R"({"id":3,"method":"shutdown"})"),
+       error("3", -32600, "not a JSON-RPC 2.0 message")},
+      {"not an object", framed("[1,2]"), error("null", -32600, "not a JSON-RPC 2.0 message")},
+      {"an id that is an object", framed(R"({"jsonrpc":"2.0","id":{},"method":"shutdown"})"),
+       error("null", -32600, "not a JSON-RPC 2.0 message")},
+      {"no method", framed(R"({"jsonrpc":"2.0","id":4})"),
+       error("4", -32600, "a message without a method")},
+      {"an unknown notification, then an unknown request",
+       framed(R"({"jsonrpc":"2.0","method":"$/unknown","params":{}})") +
+           framed(R"({"jsonrpc":"2.0","id":"five","method":"workspace/symbol","params":{}})"),
+       error("\"five\"", -32601, "unknown method: workspace/symbol")},
+      {"params of the wrong shape",
+       framed(
+           R"({"jsonrpc":"2.0","id":6,"method":"textDocument/hover","params":{"textDocument":7}})"),
+       error("6", -32602,
+             "invalid params: [json.exception.type_error.304] cannot use at() with number")},
+      // Values nested a million deep are neither copied nor compared (which would recurse).
+      {"a deeply nested method", framed(R"({"jsonrpc":"2.0","method":)" + deep + "}"),
+       error("null", -32600, "the method is not a string")},
+      {"a deeply nested cancelled id, then a request",
+       framed(R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":)" + deep + "}}") +
+           framed(R"({"jsonrpc":"2.0","id":8,"method":"workspace/symbol","params":)" + deep + "}"),
+       error("8", -32601, "unknown method: workspace/symbol")},
+      {"a second initialize",
+       framed(R"({"jsonrpc":"2.0","id":7,"method":"initialize","params":{}})"),
+       error("7", -32600, "the server is initialized already")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.send_raw(c.bytes);
+    EXPECT_EQ(client.receive(), c.expected);
+  }
+  finish(client);
+}
+
+TEST_F(Lsp, CancelsARequestThatIsStillPending) {
+  const auto client = start();
+  // In one write, so that the server reads the cancellation before it answers hover 5.
+  const auto framed = [](const json& message) {
+    return quillane::cli::frame_message(message.dump());
+  };
+  client->send_raw(
+      framed(
+          {{"jsonrpc", "2.0"},
+           {"method", "textDocument/didOpen"},
+           {"params",
+            {{"textDocument",
+              {{"uri", uri_}, {"languageId", "python"}, {"version", 1}, {"text", "x = 1\n"}}}}}}) +
+      framed({{"jsonrpc", "2.0"},
+              {"id", 5},
+              {"method", "textDocument/hover"},
+              {"params",
+               {{"textDocument", document()}, {"position", {{"line", 0}, {"character", 0}}}}}}) +
+      framed({{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", 5}}}}) +
+      framed({{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", 77}}}}) +
+      framed({{"jsonrpc", "2.0"},
+              {"id", 6},
+              {"method", "textDocument/hover"},
+              {"params",
+               {{"textDocument", document()}, {"position", {{"line", 0}, {"character", 4}}}}}}));
+  EXPECT_EQ(client->receive(),
+            R"({"error":{"code":-32800,"message":"request cancelled"},"id":5,"jsonrpc":"2.0"})");
+  // The request that needs the document publishes its diagnostics before the answer.
+  EXPECT_EQ(client->receive(), diagnostics(1, ""));
+  EXPECT_EQ(
+      client->receive(),
+      R"({"id":6,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":"$$\nx = 1\n$$"},"range":{"end":{"character":5,"line":0},"start":{"character":0,"line":0}}}})");
+  finish(*client);
+}
+
+TEST_F(Lsp, ChecksABurstOfEditsOnceTheyPause) {
+  const auto client = start();
+  open(*client, "x = 1\n");
+  EXPECT_EQ(client->receive(), diagnostics(1, ""));
+  // 500 edits in one write, each putting a "1" before the number, then a hover.
+  std::string burst;
+  for (int version = 2; version <= 501; ++version) {
+    burst += quillane::cli::frame_message(json{
+        {"jsonrpc", "2.0"},
+        {"method", "textDocument/didChange"},
+        {"params",
+         {{"textDocument", {{"uri", uri_}, {"version", version}}},
+          {"contentChanges",
+           {{{"range",
+              {{"start", {{"line", 0}, {"character", 4}}},
+               {"end", {{"line", 0}, {"character", 4}}}}},
+             {"text", "1"}}}}}}}.dump());
+  }
+  burst += quillane::cli::frame_message(json{
+      {"jsonrpc", "2.0"},
+      {"id", 2},
+      {"method", "textDocument/hover"},
+      {"params", {{"textDocument", document()}, {"position", {{"line", 0}, {"character", 0}}}}}}
+                                            .dump());
+  client->send_raw(burst);
+  // Edits are applied as they come; the document is checked when they pause (or, at the
+  // latest, for the hover), not once per edit.
+  std::vector<std::string> published;
+  std::string answer;
+  while (answer.empty()) {
+    const std::string message = client->receive();
+    ASSERT_NE(message, "");
+    (message.starts_with(R"({"id":2,)") ? answer : published.emplace_back()) = message;
+  }
+  ASSERT_FALSE(published.empty());
+  EXPECT_LT(published.size(), 5U);
+  EXPECT_EQ(published.back(), diagnostics(501, ""));
+  const std::string number = std::string(501, '1');
+  EXPECT_EQ(
+      answer,
+      R"({"id":2,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":"$$\nx = )" +
+          number +
+          R"(\n$$"},"range":{"end":{"character":505,"line":0},"start":{"character":0,"line":0}}}})");
+  finish(*client);
+}
+
+TEST_F(Lsp, ExitStatusTellsWhetherShutdownCameFirst) {
+  struct Case {
+    const char* name;
+    bool shutdown;
+    bool exit;
+    int status;
+  };
+  for (const Case& c : {Case{"exit without shutdown", false, true, 1},
+                        Case{"input closed without exit", false, false, 1},
+                        Case{"shutdown, then input closed", true, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    const auto client = start();
+    if (c.shutdown) {
+      client->request(2, "shutdown", nullptr);
+      EXPECT_EQ(client->receive(), R"({"id":2,"jsonrpc":"2.0","result":null})");
+    }
+    if (c.exit) {
+      client->notify("exit", nullptr);
+    }
+    client->close_input();
+    EXPECT_EQ(client->wait(), c.status);
+    EXPECT_EQ(client->standard_error(), "");
+  }
+}
+
+TEST_F(Lsp, LeavesADocumentPastTheSizeLimitUncheckedUntilAWholeSmallerTextArrives) {
+  const auto client = start();
+  const std::string huge = "x = 1\n" + std::string(std::size_t{4} << 20, '#');
+  open(*client, huge);
+  EXPECT_EQ(
+      client->receive(),
+      R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"quillane: )" +
+          (dir_ / "motion 1.py").string() +
+          R"( is larger than 4194304 bytes; it is not checked until a smaller text replaces it","type":2}})");
+  EXPECT_EQ(
+      client->receive(),
+      diagnostics(
+          1,
+          R"({"code":"quillane::too-large","message":"the document is larger than 4194304 bytes and is not checked","range":{"end":{"character":0,"line":0},"start":{"character":0,"line":0}},"severity":2,"source":"quillane"})"));
+  client->request(2, "textDocument/hover",
+                  {{"textDocument", document()}, {"position", {{"line", 0}, {"character", 0}}}});
+  EXPECT_EQ(client->receive(), R"({"id":2,"jsonrpc":"2.0","result":null})");
+  // An edit has no text to apply to; a whole text does.
+  client->notify(
+      "textDocument/didChange",
+      {{"textDocument", {{"uri", uri_}, {"version", 2}}},
+       {"contentChanges",
+        {{{"range",
+           {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+          {"text", "y = 2\n"}}}}});
+  client->notify("textDocument/didChange", {{"textDocument", {{"uri", uri_}, {"version", 3}}},
+                                            {"contentChanges", {{{"text", "x = 1\n"}}}}});
+  EXPECT_EQ(client->receive(), diagnostics(3, ""));
+  finish(*client);
+}
+
+}  // namespace
