@@ -402,11 +402,8 @@ void add_imported_names(std::string_view line, std::vector<std::string>& names) 
 
 class Scanner {
  public:
-  Scanner(const SourceFile& source, Syntax syntax, std::vector<CommentLine>* comments)
-      : source_(source), syntax_(syntax), comments_(comments) {}
-
-  /// The names bound by module-level imports, once run() has returned.
-  std::vector<std::string>& imports() { return imports_; }
+  Scanner(const SourceFile& source, Syntax syntax, ScanNotes* notes)
+      : source_(source), syntax_(syntax), notes_(notes) {}
 
   std::vector<RenderableBlock> run() {
     const std::size_t n = source_.line_count();
@@ -458,7 +455,9 @@ class Scanner {
     }
     if (raw.front() != ' ' && raw.front() != '\t' &&
         (trimmed.starts_with("import ") || trimmed.starts_with("from "))) {
-      add_imported_names(trimmed, imports_);
+      if (notes_ != nullptr) {
+        add_imported_names(trimmed, notes_->imports);
+      }
     }
     if (off_) {
       // Lines that are not rendered are still joined, so that a string opened here
@@ -467,8 +466,8 @@ class Scanner {
       return i + 1;
     }
     if (comment) {
-      if (comments_ != nullptr && trimmed.data() == raw.data()) {
-        comments_->push_back(
+      if (notes_ != nullptr && trimmed.data() == raw.data()) {
+        notes_->comments.push_back(
             CommentLine{static_cast<std::uint64_t>(i), start, start + trimmed.size(), at_top});
       }
       return i + 1;
@@ -667,9 +666,8 @@ class Scanner {
 
   const SourceFile& source_;
   Syntax syntax_;
-  std::vector<CommentLine>* comments_;  // null when comments are not collected
+  ScanNotes* notes_;  // null when the scan collects none
   std::vector<RenderableBlock> blocks_;
-  std::vector<std::string> imports_;
   LineJoiner joiner_;
   bool off_ = false;
   bool ignore_ = false;
@@ -784,16 +782,15 @@ std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source, Sy
   return Scanner(source, syntax, nullptr).run();
 }
 
-std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source,
-                                                    std::vector<CommentLine>& comments,
+std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source, ScanNotes& notes,
                                                     Syntax syntax) {
-  return Scanner(source, syntax, &comments).run();
+  return Scanner(source, syntax, &notes).run();
 }
 
 std::vector<std::string> module_level_imports(const SourceFile& source) {
-  Scanner scanner(source, Syntax::Core, nullptr);
-  scanner.run();
-  return std::move(scanner.imports());
+  ScanNotes notes;
+  Scanner(source, Syntax::Core, &notes).run();
+  return std::move(notes.imports);
 }
 
 }  // namespace quillane::ast

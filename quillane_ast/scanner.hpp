@@ -33,13 +33,20 @@ struct CommentLine {
 std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source,
                                                     Syntax syntax = Syntax::Core);
 
-/// The same scan; also appends the comment lines at column 0 to `comments`, in order.
-std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source,
-                                                    std::vector<CommentLine>& comments,
+/// What a scan collects beside the blocks, when asked.
+struct ScanNotes {
+  /// The comment lines at column 0, in order.
+  std::vector<CommentLine> comments;
+  /// The names that the module-level `import` and `from ... import` lines bind ("import numpy
+  /// as np" binds np, "import os.path" binds os), in source order.
+  std::vector<std::string> imports;
+};
+
+/// The same scan; also collects its notes in the same pass.
+std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source, ScanNotes& notes,
                                                     Syntax syntax = Syntax::Core);
 
-/// The names that the module-level `import` and `from ... import` lines of `source` bind
-/// ("import numpy as np" binds np, "import os.path" binds os), in source order.
+/// The imports of the notes above, alone.
 std::vector<std::string> module_level_imports(const SourceFile& source);
 
 // The pieces below are the scanner's own building blocks, declared for their tests.

@@ -467,12 +467,12 @@ TEST(StatementTests, AssignmentsAndEquations) {
 // the blocks are those of the scan without comments.
 std::vector<std::string> scan_comments(std::string_view text) {
   const SourceFile source("t.py", std::string(text));
-  std::vector<CommentLine> comments;
-  const std::vector<RenderableBlock> blocks = scan_renderable_blocks(source, comments);
+  ScanNotes notes;
+  const std::vector<RenderableBlock> blocks = scan_renderable_blocks(source, notes);
   EXPECT_EQ(blocks, scan_renderable_blocks(source));
   std::vector<std::string> out;
-  out.reserve(comments.size());
-  for (const CommentLine& comment : comments) {
+  out.reserve(notes.comments.size());
+  for (const CommentLine& comment : notes.comments) {
     out.push_back("L" + std::to_string(comment.line) + " [" + std::to_string(comment.start) + "," +
                   std::to_string(comment.end) + ")" + (comment.at_top ? " top" : ""));
   }

@@ -177,10 +177,8 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   ProjectConfig config = load_project(defaults_, path);
   latex::RenderOptions& options = config.render;
   ParsedSource parsed = parse_source(std::move(name), std::move(source), options.syntax);
-  std::vector<std::string> modules;
   if (options.syntax == Syntax::Extended) {
-    modules = ast::module_level_imports(parsed.source);
-    options.modules = &modules;
+    options.modules = &parsed.imports;
   }
   const metadata::MetadataIndex index =
       metadata::load_metadata_for_path(path, parsed.source.text());

@@ -22,10 +22,10 @@ ParsedSource parse_source(std::string name, std::string text, Syntax syntax) {
                    error->description + " at byte offset " + std::to_string(error->offset),
                    ByteRange{0, range_end}, Severity::Error});
   }
-  std::vector<ast::CommentLine> comments;
-  std::vector<ast::RenderableBlock> blocks = ast::scan_renderable_blocks(source, comments, syntax);
+  ast::ScanNotes notes;
+  std::vector<ast::RenderableBlock> blocks = ast::scan_renderable_blocks(source, notes, syntax);
   return ParsedSource{std::move(source), std::move(blocks), std::move(diagnostics),
-                      std::move(comments)};
+                      std::move(notes.comments), std::move(notes.imports)};
 }
 
 }  // namespace quillane::markdown

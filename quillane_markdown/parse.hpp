@@ -20,6 +20,8 @@ struct ParsedSource {
   Diagnostics diagnostics;
   /// The comment lines at column 0 the scan passed over.
   std::vector<ast::CommentLine> comments = {};
+  /// The names the module-level imports bind.
+  std::vector<std::string> imports = {};
 };
 
 /// Never fails: the blocks are scanned whether or not the syntax check passes; `syntax`
