@@ -682,13 +682,12 @@ class LanguageServer {
     return result;
   }
 
-  // The metadata entry of the name under `offset`, if it has one.
-  std::optional<std::string> symbol_entry(OpenDocument& document, std::uint64_t offset) {
-    const std::string& text = document.text.text();
+  // The name under `offset` (with `dotted`, the dotted name it is part of); empty if none.
+  static std::string_view name_at(std::string_view text, std::uint64_t offset, bool dotted) {
     const auto name_byte = [&](std::size_t i) {
       const auto c = static_cast<unsigned char>(text[i]);
       return c == '_' || c >= 0x80U || (c >= '0' && c <= '9') ||
-             is_ascii_letter(static_cast<char>(c));
+             is_ascii_letter(static_cast<char>(c)) || (dotted && c == '.');
     };
     std::size_t start = std::min<std::size_t>(offset, text.size());
     std::size_t end = start;
@@ -698,16 +697,23 @@ class LanguageServer {
     while (end < text.size() && name_byte(end)) {
       ++end;
     }
-    if (start == end) {
+    return text.substr(start, end - start);
+  }
+
+  // The metadata entry of the name under `offset`, if it has one: a symbol's, or else the
+  // template of the function the (dotted) name calls.
+  std::optional<std::string> symbol_entry(OpenDocument& document, std::uint64_t offset) {
+    const std::string& text = document.text.text();
+    const std::string_view name = name_at(text, offset, false);
+    if (name.empty()) {
       return std::nullopt;
     }
     if (!document.index) {
       document.index = metadata::load_metadata_for_path(document.path, text);
     }
-    const std::string_view name(text.data() + start, end - start);
     const metadata::SymbolMetadata* symbol = document.index->symbol(name);
     if (symbol == nullptr) {
-      return std::nullopt;
+      return function_entry(document, name_at(text, offset, true), name);
     }
     std::string entry = "`" + symbol->name + "` is drawn as $" + symbol->latex + "$\n\n- LaTeX: `" +
                         symbol->latex + "`";
@@ -728,6 +734,42 @@ class LanguageServer {
       fs::path stub = *document.path;
       stub.replace_extension("pyi");
       entry += "\n- from: " + path_text(stub.filename());
+    }
+    return entry;
+  }
+
+  std::optional<std::string> function_entry(const OpenDocument& document, std::string_view dotted,
+                                            std::string_view name) const {
+    const metadata::FunctionMetadata* function = document.index->function(dotted);
+    if (function == nullptr) {
+      function = document.index->function(name);
+    }
+    if (function == nullptr) {
+      return std::nullopt;
+    }
+    std::string entry = "`" + function->qualified_name + "` is a function with metadata (" +
+                        std::string(metadata::function_kind_name(function->kind)) + ")";
+    if (function->latex_template) {
+      entry += "\n\n- LaTeX: `" + *function->latex_template + "`";
+    }
+    if (function->text_template) {
+      entry += "\n- text: " + *function->text_template;
+    }
+    const metadata::MetadataIndex inline_index =
+        metadata::extract_inline_metadata(document.text.text());
+    const metadata::MetadataIndex built_in_index = metadata::MetadataIndex::with_builtins();
+    const metadata::FunctionMetadata* declared_here =
+        inline_index.function(function->qualified_name);
+    const metadata::FunctionMetadata* built_in = built_in_index.function(function->qualified_name);
+    if (declared_here != nullptr && *declared_here == *function) {
+      entry += "\n- from: this file";
+    } else if (built_in != nullptr && *built_in == *function) {
+      entry += "\n- from: the built-in templates";
+    } else if (document.path) {
+      fs::path stub = *document.path;
+      stub.replace_extension("pyi");
+      entry += "\n- from: " + path_text(stub.filename()) + " or " +
+               path_text(document.path->stem()) + ".quillane.toml";
     }
     return entry;
   }

@@ -75,6 +75,9 @@ TEST(LspFraming, SplitsMessagesAndRecoversFromBadFrames) {
       {"a length that is no number",
        {"Content-Length: 1x\r\n\r\n{Content-Length: 2\r\n\r\n[]"},
        {"bad header", "[]"}},
+      {"a bad frame, then a message whose field is in lower case",
+       {"garbage\r\n\r\ncontent-length: 2\r\n\r\n[]"},
+       {"bad header", "[]"}},
       {"two lengths", {"Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}"}, {"bad header"}},
       {"a header block that never ends",
        {huge_header, "Content-Length: 2\r\n\r\n{}"},
@@ -454,6 +457,15 @@ TEST_F(Lsp, AnswersHoverSymbolsAndRenderFromTheUnsavedBufferWithMetadataFromDisk
   EXPECT_EQ(
       client->receive(),
       R"({"error":{"code":-32602,"message":"no open document that can be rendered: file:///nowhere.py"},"id":8,"jsonrpc":"2.0"})");
+
+  // On a function with a template: the formula, then the template and where it comes from,
+  // found by its dotted name.
+  client->notify("textDocument/didChange", {{"textDocument", {{"uri", uri_}, {"version", 2}}},
+                                            {"contentChanges", {{{"text", "r = np.sqrt(d)\n"}}}}});
+  EXPECT_EQ(client->receive(), diagnostics(2, ""));
+  EXPECT_EQ(
+      hover(9, 0, 8),
+      R"({"id":9,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":"$$\nr = \\sqrt{D_{s}}\n$$\n\n---\n\n`np.sqrt` is a function with metadata (Template)\n\n- LaTeX: `\\sqrt{{{0}}}`\n- from: the built-in templates"},"range":{"end":{"character":14,"line":0},"start":{"character":0,"line":0}}}})");
   finish(*client);
 }
 

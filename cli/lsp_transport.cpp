@@ -14,13 +14,15 @@ namespace {
 constexpr std::string_view header_end = "\r\n\r\n";
 constexpr std::string_view length_field = "Content-Length:";
 
+bool same_letter(char x, char y) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return lower(x) == lower(y);
+}
+
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) {
-             return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-           };
-           return lower(x) == lower(y);
-         });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_letter);
 }
 
 // The value of the one Content-Length field of `header` (its lines without the blank
@@ -68,14 +70,16 @@ std::optional<Frame> MessageReader::next() {
     }
   }
   if (resyncing_) {
-    // After a malformed header, the next message starts with its Content-Length field.
-    const std::size_t start = buffer_.find(length_field);
-    if (start == std::string::npos) {
+    // After a malformed header, the next message starts with its Content-Length field,
+    // spelled in any case as field names may be.
+    const auto found = std::search(buffer_.begin(), buffer_.end(), length_field.begin(),
+                                   length_field.end(), same_letter);
+    if (found == buffer_.end()) {
       const std::size_t keep = std::min(buffer_.size(), length_field.size() - 1);
       buffer_.erase(0, buffer_.size() - keep);
       return std::nullopt;
     }
-    buffer_.erase(0, start);
+    buffer_.erase(buffer_.begin(), found);
     resyncing_ = false;
   }
   const std::size_t end = buffer_.find(header_end);
