@@ -23,6 +23,47 @@ constexpr std::array<std::string_view, 10> tool_prefixes = {
 constexpr std::array<std::string_view, 4> licence_words = {"copyright", "licence", "license",
                                                            "all rights reserved"};
 
+// Characters that KaTeX in strict mode does not draw inside \text{} but that comments use,
+// with the math they are drawn as.
+struct MathSymbol {
+  std::string_view text;
+  std::string_view latex;
+};
+
+constexpr std::array<MathSymbol, 62> math_symbols = {{
+    {"≈", "\\approx"},     {"≤", "\\le"},
+    {"≥", "\\ge"},         {"≠", "\\neq"},
+    {"±", "\\pm"},         {"∓", "\\mp"},
+    {"×", "\\times"},      {"÷", "\\div"},
+    {"·", "\\cdot"},       {"−", "-"},
+    {"→", "\\to"},         {"←", "\\leftarrow"},
+    {"⇒", "\\Rightarrow"}, {"↔", "\\leftrightarrow"},
+    {"∞", "\\infty"},      {"∝", "\\propto"},
+    {"∼", "\\sim"},        {"≡", "\\equiv"},
+    {"≪", "\\ll"},         {"≫", "\\gg"},
+    {"∂", "\\partial"},    {"∇", "\\nabla"},
+    {"∑", "\\sum"},        {"∫", "\\int"},
+    {"√", "\\surd"},       {"∈", "\\in"},
+    {"°", "^{\\circ}"},    {"¹", "^{1}"},
+    {"²", "^{2}"},         {"³", "^{3}"},
+    {"µ", "\\mu"},         {"α", "\\alpha"},
+    {"β", "\\beta"},       {"γ", "\\gamma"},
+    {"δ", "\\delta"},      {"ε", "\\varepsilon"},
+    {"ζ", "\\zeta"},       {"η", "\\eta"},
+    {"θ", "\\theta"},      {"κ", "\\kappa"},
+    {"λ", "\\lambda"},     {"μ", "\\mu"},
+    {"ν", "\\nu"},         {"ξ", "\\xi"},
+    {"π", "\\pi"},         {"ρ", "\\rho"},
+    {"σ", "\\sigma"},      {"τ", "\\tau"},
+    {"φ", "\\varphi"},     {"χ", "\\chi"},
+    {"ψ", "\\psi"},        {"ω", "\\omega"},
+    {"Γ", "\\Gamma"},      {"Δ", "\\Delta"},
+    {"Θ", "\\Theta"},      {"Λ", "\\Lambda"},
+    {"Ξ", "\\Xi"},         {"Π", "\\Pi"},
+    {"Σ", "\\Sigma"},      {"Φ", "\\Phi"},
+    {"Ψ", "\\Psi"},        {"Ω", "\\Omega"},
+}};
+
 bool is_word_byte(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte >= 0x80 || is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_';
@@ -307,11 +348,48 @@ std::optional<std::string> comment_annotation(std::string_view statement) {
   if (hash == std::string_view::npos) {
     return std::nullopt;
   }
-  const std::string_view text = trim(statement.substr(hash + 1));
+  std::string_view text = statement.substr(hash + 1);
+  if (text.starts_with(':')) {
+    text.remove_prefix(1);  // a sphinx "#:" attribute comment
+  }
+  text = trim(text);
   if (text.empty() || is_tool_comment(text)) {
     return std::nullopt;
   }
-  return "\\text{" + latex::latex_escape(text) + "}";
+  return annotation_latex(text);
+}
+
+std::string annotation_latex(std::string_view text) {
+  std::string out;
+  std::size_t run = 0;  // where the text not yet drawn starts
+  bool base = false;    // whether what was drawn last can carry a superscript
+  const auto flush = [&](std::size_t end) {
+    if (end > run) {
+      out += "\\text{" + latex::latex_escape(text.substr(run, end - run)) + "}";
+      base = true;
+    }
+  };
+  std::size_t k = 0;
+  while (k < text.size()) {
+    const auto symbol = std::find_if(
+        math_symbols.begin(), math_symbols.end(),
+        [&](const MathSymbol& entry) { return text.substr(k).starts_with(entry.text); });
+    if (symbol == math_symbols.end()) {
+      ++k;
+      continue;
+    }
+    flush(k);
+    const bool superscript = symbol->latex.starts_with('^');
+    if (superscript && !base) {
+      out += "{}";
+    }
+    out += symbol->latex;
+    base = !superscript;
+    k += symbol->text.size();
+    run = k;
+  }
+  flush(text.size());
+  return out;
 }
 
 }  // namespace quillane::markdown

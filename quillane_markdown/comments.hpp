@@ -40,8 +40,15 @@ std::vector<ast::RenderableBlock> comment_prose(const ast::SourceFile& source,
 std::vector<ast::RenderableBlock> merge_blocks(std::vector<ast::RenderableBlock> blocks,
                                                std::vector<ast::RenderableBlock> more);
 
-/// The annotation a statement's trailing comment makes, "\text{...}" with the comment's
-/// text LaTeX-escaped; nullopt without a comment, for an empty one and for a tool comment.
+/// The annotation a statement's trailing comment makes (the ":" of a sphinx "#:" comment
+/// left out), drawn by `annotation_latex`; nullopt without a comment, for an empty one and
+/// for a tool comment.
 std::optional<std::string> comment_annotation(std::string_view statement);
+
+/// A comment's text as LaTeX for display math: runs of text in "\text{...}", LaTeX-escaped,
+/// and the mathematical symbols KaTeX cannot draw in text (≈ ≤ ≥ ≠ ± × · → ∞ °, µ, Greek
+/// letters, ², ³ and a few more) as math between them (`\approx`, `^{\circ}`, `\alpha`);
+/// a superscript with nothing to carry it gets "{}".
+std::string annotation_latex(std::string_view text);
 
 }  // namespace quillane::markdown

@@ -83,7 +83,14 @@ TEST(CommentAnnotation, TrailingCommentAsEscapedText) {
       {"x = 1  # noqa: E501", std::nullopt},
       {"s = '# not a comment'", std::nullopt},
       {"s = '#' # the hash", "\\text{the hash}"},
-      {"t = 20  # 20 °C", "\\text{20 °C}"},
+      {"t = 20  # 20 °C", "\\text{20 }^{\\circ}\\text{C}"},
+      {"x = 1  #: doc comment", "\\text{doc comment}"},  // a sphinx attribute comment
+      {"x = 1  # ratio: 2", "\\text{ratio: 2}"},
+      // Symbols KaTeX cannot draw in text are drawn as math between the runs of text.
+      {"t = 2.2  # (≈ 2.2 días)", "\\text{(}\\approx\\text{ 2.2 días)}"},
+      {"s = 1  # µs ≤ Δt ± 5%", "\\mu\\text{s }\\le\\text{ }\\Delta\\text{t }\\pm\\text{ 5\\%}"},
+      {"a = 9.8  # m/s² → ∞", "\\text{m/s}^{2}\\text{ }\\to\\text{ }\\infty"},
+      {"T = 0  # °²", "{}^{\\circ}{}^{2}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);

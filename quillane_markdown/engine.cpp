@@ -62,7 +62,9 @@ void lay_out_statement(const ast::RenderableBlock& block, const ast::SourceFile&
   const std::string& statement = std::get<ast::MathBlock>(block.kind).source;
   const bool unsupported = is_unsupported(rendering.block.diagnostics);
   Piece& piece = rendering.piece;
-  if ((layout.statements == StatementSelection::Formulas && is_plumbing(statement, index)) ||
+  // The whole statement is judged, the lines that continue it included.
+  if ((layout.statements == StatementSelection::Formulas &&
+       is_plumbing(statement_code(block, source), index)) ||
       (unsupported && layout.unsupported == UnsupportedForm::Omit)) {
     piece.left_out = true;
   } else if (unsupported && layout.unsupported == UnsupportedForm::Code) {

@@ -4,7 +4,7 @@
 #include "quillane_markdown/formulas.hpp"
 
 #include <algorithm>
-#include <optional>
+#include <string>
 
 #include "quillane_ast/scanner.hpp"
 #include "quillane_ast/text.hpp"
@@ -84,13 +84,30 @@ std::size_t matching_close(std::string_view text, std::size_t open) {
   return close == std::string_view::npos ? close : open + close;
 }
 
-// The text after the assignment's "=", as the scanner finds it.
-std::optional<std::string_view> assigned_value(std::string_view statement) {
-  const std::size_t eq = ast::find_assignment(statement);
-  if (eq == std::string_view::npos) {
-    return std::nullopt;
+// The statement as one line: comments left out, each line break (a backslash before it
+// included) read as a space; line breaks inside a string stay.
+std::string logical_line(std::string_view statement) {
+  std::string line;
+  line.reserve(statement.size());
+  std::size_t k = 0;
+  while (k < statement.size()) {
+    const char c = statement[k];
+    if (is_quote(c)) {
+      const std::size_t end = string_end(statement, k);
+      const std::size_t stop = end == std::string_view::npos ? statement.size() : end;
+      line.append(statement.substr(k, stop - k));
+      k = stop;
+    } else if (c == '#') {
+      k = std::min(statement.find('\n', k), statement.size());
+    } else if (c == '\\' && k + 1 < statement.size() && statement[k + 1] == '\n') {
+      line += ' ';
+      k += 2;
+    } else {
+      line += c == '\n' ? ' ' : c;
+      ++k;
+    }
   }
-  return trim(statement.substr(eq + 1));
+  return line;
 }
 
 // One or more string literals side by side, each with up to two prefix letters.
@@ -173,6 +190,20 @@ bool is_container(std::string_view value) {
     return inner.empty() || has_top_level_comma(inner);
   }
   return false;
+}
+
+// The value without parentheses around it that only group it (`("long.csv")`); a tuple's
+// parentheses stay.
+std::string_view unwrap_parentheses(std::string_view value) {
+  while (value.size() >= 2 && value.front() == '(' &&
+         matching_close(value, 0) == value.size() - 1) {
+    const std::string_view inner = trim(value.substr(1, value.size() - 2));
+    if (inner.empty() || has_top_level_comma(inner)) {
+      break;
+    }
+    value = inner;
+  }
+  return value;
 }
 
 // A dotted name followed by calls and attributes, one call at least (`plt.figure()`,
@@ -261,14 +292,20 @@ bool mentions_metadata(std::string_view statement, const metadata::MetadataIndex
 }  // namespace
 
 bool is_plumbing(std::string_view statement, const metadata::MetadataIndex& index) {
-  const std::string_view code = trim(statement.substr(0, find_comment(statement)));
-  const std::optional<std::string_view> value = assigned_value(code);
-  if (!value) {
+  const std::string joined = logical_line(statement);
+  const std::string_view code = trim(joined);
+  const std::size_t eq = ast::find_assignment(code);
+  if (eq == std::string_view::npos) {
     return false;
   }
-  const bool plumbing = *value == "None" || *value == "True" || *value == "False" ||
-                        is_string(*value) || is_container(*value) ||
-                        (is_plumbing_call(*value) && !has_arithmetic(*value));
+  // An update with an arithmetic operator (`v -= v.mean(axis=0)`) is a formula.
+  if (eq > 0 && std::string_view("+-*/%@").find(code[eq - 1]) != std::string_view::npos) {
+    return false;
+  }
+  const std::string_view value = unwrap_parentheses(trim(code.substr(eq + 1)));
+  const bool plumbing =
+      value == "None" || value == "True" || value == "False" || is_string(value) ||
+      ((is_container(value) || is_plumbing_call(value)) && !has_arithmetic(value));
   return plumbing && !mentions_metadata(code, index);
 }
 

@@ -17,8 +17,6 @@ TEST(IsPlumbing, ValuesTheRuleNames) {
       "result = None",
       "flag = False",
       "names = ['a', 'b']",
-      "squares = [n**2 for n in range(10)]",
-      "table = {'a': 1 + 2}",
       "shape = (3, 3)",
       "empty = ()",
       "a, b = 1, x",
@@ -34,6 +32,14 @@ TEST(IsPlumbing, ValuesTheRuleNames) {
       "pos = rng.normal(size=3).reshape(3, 1)",
       "tol = float('1e-6')",
       "label = str(1e-5)",  // the sign of an exponent is no arithmetic
+      // A statement over several lines is judged whole.
+      "fig2, ax2 = plt.subplots(\n    figsize=(7, 3))",
+      "name = (\n    \"long.csv\")",
+      "path = \\\n    'run.csv'  # where",
+      "fig = plt.figure(  # a comment with *\n    figsize=(7, 3))",
+      "doc = '''a\n# b * c'''",
+      "names = ['a', 'b-c']",
+      "v |= set()",
   };
   for (const std::string_view statement : plumbing) {
     SCOPED_TRACE(statement);
@@ -65,6 +71,15 @@ TEST(IsPlumbing, ValuesTheRuleNames) {
       "s = (a + b)",
       "k = 'a' + 'b'",
       "x = f(a)[0]",
+      // Displays and updates with arithmetic.
+      "squares = [n**2 for n in range(10)]",
+      "table = {'a': 1 + 2}",
+      "save_at = {0, nt // 10, nt // 2}",
+      "cases = {\"a\": 0.1 * b}",
+      "vel -= vel.mean(axis=0)",
+      "x += np.zeros(3)",
+      "x = (\n    a * b)",
+      "force = np.zeros(\n    3) * m",
       "q = 'unclosed",
       "",
   };

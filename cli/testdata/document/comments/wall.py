@@ -11,6 +11,8 @@
 # supplier's sheet (2019 edition).
 k = 0.04            # thermal conductivity in W/(m K)
 L = 0.01            # bar thickness in metres
+t_lag = 2.2         # (≈ 2.2 días) for ΔT ≥ 25 °C, ρ ≈ 30 kg/m³ and λ ≤ 0.04 µm²
+n_layers = 3        #: number of layers, a sphinx attribute comment
 A = 12.5  # noqa: E221
 T_in = 20  # 100% of the set point, see {ref} & notes_v2 ~ $x^2$
 # quillane: ignore

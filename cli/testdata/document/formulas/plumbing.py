@@ -29,3 +29,12 @@ offset = np.linspace(-1, 1, 50)
 area = np.pi * r**2
 E == m * c**2
 c = cfg.value
+fig2, ax2 = plt.subplots(
+    figsize=(7, 3))
+name = (
+    "long.csv")
+save_at = {0, nt // 10, nt // 2}
+cases = {"a": 0.1 * b}
+vel -= vel.mean(axis=0)
+force = np.zeros(
+    3) * m
