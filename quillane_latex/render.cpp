@@ -1266,17 +1266,18 @@ std::optional<RenderedExpr> Renderer::render_extended_call(const ir::Call& call)
       constexpr std::array<std::string_view, 4> products = {"prod", "math.prod", "np.prod",
                                                             "numpy.prod"};
       const bool sum = std::find(sums.begin(), sums.end(), *qualified) != sums.end();
-      const bool product = std::find(products.begin(), products.end(), *qualified) != products.end();
+      const bool product =
+          std::find(products.begin(), products.end(), *qualified) != products.end();
       if (call.args.size() == 1 && (sum || product)) {
         return render_big_operator(sum ? "\\sum" : "\\prod", *generator);
       }
       // sum(gen, 10) and sum(gen, start=10) are 10 + \sum ...; math.prod takes its start
       // as a keyword only.
       const auto* keyword = std::get_if<ir::Keyword>(&call.args.back()->node);
-      const bool start = keyword != nullptr ? keyword->name == "start" && (sum || product)
-                                            : *qualified == "sum";
-      if (call.args.size() == 2 && start && (*qualified == "sum" || *qualified == "prod" ||
-                                             *qualified == "math.prod")) {
+      const bool start =
+          keyword != nullptr ? keyword->name == "start" && (sum || product) : *qualified == "sum";
+      if (call.args.size() == 2 && start &&
+          (*qualified == "sum" || *qualified == "prod" || *qualified == "math.prod")) {
         return render_started_big_operator(
             sum, keyword != nullptr ? *keyword->value : *call.args.back(), *generator);
       }
