@@ -645,16 +645,41 @@ class Scanner {
       return;
     }
     // Lines with Annotated[ carry inline metadata, not math; the extended language draws
-    // those that assign a value.
-    if (syntax_ == Syntax::Core && statement.find("Annotated[") != std::string_view::npos) {
+    // an annotated assignment with a value (x: Annotated[...] = 1), not a type alias.
+    if (const std::size_t annotated = statement.find("Annotated[");
+        annotated != std::string_view::npos &&
+        (syntax_ == Syntax::Core || !annotates_assignment(statement, annotated))) {
       return;
     }
-    if (has_assignment(statement) || has_equation(statement)) {
+    // x <<= 1 and x >>= 1 are updates the extended language draws.
+    const bool shift_update = syntax_ == Syntax::Extended && has_shift_update(statement);
+    if (has_assignment(statement) || has_equation(statement) || shift_update) {
       // The block covers the lines the statement was read from; the lines that continue
       // it beyond them (only in the core language) extend its statement_end.
       push_block(MathBlock{std::string(statement)}, i, start, std::max(i, last), options);
       open_statement_ = blocks_.size() - 1;
     }
+  }
+
+  // Whether the "Annotated[" at `annotated` is the annotation of an assignment with a value:
+  // it follows the target's ":" and comes before the "=".
+  static bool annotates_assignment(std::string_view statement, std::size_t annotated) {
+    const std::size_t eq = find_assignment(statement);
+    if (eq == std::string_view::npos || annotated > eq) {
+      return false;
+    }
+    const std::string_view target = statement.substr(0, eq);
+    const std::size_t colon =
+        find_at_top_level(target, [&](std::size_t i) { return target[i] == ':'; });
+    return colon != std::string_view::npos && colon < annotated;
+  }
+
+  static bool has_shift_update(std::string_view statement) {
+    return find_at_top_level(statement, [&](std::size_t i) {
+             const std::string_view before = statement.substr(0, i);
+             return statement[i] == '=' && (before.ends_with("<<") || before.ends_with(">>")) &&
+                    (i + 1 == statement.size() || statement[i + 1] != '=');
+           }) != std::string_view::npos;
   }
 
   template <typename Kind>

@@ -289,6 +289,12 @@ TEST(ScanRenderableBlocks, ExtendedReadsContinuedStatementsWhole) {
       {"k: Annotated[float, Symbol(r\"\\kappa\")] = 2\nm: Annotated[float, Symbol(\"m\")]\n",
        {"math L0 [0,43) \"k: Annotated[float, Symbol(r\"\\kappa\")] = 2\""},
        {}},
+      // A type alias or any other line with Annotated[ is no math in either language.
+      {"Metre = Annotated[float, \"m\"]\nSpeed: TypeAlias = Annotated[float, \"m/s\"]\ny = 1\n",
+       {"math L2 [73,79) \"y = 1\""},
+       {"math L2 [73,79) \"y = 1\""}},
+      // Shift updates are blocks of the extended language only.
+      {"x <<= 1\ny >>= k\n", {"math L0 [0,8) \"x <<= 1\"", "math L1 [8,16) \"y >>= k\""}, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "source: " << row.source);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "quillane_ast/text.hpp"
@@ -91,20 +93,96 @@ std::optional<AssignmentParts> split_assignment(std::string_view text) {
   return parts;
 }
 
-// Whether a name of `target` (a name, or a tuple of names) occurs in `value`: such an
-// assignment is an update, not an equation.
-bool refers_to_target(const Expr& target, const Expr& value) {
-  std::vector<std::string_view> names;
-  if (const auto* name = std::get_if<Name>(&target.node)) {
-    names.push_back(name->id);
-  } else if (const auto* tuple = std::get_if<Container>(&target.node)) {
-    for (const ExprPtr& item : tuple->items) {
-      if (const auto* item_name = std::get_if<Name>(&item->node)) {
-        names.push_back(item_name->id);
-      }
+// Whether `a` and `b` are the same node apart from their children: the same kind, the same
+// name, text or operator, and the same shape of children.
+bool same_head(const Expr& a, const Expr& b) {
+  if (a.node.index() != b.node.index()) {
+    return false;
+  }
+  return std::visit(
+      [&](const auto& left) {
+        using T = std::decay_t<decltype(left)>;
+        const T& right = std::get<T>(b.node);
+        if constexpr (std::is_same_v<T, Name>) {
+          return left.id == right.id;
+        } else if constexpr (std::is_same_v<T, Number>) {
+          return left.text == right.text;
+        } else if constexpr (std::is_same_v<T, Str>) {
+          return left.value == right.value;
+        } else if constexpr (std::is_same_v<T, Unsupported>) {
+          return left.raw == right.raw;
+        } else if constexpr (std::is_same_v<T, UnaryOp> || std::is_same_v<T, BinOp>) {
+          return left.op == right.op;
+        } else if constexpr (std::is_same_v<T, Compare>) {
+          return left.ops == right.ops;
+        } else if constexpr (std::is_same_v<T, Attribute>) {
+          return left.attr == right.attr;
+        } else if constexpr (std::is_same_v<T, Keyword>) {
+          return left.name == right.name;
+        } else if constexpr (std::is_same_v<T, Container>) {
+          return left.kind == right.kind;
+        } else if constexpr (std::is_same_v<T, Slice>) {
+          return (left.lower == nullptr) == (right.lower == nullptr) &&
+                 (left.upper == nullptr) == (right.upper == nullptr) &&
+                 (left.step == nullptr) == (right.step == nullptr);
+        } else if constexpr (std::is_same_v<T, Comprehension>) {
+          return left.kind == right.kind && (left.value == nullptr) == (right.value == nullptr) &&
+                 std::equal(left.clauses.begin(), left.clauses.end(), right.clauses.begin(),
+                            right.clauses.end(), [](const ForClause& x, const ForClause& y) {
+                              return x.conditions.size() == y.conditions.size();
+                            });
+        } else {
+          return true;  // the children tell the rest
+        }
+      },
+      a.node);
+}
+
+// Whether `a` and `b` are the same tree; stops at the first difference, so a comparison costs
+// at most the size of the smaller tree.
+bool same_structure(const Expr& a, const Expr& b) {
+  std::vector<std::pair<const Expr*, const Expr*>> stack{{&a, &b}};
+  while (!stack.empty()) {
+    const auto [left, right] = stack.back();
+    stack.pop_back();
+    if (!same_head(*left, *right)) {
+      return false;
+    }
+    const std::vector<const Expr*> left_below = children(*left);
+    const std::vector<const Expr*> right_below = children(*right);
+    if (left_below.size() != right_below.size()) {
+      return false;
+    }
+    for (std::size_t i = 0; i < left_below.size(); ++i) {
+      stack.emplace_back(left_below[i], right_below[i]);
     }
   }
-  if (names.empty()) {
+  return true;
+}
+
+// Whether a part of `target` (a name, an indexed or attribute target, or a tuple of them)
+// occurs in `value`: a name anywhere, any other target unchanged. Such an assignment is an
+// update, not an equation.
+bool refers_to_target(const Expr& target, const Expr& value) {
+  std::vector<const Expr*> parts;
+  if (const auto* tuple = std::get_if<Container>(&target.node)) {
+    for (const ExprPtr& item : tuple->items) {
+      parts.push_back(item.get());
+    }
+  } else {
+    parts.push_back(&target);
+  }
+  std::vector<std::string_view> names;
+  std::vector<const Expr*> others;
+  for (const Expr* part : parts) {
+    if (const auto* name = std::get_if<Name>(&part->node)) {
+      names.push_back(name->id);
+    } else if (std::holds_alternative<Subscript>(part->node) ||
+               std::holds_alternative<Attribute>(part->node)) {
+      others.push_back(part);
+    }
+  }
+  if (names.empty() && others.empty()) {
     return false;
   }
   std::vector<const Expr*> stack{&value};
@@ -113,6 +191,10 @@ bool refers_to_target(const Expr& target, const Expr& value) {
     stack.pop_back();
     if (const auto* name = std::get_if<Name>(&current->node);
         name != nullptr && std::find(names.begin(), names.end(), name->id) != names.end()) {
+      return true;
+    }
+    if (std::any_of(others.begin(), others.end(),
+                    [&](const Expr* other) { return same_structure(*other, *current); })) {
       return true;
     }
     const std::vector<const Expr*> below = children(*current);

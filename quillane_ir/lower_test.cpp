@@ -137,6 +137,24 @@ TEST(LowerStatement, ExtendedUpdatesAnnotationsAndTuples) {
        "(num 1)))",
        "(assign (subscript (name a) (name i)) (add (subscript (name a) (sub (name i) (num 1))) "
        "(num 1)))"},
+      {"m >>= k", "(update (name m) (rshift (name m) (name k)))",
+       R"((expr (unsupported "m >>= k")))"},
+      // An indexed or attribute target is updated when it occurs unchanged in its value.
+      {"u[1:-1] = u[1:-1] + u[2:]",
+       "(update (subscript (name u) (slice (num 1) (minus (num 1)) _)) (add (subscript (name u) "
+       "(slice (num 1) (minus (num 1)) _)) (subscript (name u) (slice (num 2) _ _))))",
+       R"((assign (unsupported "u[1:-1]") (unsupported "u[1:-1] + u[2:]")))"},
+      {"u[1:] = u[:1]",
+       "(assign (subscript (name u) (slice (num 1) _ _)) (subscript (name u) (slice _ (num 1) _)))",
+       R"((assign (subscript (name u) (num 1:)) (unsupported "u[:1]")))"},
+      {"a[i], a[j] = a[j], a[i]",
+       "(update (tuple (subscript (name a) (name i)) (subscript (name a) (name j))) (tuple "
+       "(subscript (name a) (name j)) (subscript (name a) (name i))))",
+       R"((assign (unsupported "a[i], a[j]") (unsupported "a[j], a[i]")))"},
+      {"p.x = p.x + dt", "(update (attr (name p) x) (add (attr (name p) x) (name dt)))",
+       "(assign (attr (name p) x) (add (attr (name p) x) (name dt)))"},
+      {"p.x = q.x + p.y", "(assign (attr (name p) x) (add (attr (name q) x) (attr (name p) y)))",
+       "(assign (attr (name p) x) (add (attr (name q) x) (attr (name p) y)))"},
       {"eq_x = x == 2", "(assign (name eq_x) (eq (name x) (num 2)))",
        "(assign (name eq_x) (eq (name x) (num 2)))"},
       // Annotations are cut off the target.

@@ -355,6 +355,8 @@ TEST(ParseExpression, ExtendedComparisonsLogicAndConditionals) {
        "m\\\"\")"},
       {"a ^ b & c", "(bitxor (name a) (bitand (name b) (name c)))",
        "unexpected token Name(\"__unsupported_unsupported token near \\\"^ b & c\\\"\")"},
+      {"a & b == c", "(eq (bitand (name a) (name b)) (name c))",
+       "unexpected token Name(\"__unsupported_unsupported token near \\\"& b == c\\\"\")"},
       {"1 << n + 1", "(lshift (num 1) (add (name n) (num 1)))",
        "unexpected token Name(\"__unsupported_unsupported token near \\\"<< n + 1\\\"\")"},
       {"~m", "(invert (name m))", "unsupported token near \"~m\""},

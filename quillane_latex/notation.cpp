@@ -131,10 +131,10 @@ std::optional<unsigned long long> small_integer(std::string_view text) {
 
 std::optional<std::string> decrement(std::string_view text) {
   const std::optional<unsigned long long> value = small_integer(text);
-  if (!value || *value == 0) {
+  if (!value) {
     return std::nullopt;
   }
-  return std::to_string(*value - 1);
+  return *value == 0 ? std::string("-1") : std::to_string(*value - 1);
 }
 
 std::optional<std::string> increment(std::string_view text) {

@@ -27,7 +27,8 @@ std::string_view operator_sign(ir::Operator op);
 /// The sign of a comparison: "<", "\le", "\in", ...
 std::string_view comparison_sign(ir::CompareOperator op);
 
-/// `text` less one when it is a plain decimal integer ("10" gives "9"); nothing otherwise.
+/// `text` less one when it is a plain decimal integer ("10" gives "9", "0" gives "-1");
+/// nothing otherwise.
 std::optional<std::string> decrement(std::string_view text);
 /// `text` plus one when it is a plain decimal integer ("1" gives "2"); nothing otherwise.
 std::optional<std::string> increment(std::string_view text);

@@ -395,6 +395,8 @@ class Renderer {
   RenderedExpr render_container(const ir::Container& container);
   RenderedExpr render_comprehension(const ir::Comprehension& comprehension);
   RenderedExpr render_big_operator(std::string_view command, const ir::Comprehension& generator);
+  RenderedExpr render_started_big_operator(bool sum, const Expr& start,
+                                           const ir::Comprehension& generator);
   RenderedExpr render_slice(const ir::Slice& slice);
   RenderedExpr render_keyword(const ir::Keyword& keyword);
   std::optional<RenderedExpr> render_extended_call(const ir::Call& call);
@@ -732,7 +734,11 @@ RenderedExpr Renderer::render_power(const ir::BinOp& power) {
   result.latex.reserve(base.latex.size() + exponent.latex.size() + 16);
   // (x**2)**3 keeps its brackets in the textbook style, where source parentheses are not
   // drawn: {x^{2}}^{3} would hide that the base is a power.
-  if (base.precedence < precedence_power ||
+  // (2j)**2 keeps its brackets: 2i^{2} would square i alone.
+  const auto* number = std::get_if<ir::Number>(&power.left->node);
+  const bool imaginary = extended() && number != nullptr &&
+                         (number->text.ends_with('j') || number->text.ends_with('J'));
+  if (base.precedence < precedence_power || imaginary ||
       (textbook(options_) && base.precedence == precedence_power)) {
     result.latex = wrap(base.latex);
   } else if (base.latex.find('^') != std::string::npos) {
@@ -756,9 +762,21 @@ RenderedExpr Renderer::render_power(const ir::BinOp& power) {
 
 RenderedExpr Renderer::render_equal(const Expr& top, const RenderContext& context) {
   const LeftChain chain = left_chain(top, equal_left);
-  RenderedExpr result = render(*chain.bottom, context);
+  // a & b == c is (a & b) == c in Python, but \land reads looser than =: the extended
+  // language brackets a bitwise or shift operand (not a \bmod b, which reads as meant).
+  const auto side = [&](const Expr& operand) {
+    RenderedExpr drawn = render(operand, context);
+    const int rank = logic_rank(operand);
+    if (extended() && drawn.precedence == precedence_logic &&
+        rank >= operator_rank(Operator::BitOr) && rank <= operator_rank(Operator::LShift)) {
+      drawn.latex = wrap(drawn.latex);
+      drawn.precedence = precedence_atom;
+    }
+    return drawn;
+  };
+  RenderedExpr result = side(*chain.bottom);
   for (auto it = chain.links.rbegin(); it != chain.links.rend(); ++it) {
-    RenderedExpr right = render(*std::get<ir::Equal>((*it)->node).right, context);
+    RenderedExpr right = side(*std::get<ir::Equal>((*it)->node).right);
     result.latex += " = ";
     result.latex += right.latex;
     append_all(result.diagnostics, std::move(right.diagnostics));
@@ -1067,6 +1085,9 @@ RenderedExpr Renderer::render_container(const ir::Container& container) {
     }
     append_rendered(result.latex, *container.items[i], result.diagnostics);
   }
+  if (container.kind == ir::ContainerKind::Tuple && container.items.size() == 1) {
+    result.latex += ',';  // (a,) is a tuple, not a bracketed a
+  }
   result.latex += container.kind == ir::ContainerKind::List ? "\\right]"
                   : braces                                  ? "\\right\\}"
                                                             : "\\right)";
@@ -1192,6 +1213,20 @@ RenderedExpr Renderer::render_big_operator(std::string_view command,
   return result;
 }
 
+// sum(gen, start) is start + \sum ..., math.prod(gen, start) is start \cdot \prod ....
+RenderedExpr Renderer::render_started_big_operator(bool sum, const Expr& start,
+                                                   const ir::Comprehension& generator) {
+  RenderedExpr result;
+  append_rendered(result.latex, start, result.diagnostics, true,
+                  sum ? precedence_sum : precedence_product);
+  result.latex += sum ? " + " : " \\cdot ";
+  RenderedExpr operator_part = render_big_operator(sum ? "\\sum" : "\\prod", generator);
+  result.latex += operator_part.latex;
+  append_all(result.diagnostics, std::move(operator_part.diagnostics));
+  result.precedence = sum ? precedence_sum : precedence_product;
+  return result;
+}
+
 RenderedExpr Renderer::render_slice(const ir::Slice& slice) {
   RenderedExpr result;
   const auto part = [&](const ir::ExprPtr& bound) {
@@ -1222,7 +1257,7 @@ RenderedExpr Renderer::render_keyword(const ir::Keyword& keyword) {
 // a call with keyword arguments, which no template can place. Nothing for any other call.
 std::optional<RenderedExpr> Renderer::render_extended_call(const ir::Call& call) {
   const std::optional<std::string> qualified = ir::qualified_name(*call.func);
-  if (qualified && call.args.size() == 1) {
+  if (qualified && (call.args.size() == 1 || call.args.size() == 2)) {
     const auto* generator = std::get_if<ir::Comprehension>(&call.args.front()->node);
     if (generator != nullptr && (generator->kind == ir::ContainerKind::Tuple ||
                                  generator->kind == ir::ContainerKind::List)) {
@@ -1230,11 +1265,21 @@ std::optional<RenderedExpr> Renderer::render_extended_call(const ir::Call& call)
                                                         "numpy.sum"};
       constexpr std::array<std::string_view, 4> products = {"prod", "math.prod", "np.prod",
                                                             "numpy.prod"};
-      if (std::find(sums.begin(), sums.end(), *qualified) != sums.end()) {
-        return render_big_operator("\\sum", *generator);
+      const bool sum = std::find(sums.begin(), sums.end(), *qualified) != sums.end();
+      const bool product =
+          std::find(products.begin(), products.end(), *qualified) != products.end();
+      if (call.args.size() == 1 && (sum || product)) {
+        return render_big_operator(sum ? "\\sum" : "\\prod", *generator);
       }
-      if (std::find(products.begin(), products.end(), *qualified) != products.end()) {
-        return render_big_operator("\\prod", *generator);
+      // sum(gen, 10) and sum(gen, start=10) are 10 + \sum ...; math.prod takes its start
+      // as a keyword only.
+      const auto* keyword = std::get_if<ir::Keyword>(&call.args.back()->node);
+      const bool start =
+          keyword != nullptr ? keyword->name == "start" && (sum || product) : *qualified == "sum";
+      if (call.args.size() == 2 && start &&
+          (*qualified == "sum" || *qualified == "prod" || *qualified == "math.prod")) {
+        return render_started_big_operator(
+            sum, keyword != nullptr ? *keyword->value : *call.args.back(), *generator);
       }
     }
   }

@@ -328,7 +328,7 @@ TEST(RenderStatement, ExtendedLanguageAndTheCoreDrawingBeside) {
        R"x(\text{fig, ax} = \operatorname{subplots}\left(\right))x"},
       {"x, y = y, x", R"x(\left(x, y\right) \leftarrow \left(y, x\right))x",
        R"x(\text{x, y} = \text{y, x})x"},
-      {"t = (a,)", R"x(t = \left(a\right))x", R"x(t = \text{(a,)})x"},
+      {"t = (a,)", R"x(t = \left(a,\right))x", R"x(t = \text{(a,)})x"},
       {"e = ()", R"x(e = \left(\right))x", R"x(e = \text{()})x"},
       // Keyword arguments: never dropped, a templated call drawn plain.
       {"a = np.zeros(n, dtype=int)",
@@ -350,6 +350,10 @@ TEST(RenderStatement, ExtendedLanguageAndTheCoreDrawingBeside) {
       {"h = 0xFF", R"x(h = \mathtt{0xFF})x", R"x(h = \text{0xFF})x"},
       {"o = 0o17", R"x(o = \mathtt{0o17})x", R"x(o = \text{0o17})x"},
       {"f = .5", "f = .5", R"x(f = \text{.5})x"},
+      // As the base of a power a number drawn with a factor keeps its brackets.
+      {"w = 2j ** 2", R"x(w = \left(2i\right)^{2})x", R"x(w = \text{2j ** 2})x"},
+      {"w = 2.5e3 ** 2", R"x(w = \left(2.5 \times 10^{3}\right)^{2})x",
+       R"x(w = \text{2.5e3 ** 2})x"},
       // Comparisons, chains, membership, logic and masks.
       {"m = 1 < x <= 5", R"x(m = 1 < x \le 5)x", R"x(m = \text{1 < x <= 5})x"},
       {"m = x != 0", R"x(m = x \ne 0)x", R"x(m = \text{x != 0})x"},
@@ -366,6 +370,13 @@ TEST(RenderStatement, ExtendedLanguageAndTheCoreDrawingBeside) {
       {"mask = (x < a) | (x > b)",
        R"x(\operatorname{mask} = \left(x < a\right) \lor \left(x > b\right))x",
        R"x(\operatorname{mask} = \text{(x < a) | (x > b)})x"},
+      // & binds tighter than ==, but \land reads looser than =.
+      {"y = a & b == c", R"x(y = \left(a \land b\right) = c)x", R"x(y = \text{a \& b == c})x"},
+      {"y = (a & b) == c << d", R"x(y = \left(a \land b\right) = \left(c \ll d\right))x",
+       R"x(y = \text{(a \& b) == c << d})x"},
+      {"y = n % 2 == 0", R"x(y = n \bmod 2 = 0)x", R"x(y = \text{n \% 2 == 0})x"},
+      {"y = a | b < c << d", R"x(y = \left(a \lor b\right) < \left(c \ll d\right))x",
+       R"x(y = \text{a | b < c << d})x"},
       {"mask = ~valid", R"x(\operatorname{mask} = \lnot \operatorname{valid})x",
        R"x(\operatorname{mask} = \text{\textasciitilde{}valid})x"},
       // Conditional expressions.
@@ -398,6 +409,19 @@ TEST(RenderStatement, ExtendedLanguageAndTheCoreDrawingBeside) {
       {"s = sum(x for x in xs if x > 0)",
        R"x(s = \sum_{\substack{x \in \operatorname{xs} \\ x > 0}} x)x",
        R"x(s = \text{sum(x for x in xs if x > 0)})x"},
+      // A start goes first; the generator is never a set.
+      {"s = sum((x for x in xs), 10)", R"x(s = 10 + \sum_{x \in \operatorname{xs}} x)x",
+       R"x(s = \text{sum((x for x in xs), 10)})x"},
+      {"s = sum((x for x in xs), start=a + b)", R"x(s = a + b + \sum_{x \in \operatorname{xs}} x)x",
+       R"x(s = \text{sum((x for x in xs), start=a + b)})x"},
+      {"p = math.prod((1 + r for r in rates), start=p_0)",
+       R"x(p = p_{0} \cdot \prod_{r \in \operatorname{rates}} \left(1 + r\right))x",
+       R"x(p = \text{math.prod((1 + r for r in rates), start=p\_0)})x"},
+      // range(0) and range(1) end at -1 and 0.
+      {"t = sum(f(i) for i in range(0))", R"x(t = \sum_{i=0}^{-1} \operatorname{f}\left(i\right))x",
+       R"x(t = \text{sum(f(i) for i in range(0))})x"},
+      {"t = sum(f(i) for i in range(1))", R"x(t = \sum_{i=0}^{0} \operatorname{f}\left(i\right))x",
+       R"x(t = \text{sum(f(i) for i in range(1))})x"},
       {"sq = [x**2 for x in xs]",
        R"x(\operatorname{sq} = \left[x^{2} \mid x \in \operatorname{xs}\right])x",
        R"x(\operatorname{sq} = \text{[x**2 for x in xs]})x"},
@@ -438,6 +462,17 @@ TEST(RenderStatement, ExtendedLanguageAndTheCoreDrawingBeside) {
       {"r = r / box", R"x(r \leftarrow \frac{r}{\operatorname{box}})x",
        R"x(r = \frac{r}{\operatorname{box}})x"},
       {"i = i + 1", R"x(i \leftarrow i + 1)x", "i = i + 1"},
+      // An indexed or attribute target that occurs unchanged in its value is updated.
+      {"u[1:-1] = u[1:-1] + r * (u[2:] - 2 * u[1:-1] + u[:-2])",
+       R"x(u_{1:-1} \leftarrow u_{1:-1} + r\left(u_{2:} - 2u_{1:-1} + u_{:-2}\right))x",
+       R"x(\text{u[1:-1]} = \text{u[1:-1] + r * (u[2:] - 2 * u[1:-1] + u[:-2])})x"},
+      {"a[i], a[j] = a[j], a[i]",
+       R"x(\left(a_{i}, a_{j}\right) \leftarrow \left(a_{j}, a_{i}\right))x",
+       R"x(\text{a[i], a[j]} = \text{a[j], a[i]})x"},
+      {"p.x = p.x + dt",
+       R"x(p.\operatorname{x} \leftarrow p.\operatorname{x} + \operatorname{dt})x",
+       R"x(\operatorname{x} = \operatorname{x} + \operatorname{dt})x"},
+      {"a[i] = a[i - 1] + 1", R"x(a_{i} = a_{i - 1} + 1)x", R"x(a_{i} = a_{i - 1} + 1)x"},
       // Attributes keep an object that is no module; methods take it first.
       {"re = x.real", R"x(\operatorname{re} = \operatorname{Re}\left(x\right))x",
        R"x(\operatorname{re} = \operatorname{real})x"},

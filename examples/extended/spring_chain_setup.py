@@ -20,6 +20,7 @@ n_masses, n_steps = 64, 20_000
 gamma = 1e-3
 T = 300.0
 dt = 0.01 * np.sqrt(m_0 / k_0)
+rng = np.random.default_rng(seed=2024)
 
 """
 ## Initial state
