@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -160,9 +163,64 @@ bool same_structure(const Expr& a, const Expr& b) {
   return true;
 }
 
+// A hash of `expr` apart from its children that same_head agrees with: equal heads hash
+// equally.
+std::size_t head_hash(const Expr& expr) {
+  const auto text = [](std::string_view value) { return std::hash<std::string_view>{}(value); };
+  const std::size_t detail = std::visit(
+      [&](const auto& node) -> std::size_t {
+        using T = std::decay_t<decltype(node)>;
+        if constexpr (std::is_same_v<T, Name>) {
+          return text(node.id);
+        } else if constexpr (std::is_same_v<T, Number>) {
+          return text(node.text);
+        } else if constexpr (std::is_same_v<T, Str>) {
+          return text(node.value);
+        } else if constexpr (std::is_same_v<T, Unsupported>) {
+          return text(node.raw);
+        } else if constexpr (std::is_same_v<T, UnaryOp> || std::is_same_v<T, BinOp>) {
+          return static_cast<std::size_t>(node.op);
+        } else if constexpr (std::is_same_v<T, Attribute>) {
+          return text(node.attr);
+        } else if constexpr (std::is_same_v<T, Keyword>) {
+          return text(node.name);
+        } else if constexpr (std::is_same_v<T, Container>) {
+          return static_cast<std::size_t>(node.kind);
+        } else {
+          return 0;  // same_head compares the rest
+        }
+      },
+      expr.node);
+  return detail * 31 + expr.node.index();
+}
+
+// The hash of every node of the tree below `root` (children before their parents), such that
+// trees that same_structure calls equal hash equally. One pass, without recursion.
+std::vector<std::pair<const Expr*, std::size_t>> tree_hashes(const Expr& root) {
+  std::vector<const Expr*> order{&root};  // parents before their children
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::vector<const Expr*> below = children(*order[i]);
+    order.insert(order.end(), below.begin(), below.end());
+  }
+  std::unordered_map<const Expr*, std::size_t> hashes;
+  hashes.reserve(order.size());
+  std::vector<std::pair<const Expr*, std::size_t>> result;
+  result.reserve(order.size());
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    std::size_t hash = head_hash(**it);
+    for (const Expr* child : children(**it)) {
+      hash = hash * 1000003U ^ hashes.at(child);
+    }
+    hashes.emplace(*it, hash);
+    result.emplace_back(*it, hash);
+  }
+  return result;
+}
+
 // Whether a part of `target` (a name, an indexed or attribute target, or a tuple of them)
 // occurs in `value`: a name anywhere, any other target unchanged. Such an assignment is an
-// update, not an equation.
+// update, not an equation. Targets are looked up by their hash, so the search stays linear
+// in the sizes of both sides; a match of hashes is confirmed node by node.
 bool refers_to_target(const Expr& target, const Expr& value) {
   std::vector<const Expr*> parts;
   if (const auto* tuple = std::get_if<Container>(&target.node)) {
@@ -173,32 +231,29 @@ bool refers_to_target(const Expr& target, const Expr& value) {
     parts.push_back(&target);
   }
   std::vector<std::string_view> names;
-  std::vector<const Expr*> others;
+  std::unordered_multimap<std::size_t, const Expr*> others;
   for (const Expr* part : parts) {
     if (const auto* name = std::get_if<Name>(&part->node)) {
       names.push_back(name->id);
     } else if (std::holds_alternative<Subscript>(part->node) ||
                std::holds_alternative<Attribute>(part->node)) {
-      others.push_back(part);
+      others.emplace(tree_hashes(*part).back().second, part);
     }
   }
   if (names.empty() && others.empty()) {
     return false;
   }
-  std::vector<const Expr*> stack{&value};
-  while (!stack.empty()) {
-    const Expr* current = stack.back();
-    stack.pop_back();
-    if (const auto* name = std::get_if<Name>(&current->node);
+  for (const auto& entry : tree_hashes(value)) {
+    const Expr* const node = entry.first;
+    if (const auto* name = std::get_if<Name>(&node->node);
         name != nullptr && std::find(names.begin(), names.end(), name->id) != names.end()) {
       return true;
     }
-    if (std::any_of(others.begin(), others.end(),
-                    [&](const Expr* other) { return same_structure(*other, *current); })) {
+    const auto [first, last] = others.equal_range(entry.second);
+    if (std::any_of(first, last,
+                    [&](const auto& other) { return same_structure(*other.second, *node); })) {
       return true;
     }
-    const std::vector<const Expr*> below = children(*current);
-    stack.insert(stack.end(), below.begin(), below.end());
   }
   return false;
 }
