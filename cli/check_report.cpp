@@ -1,36 +1,10 @@
 // Diagnostic locations for `check` and its one-line-per-diagnostic forms.
 #include "cli/check_report.hpp"
 
-#include <charconv>
-#include <optional>
-
-#include "quillane_ast/sanitize.hpp"
 #include "quillane_ast/source_file.hpp"
 
 namespace quillane::cli {
 namespace {
-
-constexpr std::string_view offset_marker = " at byte offset ";
-
-// The offset at the end of a syntax error's message.
-std::optional<std::uint64_t> syntax_error_offset(const Diagnostic& diagnostic) {
-  if (diagnostic.code != codes::syntax) {
-    return std::nullopt;
-  }
-  const std::string& message = diagnostic.message;
-  const std::size_t marker = message.rfind(offset_marker);
-  if (marker == std::string::npos) {
-    return std::nullopt;
-  }
-  const char* first = message.data() + marker + offset_marker.size();
-  const char* last = message.data() + message.size();
-  std::uint64_t offset = 0;
-  const auto [end, error] = std::from_chars(first, last, offset);
-  if (error != std::errc() || end != last) {
-    return std::nullopt;
-  }
-  return offset;
-}
 
 // One-based line and one-based column in characters (UTF-8 lead bytes) of `offset`.
 LocatedDiagnostic locate(const ast::SourceFile& source, const Diagnostic& diagnostic,
@@ -44,40 +18,6 @@ LocatedDiagnostic locate(const ast::SourceFile& source, const Diagnostic& diagno
     }
   }
   return LocatedDiagnostic{diagnostic, position.line + 1, characters + 1};
-}
-
-// The offset in `source` of `offset` in `rewritten`, its copy with symbol lookups replaced
-// by the placeholder. A lookup lies on one line, so the line is the same: the line's two
-// forms are walked side by side, a lookup against a placeholder. An offset inside a
-// placeholder maps to the lookup's start.
-std::uint64_t source_offset(const ast::SourceFile& source, const ast::SourceFile& rewritten,
-                            std::uint64_t offset) {
-  const Position position = rewritten.position_at(offset);
-  if (position.line >= source.line_count()) {
-    return source.text().size();
-  }
-  const std::string_view from = source.line_span(position.line);
-  const std::string_view to = rewritten.line_span(position.line);
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (j < position.character && i < from.size() && j < to.size()) {
-    if (from[i] == to[j]) {
-      ++i;
-      ++j;
-      continue;
-    }
-    // A lookup "::name::" was rewritten here.
-    const std::size_t close = from.find("::", i + 2);
-    if (close == std::string_view::npos || !to.substr(j).starts_with(ast::symbol_placeholder)) {
-      break;
-    }
-    if (j + ast::symbol_placeholder.size() > position.character) {
-      break;
-    }
-    i = close + 2;
-    j += ast::symbol_placeholder.size();
-  }
-  return source.line_starts()[position.line] + i;
 }
 
 std::string_view lower_severity(Severity severity) {
@@ -126,26 +66,18 @@ std::string escape(std::string_view text, bool property) {
 
 }  // namespace
 
-std::vector<std::uint64_t> diagnostic_offsets(const ast::SourceFile& source,
+std::vector<std::uint64_t> diagnostic_offsets(const ast::SourceFile& /*source*/,
                                               const Diagnostics& diagnostics) {
-  std::optional<ast::SourceFile> rewritten;  // made for a syntax error only
   std::vector<std::uint64_t> offsets;
   offsets.reserve(diagnostics.size());
   for (const Diagnostic& diagnostic : diagnostics) {
-    if (const std::optional<std::uint64_t> offset = syntax_error_offset(diagnostic)) {
-      if (!rewritten) {
-        rewritten.emplace("<check>", ast::sanitize_symbol_lookups_for_python_parse(source.text()));
-      }
-      offsets.push_back(source_offset(source, *rewritten, *offset));
-    } else {
-      offsets.push_back(diagnostic.range.start);
-    }
+    offsets.push_back(diagnostic.offset.value_or(diagnostic.range.start));
   }
   return offsets;
 }
 
 bool is_located_syntax_error(const Diagnostic& diagnostic) {
-  return syntax_error_offset(diagnostic).has_value();
+  return diagnostic.offset.has_value();
 }
 
 std::vector<LocatedDiagnostic> locate_diagnostics(std::string_view text,

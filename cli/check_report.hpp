@@ -27,18 +27,15 @@ struct CheckedFile {
   std::vector<LocatedDiagnostic> diagnostics;
 };
 
-/// The byte offset in `source` that each diagnostic points at: the start of its range, or
-/// for a syntax error the offset its message names (" at byte offset N", counted in the
-/// text with its symbol lookups rewritten), mapped back into `source`.
+/// The byte offset in `source` that each diagnostic points at: its `offset` where it has one
+/// (where Python's parser stopped, for a syntax error), else the start of its range.
 std::vector<std::uint64_t> diagnostic_offsets(const ast::SourceFile& source,
                                               const Diagnostics& diagnostics);
 
-/// Whether `diagnostic` is a syntax error whose message names its offset.
+/// Whether `diagnostic` points at an offset of its own (a syntax error).
 bool is_located_syntax_error(const Diagnostic& diagnostic);
 
-/// Locates each diagnostic in `text`, the checked file: the start of its range, or for a
-/// syntax error the offset its message names (" at byte offset N", counted in the text with
-/// its symbol lookups rewritten, which is where the line is taken from).
+/// Locates each diagnostic in `text`, the checked file, at its `diagnostic_offsets`.
 std::vector<LocatedDiagnostic> locate_diagnostics(std::string_view text,
                                                   const Diagnostics& diagnostics);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ struct Diagnostic {
   std::string message;
   ByteRange range;
   Severity severity = Severity::Error;
+  /// The byte of the source the message is about, when that is not the range's start: where
+  /// Python's parser stopped, for a syntax error.
+  std::optional<std::uint64_t> offset = {};
   friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };
 

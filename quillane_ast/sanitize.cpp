@@ -3,6 +3,9 @@
 // as written, so they can never pair up across lines and hide or invent syntax errors.
 #include "quillane_ast/sanitize.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "quillane_ast/text.hpp"
 
 namespace quillane::ast {
@@ -35,8 +38,9 @@ bool is_lookup_body(std::string_view body) {
 
 }  // namespace
 
-std::string sanitize_symbol_lookups_for_python_parse(std::string_view text) {
-  std::string out;
+SanitizedText sanitize_symbol_lookups(std::string_view text) {
+  SanitizedText result;
+  std::string& out = result.copy;
   out.reserve(text.size());
   std::size_t cursor = 0;
   std::size_t open = text.find(marker);
@@ -47,6 +51,7 @@ std::string sanitize_symbol_lookups_for_python_parse(std::string_view text) {
     }
     if (is_lookup_body(text.substr(open + marker.size(), close - open - marker.size()))) {
       out.append(text.substr(cursor, open - cursor));
+      result.rewrites.push_back(LookupRewrite{out.size(), open, close + marker.size() - open});
       out.append(symbol_placeholder);
       cursor = close + marker.size();
       open = text.find(marker, cursor);
@@ -56,7 +61,27 @@ std::string sanitize_symbol_lookups_for_python_parse(std::string_view text) {
     }
   }
   out.append(text.substr(cursor));
-  return out;
+  return result;
+}
+
+std::string sanitize_symbol_lookups_for_python_parse(std::string_view text) {
+  return sanitize_symbol_lookups(text).copy;
+}
+
+std::uint64_t SanitizedText::text_offset(std::uint64_t offset) const {
+  // The last rewrite that starts at or before the offset.
+  const auto after = std::upper_bound(
+      rewrites.begin(), rewrites.end(), offset,
+      [](std::uint64_t at, const LookupRewrite& rewrite) { return at < rewrite.copy_start; });
+  if (after == rewrites.begin()) {
+    return offset;
+  }
+  const LookupRewrite& rewrite = *std::prev(after);
+  const std::uint64_t past = offset - rewrite.copy_start;
+  if (past < symbol_placeholder.size()) {
+    return rewrite.text_start;
+  }
+  return rewrite.text_start + rewrite.text_size + (past - symbol_placeholder.size());
 }
 
 }  // namespace quillane::ast

@@ -51,5 +51,30 @@ TEST(SanitizeSymbolLookups, NeverPairsAcrossLines) {
   }
 }
 
+TEST(SanitizeSymbolLookups, MapsOffsetsInTheCopyBackToTheText) {
+  // "y = ::alpha:: + ::b::" (21 bytes) becomes
+  // "y = __quillane_symbol__ + __quillane_symbol__" (45 bytes).
+  const SanitizedText sanitized = sanitize_symbol_lookups("y = ::alpha:: + ::b::\n");
+  ASSERT_EQ(sanitized.rewrites.size(), 2U);
+  struct Case {
+    std::uint64_t copy;
+    std::uint64_t text;
+  };
+  const Case cases[] = {
+      {0, 0},    // before any lookup
+      {4, 4},    // a placeholder's first byte is its lookup's
+      {10, 4},   // inside a placeholder: the lookup's start
+      {23, 13},  // just past the first placeholder
+      {26, 16},  // the second lookup
+      {45, 21},  // the line break after both
+      {46, 22},  // the end of the copy is the end of the text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copy);
+    EXPECT_EQ(sanitized.text_offset(c.copy), c.text);
+  }
+  EXPECT_EQ(sanitize_symbol_lookups("a = x[::2]\n").text_offset(7), 7U);
+}
+
 }  // namespace
 }  // namespace quillane::ast

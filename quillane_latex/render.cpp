@@ -775,6 +775,7 @@ RenderedExpr Renderer::render_equal(const Expr& top, const RenderContext& contex
     return drawn;
   };
   RenderedExpr result = side(*chain.bottom);
+  result.relation = result.latex.size() + 1;
   for (auto it = chain.links.rbegin(); it != chain.links.rend(); ++it) {
     RenderedExpr right = side(*std::get<ir::Equal>((*it)->node).right);
     result.latex += " = ";
@@ -1323,6 +1324,15 @@ std::optional<RenderedExpr> Renderer::render_extended_call(const ir::Call& call)
   return result;
 }
 
+// The relation of a statement whose top node is `top`, drawn as `drawn`: an equation's first
+// "=", nothing for any other node.
+std::optional<Relation> equation_relation(const Expr& top, const RenderedExpr& drawn) {
+  if (!std::holds_alternative<ir::Equal>(top.node) || !drawn.relation) {
+    return std::nullopt;
+  }
+  return Relation{*drawn.relation, RelationSign::Equals};
+}
+
 }  // namespace
 
 RenderedStatement render_statement(const ir::Statement& statement, std::string_view source,
@@ -1340,14 +1350,16 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
       Overloaded{
           [&](const ir::ExprStatement& expr) {
             RenderedExpr drawn = renderer.render(*expr.expr, {});
-            return RenderedStatement{std::move(drawn.latex), std::move(drawn.diagnostics)};
+            return RenderedStatement{std::move(drawn.latex), std::move(drawn.diagnostics),
+                                     equation_relation(*expr.expr, drawn)};
           },
           [&](const ir::Assign& assign) {
             RenderedExpr value = renderer.render(*assign.value, {});
             const auto* target = std::get_if<ir::Name>(&assign.target->node);
             if (target != nullptr && target->id.starts_with("eq_") &&
                 std::holds_alternative<ir::Equal>(assign.value->node)) {
-              return RenderedStatement{std::move(value.latex), std::move(value.diagnostics)};
+              return RenderedStatement{std::move(value.latex), std::move(value.diagnostics),
+                                       equation_relation(*assign.value, value)};
             }
             RenderContext context;
             context.show_indices = value.indices.has_value();
@@ -1355,6 +1367,8 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
             RenderedExpr drawn = renderer.render(*assign.target, context);
             RenderedStatement both;
             both.latex = std::move(drawn.latex);
+            both.relation = Relation{both.latex.size() + 1, assign.update ? RelationSign::LeftArrow
+                                                                          : RelationSign::Equals};
             both.latex += assign.update ? " \\leftarrow " : " = ";
             both.latex += value.latex;
             both.diagnostics = std::move(value.diagnostics);
@@ -1365,6 +1379,7 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
       statement);
   if (renderer.too_large() || renderer.over_limit(result.latex.size())) {
     result.latex = "\\text{" + latex_escape(source) + "}";
+    result.relation.reset();
     result.diagnostics = {Diagnostic{
         std::string(codes::unsupported),
         "formula too large to draw: its LaTeX would exceed " + std::to_string(limit) + " bytes",

@@ -33,11 +33,31 @@ struct RenderedExpr {
   bool indexed = false;
   /// Higher binds tighter.
   std::uint8_t precedence = 100;
+  /// Where the first " = " of an equation's LaTeX begins (the "=" itself); set for an
+  /// equation only, and read only of a statement's top node.
+  std::optional<std::size_t> relation;
+};
+
+/// The relation sign between a statement's two sides.
+enum class RelationSign : std::uint8_t {
+  Equals,     ///< "=": an assignment or an equation
+  LeftArrow,  ///< "\leftarrow": an update
+};
+
+/// Where a statement's relation sign stands in its LaTeX: the rows of an aligned display line
+/// up there.
+struct Relation {
+  std::size_t position = 0;  ///< the sign's first byte
+  RelationSign sign = RelationSign::Equals;
+  friend bool operator==(const Relation&, const Relation&) = default;
 };
 
 struct RenderedStatement {
   std::string latex;
   Diagnostics diagnostics;
+  /// The relation between the sides of an assignment or an equation; none for any other
+  /// statement, or one drawn as text.
+  std::optional<Relation> relation = {};
 };
 
 /// Never fails; every diagnostic has the range span_start..span_end. `source` is the

@@ -827,5 +827,52 @@ TEST(RenderExpr, NumberUnderscoresAreEscaped) {
   EXPECT_EQ(render_expr(*number, MetadataIndex{}, {}, {}, 0, 0).latex, "1\\_000");
 }
 
+// A group of displays aligns where the renderer says the relation stands, whatever it drew.
+TEST(RenderStatement, ReportsWhereItsRelationStands) {
+  struct Row {
+    std::string_view source;
+    Syntax syntax;
+    std::string_view before;  // the LaTeX before the relation sign
+    std::optional<RelationSign> sign;
+  };
+  const Row rows[] = {
+      {"x = 1", Syntax::Core, "x", RelationSign::Equals},
+      {"E == m*c**2", Syntax::Core, "E", RelationSign::Equals},
+      {"a == b == c", Syntax::Core, "a", RelationSign::Equals},
+      {"eq_energy = E == m*c**2", Syntax::Core, "E", RelationSign::Equals},
+      {"v = f(a == b)", Syntax::Core, "v", RelationSign::Equals},
+      {"u[1:-1] = u[1:-1] + dt", Syntax::Extended, "u_{1:-1}", RelationSign::LeftArrow},
+      {"x += dt * v", Syntax::Extended, "x", RelationSign::LeftArrow},
+      {"a, b = b, a", Syntax::Extended, "\\left(a, b\\right)", RelationSign::LeftArrow},
+      // No relation: an expression that is no equation, or one drawn as text.
+      {"f(a == b)", Syntax::Core, "", std::nullopt},
+      {"(a == b)", Syntax::Core, "", std::nullopt},
+      {"a < b", Syntax::Extended, "", std::nullopt},
+      // A target the core language cannot draw still has its sign.
+      {"fig, ax = plt.subplots()", Syntax::Core, "\\text{fig, ax}", RelationSign::Equals},
+  };
+  const MetadataIndex index = MetadataIndex::with_builtins();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    RenderOptions options;
+    options.syntax = row.syntax;
+    const ir::LoweredStatement lowered = ir::lower_statement(row.source, 0, 0, row.syntax);
+    const RenderedStatement drawn =
+        render_statement(lowered.statement, row.source, index, options, 0, 0);
+    if (!row.sign) {
+      EXPECT_EQ(drawn.relation, std::nullopt) << drawn.latex;
+      continue;
+    }
+    ASSERT_TRUE(drawn.relation) << drawn.latex;
+    EXPECT_EQ(drawn.relation->sign, *row.sign);
+    EXPECT_EQ(drawn.latex.substr(0, drawn.relation->position), std::string(row.before) + " ")
+        << drawn.latex;
+    EXPECT_TRUE(std::string_view(drawn.latex)
+                    .substr(drawn.relation->position)
+                    .starts_with(*row.sign == RelationSign::Equals ? "= " : "\\leftarrow "))
+        << drawn.latex;
+  }
+}
+
 }  // namespace
 }  // namespace quillane::latex

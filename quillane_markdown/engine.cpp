@@ -58,7 +58,7 @@ std::string statement_code(const ast::RenderableBlock& block, const ast::SourceF
 // fenced code, or nothing.
 void lay_out_statement(const ast::RenderableBlock& block, const ast::SourceFile& source,
                        const DocumentOptions& layout, const metadata::MetadataIndex& index,
-                       BlockRendering& rendering) {
+                       std::optional<std::size_t> relation, BlockRendering& rendering) {
   const std::string& statement = std::get<ast::MathBlock>(block.kind).source;
   const bool unsupported = is_unsupported(rendering.block.diagnostics);
   Piece& piece = rendering.piece;
@@ -71,7 +71,8 @@ void lay_out_statement(const ast::RenderableBlock& block, const ast::SourceFile&
     piece.markdown = code_markdown(statement_code(block, source));
   } else {
     DisplayPiece display{*rendering.block.latex,
-                         layout.comments ? comment_annotation(statement) : std::nullopt};
+                         layout.comments ? comment_annotation(statement) : std::nullopt,
+                         relation};
     piece.markdown = display_markdown(display);
     piece.display = std::move(display);
   }
@@ -108,11 +109,13 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
     rendered.kind = "math";
     rendered.markdown = "$$\n" + statement.latex + "\n$$";
     rendered.latex = std::move(statement.latex);
+    const std::optional<std::size_t> relation =
+        statement.relation ? std::optional(statement.relation->position) : std::nullopt;
     rendered.diagnostics = std::move(lowered.diagnostics);
     for (Diagnostic& diagnostic : statement.diagnostics) {
       rendered.diagnostics.push_back(std::move(diagnostic));
     }
-    lay_out_statement(block, source, environment.document, index, rendering);
+    lay_out_statement(block, source, environment.document, index, relation, rendering);
     return rendering;
   }
   rendering.piece.markdown = rendered.markdown;

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 
-#include "quillane_ast/text.hpp"
-
 namespace quillane::markdown {
 namespace {
 
 // A row of an aligned display: "&" before the relation sign, the annotation in a column
-// of its own ("x &= 1 && \text{...}").
+// of its own ("x &= 1 && \text{...}", "x &\leftarrow x + 1").
 std::string aligned_row(const DisplayPiece& display) {
-  const std::size_t relation = relation_position(display.latex);
+  const std::size_t relation = std::min(*display.relation, display.latex.size());
   std::string row;
   row.reserve(display.latex.size() + 1);
   row.append(display.latex, 0, relation);
@@ -36,7 +34,7 @@ std::string aligned_display(const std::vector<const DisplayPiece*>& rows) {
 }
 
 bool can_align(const Piece& piece) {
-  return piece.display && relation_position(piece.display->latex) != std::string_view::npos;
+  return piece.display && piece.display->relation;
 }
 
 }  // namespace
@@ -64,39 +62,6 @@ std::string code_markdown(std::string_view code) {
   out += '\n';
   out += fence;
   return out;
-}
-
-std::size_t relation_position(std::string_view latex) {
-  std::int64_t depth = 0;
-  std::size_t i = 0;
-  while (i < latex.size()) {
-    const char c = latex[i];
-    if (c == '\\') {
-      // A command is a backslash and a run of letters, or a backslash and one other
-      // character (escaped braces among them); \left and \right count as brackets.
-      std::size_t end = i + 1;
-      while (end < latex.size() && is_ascii_letter(latex[end])) {
-        ++end;
-      }
-      const std::string_view name = latex.substr(i + 1, end - i - 1);
-      if (name == "left") {
-        ++depth;
-      } else if (name == "right") {
-        --depth;
-      }
-      i = name.empty() ? i + 2 : end;
-      continue;
-    }
-    if (c == '{') {
-      ++depth;
-    } else if (c == '}') {
-      --depth;
-    } else if (c == '=' && depth == 0) {
-      return i;
-    }
-    ++i;
-  }
-  return std::string_view::npos;
 }
 
 std::string document_markdown(const std::vector<Piece>& pieces, bool group) {

@@ -36,10 +36,12 @@ struct DocumentOptions {
   friend bool operator==(const DocumentOptions&, const DocumentOptions&) = default;
 };
 
-/// A math statement drawn as a display: its LaTeX and its annotation, if any.
+/// A math statement drawn as a display: its LaTeX, its annotation, if any, and where its
+/// relation sign stands in the LaTeX (as the renderer reports it), if it has one.
 struct DisplayPiece {
   std::string latex;
   std::optional<std::string> annotation;  // LaTeX, such as \text{bar thickness}
+  std::optional<std::size_t> relation = {};
 };
 
 /// One selected block as the document draws it.
@@ -60,12 +62,8 @@ std::string display_markdown(const DisplayPiece& display);
 /// The source in a fenced python block whose fence is longer than any run of backticks in it.
 std::string code_markdown(std::string_view code);
 
-/// The position of the relation sign a row of an aligned display is aligned at: the first
-/// "=" outside braces and \left...\right pairs; npos when there is none.
-std::size_t relation_position(std::string_view latex);
-
 /// The document's Markdown: the pieces' own Markdown separated by a blank line, pieces left
-/// out skipped. With `group`, a run of two or more displays holding a relation sign, with
+/// out skipped. With `group`, a run of two or more displays that have a relation sign, with
 /// nothing between them but line breaks and statements left out, is drawn as one display
 /// of an aligned environment, the annotations in a column of their own.
 std::string document_markdown(const std::vector<Piece>& pieces, bool group);

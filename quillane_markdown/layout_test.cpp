@@ -1,5 +1,5 @@
-// The document's Markdown from its pieces: the relation sign a row aligns at, fences longer
-// than the code's backticks, and which runs of displays share one aligned display.
+// The document's Markdown from its pieces: fences longer than the code's backticks, and which
+// runs of displays share one aligned display, aligned where the renderer put the relation.
 #include "quillane_markdown/layout.hpp"
 
 #include <gtest/gtest.h>
@@ -9,30 +9,6 @@
 
 namespace quillane::markdown {
 namespace {
-
-TEST(RelationPosition, FindsTheFirstEqualsSignOutsideGroups) {
-  struct Case {
-    std::string_view latex;
-    std::size_t position;
-  };
-  constexpr std::size_t none = std::string_view::npos;
-  const Case cases[] = {
-      {"x = 1", 2},
-      {"E = mc^{2}", 2},
-      {"\\text{a = b} = 1", 13},
-      {"f\\left(x = 1\\right) = 2", 20},
-      {"\\leftarrow = 1", 11},  // no \left: the command is read whole
-      {"\\{ = 1", 3},           // an escaped brace is no group
-      {"\\text{fig, ax = plt.subplots()}", none},
-      {"\\frac{a}{b}", none},
-      {"", none},
-      {"\\", none},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.latex);
-    EXPECT_EQ(relation_position(c.latex), c.position);
-  }
-}
 
 TEST(CodeMarkdown, FenceIsLongerThanAnyRunOfBackticks) {
   EXPECT_EQ(code_markdown("x = {'a': 1}"), "```python\nx = {'a': 1}\n```");
@@ -47,8 +23,9 @@ TEST(DisplayMarkdown, AnnotationFollowsAfterAQuad) {
             "$$\nL = 0.01 \\qquad\\text{bar thickness}\n$$");
 }
 
-// A piece for each letter: d a display ("x = k" with k its index), a the same annotated,
-// t a display with no relation sign, p prose, o a statement left out. Pieces are adjacent
+// A piece for each letter: d a display ("x_k = k" with k its index), a the same annotated,
+// t a display with no relation sign, u an update ("x_k \\leftarrow k"), p prose, o a
+// statement left out. Pieces are adjacent
 // where a "|" does not separate them (it stands for a blank line).
 std::vector<Piece> pieces(std::string_view layout) {
   std::vector<Piece> out;
@@ -66,7 +43,12 @@ std::vector<Piece> pieces(std::string_view layout) {
     if (c == 'd' || c == 'a' || c == 't') {
       DisplayPiece display{
           c == 't' ? "\\text{" + index + "}" : "x_" + index + " = " + index,
-          c == 'a' ? std::optional<std::string>("\\text{n" + index + "}") : std::nullopt};
+          c == 'a' ? std::optional<std::string>("\\text{n" + index + "}") : std::nullopt,
+          c == 't' ? std::nullopt : std::optional<std::size_t>(index.size() + 3)};
+      piece.markdown = display_markdown(display);
+      piece.display = std::move(display);
+    } else if (c == 'u') {
+      DisplayPiece display{"x_" + index + " \\leftarrow " + index, std::nullopt, index.size() + 3};
       piece.markdown = display_markdown(display);
       piece.display = std::move(display);
     } else if (c == 'p') {
@@ -112,6 +94,10 @@ TEST(DocumentMarkdown, AdjacentDisplaysShareOneAlignedDisplay) {
        "$$\n\\begin{aligned}\nx_0 &= 0 && \\text{n0} \\\\\nx_1 &= 1 \\\\\n"
        "x_2 &= 2 && \\text{n2}\n\\end{aligned}\n$$"},
       {"a", "$$\nx_0 = 0 \\qquad\\text{n0}\n$$"},
+      // An update aligns at its arrow.
+      {"dud",
+       "$$\n\\begin{aligned}\nx_0 &= 0 \\\\\nx_1 &\\leftarrow 1 \\\\\nx_2 &= 2\n"
+       "\\end{aligned}\n$$"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);

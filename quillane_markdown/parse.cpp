@@ -3,6 +3,8 @@
 // the block scan of the unchanged text.
 #include "quillane_markdown/parse.hpp"
 
+#include <algorithm>
+
 #include "quillane_ast/sanitize.hpp"
 #include "quillane_ast/scanner.hpp"
 #include "quillane_markdown/python_check.hpp"
@@ -12,15 +14,17 @@ namespace quillane::markdown {
 ParsedSource parse_source(std::string name, std::string text, Syntax syntax) {
   ast::SourceFile source(std::move(name), std::move(text));
   Diagnostics diagnostics;
-  const std::string rewritten = ast::sanitize_symbol_lookups_for_python_parse(source.text());
-  if (const std::optional<PythonSyntaxError> error = check_python_syntax(rewritten)) {
-    // The range marks the first byte of the source; the location is in the message, as
-    // an offset into the rewritten text.
+  const ast::SanitizedText rewritten = ast::sanitize_symbol_lookups(source.text());
+  if (const std::optional<PythonSyntaxError> error = check_python_syntax(rewritten.copy)) {
+    // The range marks the first byte of the source; where the parser stopped is in the
+    // message and in the diagnostic's offset, in the source as written.
     const std::uint64_t range_end = source.text().empty() ? 0 : 1;
-    diagnostics.push_back(
-        Diagnostic{std::string(codes::syntax),
-                   error->description + " at byte offset " + std::to_string(error->offset),
-                   ByteRange{0, range_end}, Severity::Error});
+    const std::uint64_t offset = std::min<std::uint64_t>(rewritten.text_offset(error->offset),
+                                                         source.text().size());
+    diagnostics.push_back(Diagnostic{std::string(codes::syntax),
+                                     error->description + " at byte offset " +
+                                         std::to_string(offset),
+                                     ByteRange{0, range_end}, Severity::Error, offset});
   }
   ast::ScanNotes notes;
   std::vector<ast::RenderableBlock> blocks = ast::scan_renderable_blocks(source, notes, syntax);

@@ -108,8 +108,10 @@ TEST(ParseSource, ReportsEachKindOfFailureAsOneSyntaxDiagnostic) {
       // The byte-order mark is cut before parsing and counted in the offset.
       {"\xEF\xBB\xBFx = (\n", "'(' was never closed", 7, "'(' was never closed"},
       {"\xEF\xBB\xBF)\n", "unmatched ')'", 3, "unmatched ')'"},
-      // Offsets count the rewritten text: the lookup became a 19-byte identifier.
-      {"y = ::alpha::\nz = (\n", "'(' was never closed", 28, "'(' was never closed"},
+      // Offsets count the source as written, also after lookups the check rewrote into
+      // 19-byte identifiers; one inside a lookup points at its start.
+      {"y = ::alpha::\nz = (\n", "'(' was never closed", 18, "'(' was never closed"},
+      {"y = ::alpha:: ::beta::\n", "invalid syntax", 14, "invalid syntax"},
       // Slices or reST markers around an error must not pair up and hide it.
       {"a = x[::2]\nb = (\nc = y[::2]\n", "'(' was never closed", 15, "'(' was never closed"},
       {"\"\"\"\n.. math::\n\"\"\"\nx = )\n\"\"\"Example::\"\"\"\n", "unmatched ')'", 22,
@@ -127,6 +129,7 @@ TEST(ParseSource, ReportsEachKindOfFailureAsOneSyntaxDiagnostic) {
     ASSERT_EQ(parsed.diagnostics.size(), 1u);
     const Diagnostic& diagnostic = parsed.diagnostics.front();
     const std::string location = " at byte offset " + std::to_string(c.offset);
+    EXPECT_EQ(diagnostic.offset, c.offset);
     if (messages_of_3_11) {
       EXPECT_EQ(diagnostic.message, c.message + location);
     } else {
