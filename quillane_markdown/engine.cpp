@@ -71,8 +71,7 @@ void lay_out_statement(const ast::RenderableBlock& block, const ast::SourceFile&
     piece.markdown = code_markdown(statement_code(block, source));
   } else {
     DisplayPiece display{*rendering.block.latex,
-                         layout.comments ? comment_annotation(statement) : std::nullopt,
-                         relation};
+                         layout.comments ? comment_annotation(statement) : std::nullopt, relation};
     piece.markdown = display_markdown(display);
     piece.display = std::move(display);
   }

@@ -19,12 +19,12 @@ ParsedSource parse_source(std::string name, std::string text, Syntax syntax) {
     // The range marks the first byte of the source; where the parser stopped is in the
     // message and in the diagnostic's offset, in the source as written.
     const std::uint64_t range_end = source.text().empty() ? 0 : 1;
-    const std::uint64_t offset = std::min<std::uint64_t>(rewritten.text_offset(error->offset),
-                                                         source.text().size());
-    diagnostics.push_back(Diagnostic{std::string(codes::syntax),
-                                     error->description + " at byte offset " +
-                                         std::to_string(offset),
-                                     ByteRange{0, range_end}, Severity::Error, offset});
+    const std::uint64_t offset =
+        std::min<std::uint64_t>(rewritten.text_offset(error->offset), source.text().size());
+    diagnostics.push_back(
+        Diagnostic{std::string(codes::syntax),
+                   error->description + " at byte offset " + std::to_string(offset),
+                   ByteRange{0, range_end}, Severity::Error, offset});
   }
   ast::ScanNotes notes;
   std::vector<ast::RenderableBlock> blocks = ast::scan_renderable_blocks(source, notes, syntax);
