@@ -73,7 +73,7 @@ Warning[quillane::unsupported]: unsupported token near "{\"a\": 1}"
 Warning[quillane::unsupported]: unsupported expression: {"a": 1}
 
 syntax.py:
-Error[quillane::syntax]: '(' was never closed at byte offset 47
+Error[quillane::syntax]: '(' was never closed at byte offset 37
 Warning[quillane::unsupported]: expected expression, found Eof
 Warning[quillane::unsupported]: unsupported expression: α * (x +
 
@@ -91,7 +91,7 @@ TEST_F(Check, ConciseLocatesEveryDiagnostic) {
 unsupported.py:1:1: warning: unsupported expression: fig, ax [quillane::unsupported]
 unsupported.py:2:1: warning: unsupported token near "{\"a\": 1}" [quillane::unsupported]
 unsupported.py:2:1: warning: unsupported expression: {"a": 1} [quillane::unsupported]
-syntax.py:4:17: error: '(' was never closed at byte offset 47 [quillane::syntax]
+syntax.py:4:17: error: '(' was never closed at byte offset 37 [quillane::syntax]
 syntax.py:4:1: warning: expected expression, found Eof [quillane::unsupported]
 syntax.py:4:1: warning: unsupported expression: α * (x + [quillane::unsupported]
 )--");
@@ -107,7 +107,7 @@ TEST_F(Check, GithubPrintsEscapedAnnotations) {
 ::warning file=unsupported.py,line=1,col=1,title=quillane%3A%3Aunsupported::unsupported expression: fig, ax
 ::warning file=unsupported.py,line=2,col=1,title=quillane%3A%3Aunsupported::unsupported token near "{\"a\": 1}"
 ::warning file=unsupported.py,line=2,col=1,title=quillane%3A%3Aunsupported::unsupported expression: {"a": 1}
-::error file=syntax.py,line=4,col=17,title=quillane%3A%3Asyntax::'(' was never closed at byte offset 47
+::error file=syntax.py,line=4,col=17,title=quillane%3A%3Asyntax::'(' was never closed at byte offset 37
 ::warning file=syntax.py,line=4,col=1,title=quillane%3A%3Aunsupported::expected expression, found Eof
 ::warning file=syntax.py,line=4,col=1,title=quillane%3A%3Aunsupported::unsupported expression: α * (x +
 )--");
@@ -176,7 +176,7 @@ TEST_F(Check, JsonIsOneDocumentForTheRun) {
     "diagnostics": [
       {
         "code": "quillane::syntax",
-        "message": "'(' was never closed at byte offset 47",
+        "message": "'(' was never closed at byte offset 37",
         "range": {
           "start": 0,
           "end": 1

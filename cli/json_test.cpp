@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using quillane::testing_support::Outcome;
 
-const fs::path fixtures = fs::path(__FILE__).parent_path() / "testdata" / "metadata";
+const fs::path fixtures = fs::path(QUILLANE_SOURCE_DIR) / "cli" / "testdata" / "metadata";
 
 class JsonDocuments : public quillane::testing_support::ScratchTest {
  protected:

@@ -48,7 +48,8 @@ namespace {
 namespace fs = std::filesystem;
 using latex::RenderOptions;
 
-const fs::path project = fs::path(__FILE__).parent_path() / "testdata" / "config" / "project";
+const fs::path project =
+    fs::path(QUILLANE_SOURCE_DIR) / "quillane_markdown" / "testdata" / "config" / "project";
 
 constexpr RenderOptions all_on{true, true};
 constexpr RenderOptions all_off{false, false};

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_view_literals;
 
-const fs::path testdata = fs::path(__FILE__).parent_path() / "testdata";
+const fs::path testdata = fs::path(QUILLANE_SOURCE_DIR) / "quillane_metadata" / "testdata";
 
 SymbolMetadata sidecar_symbol(std::string_view name, std::string_view latex) {
   return SymbolMetadata{std::string(name), std::string(latex), std::nullopt, std::nullopt, {}};

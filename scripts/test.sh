@@ -27,6 +27,12 @@ echo "== build and test" >&2
 bash scripts/build.sh "$root/build" -DQUILLANE_WERROR=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
+echo "== the shared-libpython route" >&2
+# The syntax check's other route (compiled with PyCF_ONLY_AST against the shared libpython,
+# for other Python versions) is built and tested too, so that no route goes uncompiled.
+bash scripts/build.sh "$root/build-shared" -DQUILLANE_WERROR=ON -DQUILLANE_STATIC_PYTHON=OFF
+ctest --test-dir "$root/build-shared" --output-on-failure -j "$jobs"
+
 echo "== clang-tidy" >&2
 # Every source of the build; headers through HeaderFilterRegex. Findings are errors.
 run-clang-tidy -quiet -j "$jobs" -p "$root/build" >"$root/build/clang-tidy.log" 2>&1 ||
