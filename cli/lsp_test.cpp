@@ -285,12 +285,17 @@ class Lsp : public quillane::testing_support::ScratchTest {
     uri_ = "file://" + dir_.string() + "/motion%201.py";
   }
 
-  // Starts the server and initializes it; `encodings` are the ones the client offers.
-  std::unique_ptr<LspClient> start(const json& encodings = nullptr) {
+  // Starts the server and initializes it; `encodings` are the ones the client offers,
+  // `workspace` its workspace capabilities.
+  std::unique_ptr<LspClient> start(const json& encodings = nullptr,
+                                   const json& workspace = nullptr) {
     auto client = std::make_unique<LspClient>(dir_);
     json capabilities = json::object();
     if (!encodings.is_null()) {
       capabilities["general"] = {{"positionEncodings", encodings}};
+    }
+    if (!workspace.is_null()) {
+      capabilities["workspace"] = workspace;
     }
     client->request(1, "initialize", {{"processId", nullptr}, {"capabilities", capabilities}});
     const json result = json::parse(client->receive())["result"];
@@ -307,6 +312,15 @@ class Lsp : public quillane::testing_support::ScratchTest {
     client.notify("textDocument/didOpen",
                   {{"textDocument",
                     {{"uri", uri_}, {"languageId", "python"}, {"version", 1}, {"text", text}}}});
+  }
+
+  // Opens the file `name` beside `motion 1.py` in the editor, with an unsaved `text`.
+  void open_beside(LspClient& client, const std::string& name, std::string_view text) {
+    client.notify("textDocument/didOpen", {{"textDocument",
+                                            {{"uri", "file://" + dir_.string() + "/" + name},
+                                             {"languageId", "toml"},
+                                             {"version", 1},
+                                             {"text", text}}}});
   }
 
   json document() const { return json{{"uri", uri_}}; }
@@ -677,6 +691,82 @@ TEST_F(Lsp, LeavesADocumentPastTheSizeLimitUncheckedUntilAWholeSmallerTextArrive
   client->notify("textDocument/didChange", {{"textDocument", {{"uri", uri_}, {"version", 3}}},
                                             {"contentChanges", {{{"text", "x = 1\n"}}}}});
   EXPECT_EQ(client->receive(), diagnostics(3, ""));
+  finish(*client);
+}
+
+TEST_F(Lsp, UnsavedSidecarInTheEditorCountsUntilItIsClosed) {
+  write("motion 1.quillane.toml", "[functions.f]\nlatex = 'F({0})'\n");
+  write("motion 1.pyi", "from typing import Annotated\nx: Annotated[float, Symbol('x_{s}')]\n");
+  const auto client = start();
+  open(*client, "y = f(x)\n");
+  EXPECT_EQ(client->receive(), diagnostics(1, ""));
+  const auto hover = [&](int id, int character) {
+    client->request(
+        id, "textDocument/hover",
+        {{"textDocument", document()}, {"position", {{"line", 0}, {"character", character}}}});
+    return client->receive();
+  };
+  const auto answer = [](int id, const std::string& value) {
+    return R"({"id":)" + std::to_string(id) +
+           R"(,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":")" + value +
+           R"("},"range":{"end":{"character":8,"line":0},"start":{"character":0,"line":0}}}})";
+  };
+  // Each entry names the file it was read from; the stub's, the line too.
+  EXPECT_EQ(hover(2, 4),
+            answer(2, R"($$\ny = F(x_{s})\n$$\n\n---\n\n`f` is a function with metadata )"
+                      R"((Template)\n\n- LaTeX: `F({0})`\n- from: motion 1.quillane.toml)"));
+  EXPECT_EQ(hover(3, 6), answer(3, R"($$\ny = F(x_{s})\n$$\n\n---\n\n`x` is drawn as $x_{s}$)"
+                                   R"(\n\n- LaTeX: `x_{s}`\n- from: motion 1.pyi, line 2)"));
+
+  // The sidecar opened with an unsaved text that asks for a second argument: the Python
+  // document is checked again against it (the TOML buffer itself is not checked).
+  open_beside(*client, "motion%201.quillane.toml", "[functions.f]\nlatex = 'F({1})'\n");
+  EXPECT_EQ(
+      client->receive(),
+      R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[)"
+      R"x({"code":"quillane::template-arity","message":"template references argument 1, but call has 1 argument(s)",)x"
+      R"("range":{"end":{"character":8,"line":0},"start":{"character":0,"line":0}},"severity":2,"source":"quillane"}],"uri":")" +
+          uri_ + R"(","version":1}})");
+  EXPECT_EQ(hover(4, 4),
+            answer(4, R"($$\ny = F()\n$$\n\nWarning[quillane::template-arity]: template )"
+                      R"(references argument 1, but call has 1 argument(s)\n\n---\n\n`f` is a )"
+                      R"(function with metadata (Template)\n\n- LaTeX: `F({1})`\n- from: motion )"
+                      R"(1.quillane.toml)"));
+
+  // Closed without saving: the file on disk counts again.
+  client->notify(
+      "textDocument/didClose",
+      {{"textDocument", {{"uri", "file://" + dir_.string() + "/motion%201.quillane.toml"}}}});
+  EXPECT_EQ(client->receive(), diagnostics(1, ""));
+  EXPECT_EQ(hover(5, 4),
+            answer(5, R"($$\ny = F(x_{s})\n$$\n\n---\n\n`f` is a function with metadata )"
+                      R"((Template)\n\n- LaTeX: `F({0})`\n- from: motion 1.quillane.toml)"));
+  finish(*client);
+}
+
+TEST_F(Lsp, WatchesConfigurationFilesAndChecksAgainWhenTheyChange) {
+  const auto client = start(nullptr, {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}});
+  EXPECT_EQ(
+      client->receive(),
+      R"({"id":"quillane/watch-files","jsonrpc":"2.0","method":"client/registerCapability","params":{"registrations":[)"
+      R"({"id":"quillane/watched-files","method":"workspace/didChangeWatchedFiles","registerOptions":{"watchers":[)"
+      R"({"globPattern":"**/quillane.toml"},{"globPattern":"**/*.quillane.toml"},{"globPattern":"**/*.pyi"}]}}]}})");
+  client->send({{"jsonrpc", "2.0"}, {"id", "quillane/watch-files"}, {"result", nullptr}});
+  open(*client, "a = {1, 2}\n");
+  const std::string core = diagnostics(
+      1,
+      R"({"code":"quillane::unsupported","message":"unsupported token near \"{1, 2}\"","range":{"end":{"character":10,"line":0},"start":{"character":0,"line":0}},"severity":2,"source":"quillane"},)"
+      R"({"code":"quillane::unsupported","message":"unsupported expression: {1, 2}","range":{"end":{"character":10,"line":0},"start":{"character":0,"line":0}},"severity":2,"source":"quillane"})");
+  EXPECT_EQ(client->receive(), core);
+  // Saved by another program, then announced: the set is drawn in the extended language.
+  write("quillane.toml", "[render]\nsyntax = \"extended\"\n");
+  client->notify(
+      "workspace/didChangeWatchedFiles",
+      {{"changes", {{{"uri", "file://" + dir_.string() + "/quillane.toml"}, {"type", 1}}}}});
+  EXPECT_EQ(client->receive(), diagnostics(1, ""));
+  // An unsaved configuration in the editor wins over the file.
+  open_beside(*client, "quillane.toml", "[render]\nsyntax = \"core\"\n");
+  EXPECT_EQ(client->receive(), core);
   finish(*client);
 }
 

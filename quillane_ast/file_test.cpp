@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "quillane_ast/file_system.hpp"
 #include "testing/scratch_test.hpp"
 
 namespace quillane {
@@ -83,6 +84,28 @@ TEST_F(ReadTextFile, RegularReadsPassOverEverythingButRegularFiles) {
   EXPECT_EQ(read_regular_text_file(write("bad.py", "\xFF")).error,
             "stream did not contain valid UTF-8");
   EXPECT_EQ(read_regular_text_file(dir_ / "missing.py").error, "not a regular file");
+}
+
+TEST_F(ReadTextFile, AnOverlayShowsItsTextsInFrontOfTheFilesBelow) {
+  write("on_disk.toml", "disk");
+  write("covered.toml", "disk");
+  OverlayFileSystem overlay(disk_file_system());
+  overlay.set(dir_ / "sub" / ".." / "covered.toml", "buffer");
+  overlay.set(dir_ / "unsaved.toml", "new");
+  const auto read = [&](const char* name) {
+    const ReadResult result = overlay.read_regular_text(dir_ / name);
+    return result.ok() ? result.text : "error: " + *result.error;
+  };
+  EXPECT_EQ(read("on_disk.toml"), "disk");
+  EXPECT_EQ(read("covered.toml"), "buffer");  // the same path once normalized
+  EXPECT_EQ(read("unsaved.toml"), "new");
+  EXPECT_TRUE(overlay.is_regular_file(dir_ / "unsaved.toml"));
+  EXPECT_FALSE(overlay.is_regular_file(dir_ / "missing.toml"));
+  overlay.erase(dir_ / "covered.toml");
+  overlay.erase(dir_ / "unsaved.toml");
+  EXPECT_EQ(read("covered.toml"), "disk");
+  EXPECT_FALSE(overlay.is_regular_file(dir_ / "unsaved.toml"));
+  EXPECT_EQ(read("."), "error: not a regular file");
 }
 
 TEST(ReadTextFileWithoutEnd, FailsWhenMemoryRunsOut) {

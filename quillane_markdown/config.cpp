@@ -71,8 +71,10 @@ void set_both_if_boolean(toml::node_view<const toml::node> node, RenderOptions& 
   set_if_boolean(node, options.auto_name_symbol);
 }
 
-ProjectConfig read_config(const RenderOptions& defaults, const fs::path& file) {
-  const ReadResult text = read_regular_text_file(file);  // never waits on a file swapped for a FIFO
+ProjectConfig read_config(const RenderOptions& defaults, const fs::path& file,
+                          const FileSystem& files) {
+  const ReadResult text =
+      files.read_regular_text(file);  // never waits on a file swapped for a FIFO
   if (!text.ok()) {
     return ProjectConfig{defaults, {}};
   }
@@ -112,12 +114,14 @@ ProjectConfig read_config(const RenderOptions& defaults, const fs::path& file) {
 }  // namespace
 
 latex::RenderOptions load_project_config(const latex::RenderOptions& defaults,
-                                         const std::optional<std::filesystem::path>& path) {
-  return load_project(defaults, path).render;
+                                         const std::optional<std::filesystem::path>& path,
+                                         const FileSystem& files) {
+  return load_project(defaults, path, files).render;
 }
 
 ProjectConfig load_project(const latex::RenderOptions& defaults,
-                           const std::optional<std::filesystem::path>& path) {
+                           const std::optional<std::filesystem::path>& path,
+                           const FileSystem& files) {
   if (!path) {
     return ProjectConfig{defaults, {}};
   }
@@ -125,8 +129,8 @@ ProjectConfig load_project(const latex::RenderOptions& defaults,
   // parent itself, so a relative walk ends there; an absolute one ends at the root.
   for (std::optional<fs::path> dir = parent_directory(*path); dir; dir = parent_directory(*dir)) {
     const fs::path candidate = *dir / config_file_name;
-    if (regular_file_exists(candidate)) {
-      return read_config(defaults, candidate);  // the first file found ends the search
+    if (files.is_regular_file(candidate)) {
+      return read_config(defaults, candidate, files);  // the first file found ends the search
     }
   }
   return ProjectConfig{defaults, {}};

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "quillane_ast/file_system.hpp"
 #include "quillane_latex/options.hpp"
 #include "quillane_markdown/layout.hpp"
 
@@ -12,9 +13,10 @@ namespace quillane::markdown {
 
 inline constexpr const char* config_file_name = "quillane.toml";
 
-/// Never fails and prints nothing; reads the file system afresh on every call.
+/// Never fails and prints nothing; reads `files` afresh on every call.
 latex::RenderOptions load_project_config(const latex::RenderOptions& defaults,
-                                         const std::optional<std::filesystem::path>& path);
+                                         const std::optional<std::filesystem::path>& path,
+                                         const FileSystem& files = disk_file_system());
 
 /// Everything the project file sets.
 struct ProjectConfig {
@@ -26,6 +28,7 @@ struct ProjectConfig {
 /// The same search and naming and drawing keys, and the `[document]` table; a key with
 /// another type or an unknown value leaves its default. Never fails and prints nothing.
 ProjectConfig load_project(const latex::RenderOptions& defaults,
-                           const std::optional<std::filesystem::path>& path);
+                           const std::optional<std::filesystem::path>& path,
+                           const FileSystem& files = disk_file_system());
 
 }  // namespace quillane::markdown

@@ -17,6 +17,8 @@ struct RenderedBlock {
   std::string markdown;
   std::optional<std::string> latex;  // math blocks only
   Diagnostics diagnostics;
+  /// The extent of `range` in bytes of the source.
+  ByteRange span = {};
 };
 
 struct RenderedDocument {

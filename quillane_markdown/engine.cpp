@@ -83,6 +83,7 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
   BlockRendering rendering;
   RenderedBlock& rendered = rendering.block;
   rendered.range = source.range(block.start_offset, block.end_offset);
+  rendered.span = ByteRange{block.start_offset, block.end_offset};
   rendering.piece.start_offset = block.start_offset;
   rendering.piece.end_offset = block.end_offset;
   if (const auto* markdown = std::get_if<ast::MarkdownBlock>(&block.kind)) {
@@ -178,14 +179,14 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
 
 RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::string name,
                                       std::string source, std::optional<ByteRange> span) const {
-  ProjectConfig config = load_project(defaults_, path);
+  ProjectConfig config = load_project(defaults_, path, *files_);
   latex::RenderOptions& options = config.render;
   ParsedSource parsed = parse_source(std::move(name), std::move(source), options.syntax);
   if (options.syntax == Syntax::Extended) {
     options.modules = &parsed.imports;
   }
   const metadata::MetadataIndex index =
-      metadata::load_metadata_for_path(path, parsed.source.text());
+      metadata::load_metadata_for_path(path, parsed.source.text(), *files_);
   // Read once per call: image targets are resolved from it. When it cannot be read,
   // relative paths stay relative.
   std::error_code error;

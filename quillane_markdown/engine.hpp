@@ -11,6 +11,7 @@
 
 #include "quillane_ast/block.hpp"
 #include "quillane_ast/diagnostic.hpp"
+#include "quillane_ast/file_system.hpp"
 #include "quillane_ast/source_file.hpp"
 #include "quillane_latex/options.hpp"
 #include "quillane_markdown/document.hpp"
@@ -49,12 +50,14 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
                                Diagnostics parse_diagnostics, const BlockEnvironment& environment,
                                std::optional<ByteRange> span);
 
-/// Holds the default options; keeps nothing between calls. Every call reads the file
-/// system (metadata, configuration) and the current directory, which image targets
-/// are resolved from.
+/// Holds the default options; keeps nothing between calls. Every call reads `files`
+/// (metadata, configuration) and the current directory, which image targets are
+/// resolved from; `files` must outlive the engine.
 class RenderEngine {
  public:
-  explicit RenderEngine(latex::RenderOptions defaults = {}) : defaults_(defaults) {}
+  explicit RenderEngine(latex::RenderOptions defaults = {},
+                        const FileSystem& files = disk_file_system())
+      : defaults_(defaults), files_(&files) {}
 
   std::variant<RenderedDocument, ReadFailure> render_path(const std::filesystem::path& path) const;
 
@@ -73,6 +76,7 @@ class RenderEngine {
                           std::string source, std::optional<ByteRange> span) const;
 
   latex::RenderOptions defaults_;
+  const FileSystem* files_;
 };
 
 }  // namespace quillane::markdown

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -31,6 +32,20 @@ struct TensorMetadata {
   friend bool operator==(const TensorMetadata&, const TensorMetadata&) = default;
 };
 
+/// The layers an index is built from, in the order they are applied (later ones win).
+enum class Layer : std::uint8_t { BuiltIn, Sidecar, Stub, Inline };
+
+/// Where an entry was declared, as its loader knew it. Not part of the entry's value:
+/// entries that typeset alike compare equal wherever they were declared.
+struct EntryOrigin {
+  Layer layer = Layer::BuiltIn;
+  /// The sidecar or the stub read; empty for the built-ins and the source itself.
+  std::filesystem::path file;
+  /// One-based; 0 for the built-ins.
+  std::uint32_t line = 0;
+  friend bool operator==(const EntryOrigin&, const EntryOrigin&) { return true; }
+};
+
 struct SymbolMetadata {
   std::string name;
   std::string latex;
@@ -38,6 +53,7 @@ struct SymbolMetadata {
   std::optional<TensorMetadata> tensor;
   /// Where the entry was declared; 0..0 for sidecar entries.
   ByteRange source_range;
+  EntryOrigin origin = {};
   friend bool operator==(const SymbolMetadata&, const SymbolMetadata&) = default;
 };
 
@@ -54,6 +70,7 @@ struct FunctionMetadata {
   /// Absent means 100 to the renderer.
   std::optional<std::uint8_t> precedence;
   FunctionKind kind = FunctionKind::Template;
+  EntryOrigin origin = {};
   friend bool operator==(const FunctionMetadata&, const FunctionMetadata&) = default;
 };
 

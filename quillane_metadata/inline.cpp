@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "quillane_ast/text.hpp"
 
@@ -109,18 +110,27 @@ std::optional<std::string_view> function_name_of_def(std::string_view trimmed) {
   return trim(trimmed.substr(def.size(), paren - def.size()));
 }
 
+// Where the line being read sits; made into an entry's origin only when one is stored.
+struct Declared {
+  Layer layer;
+  const std::filesystem::path& file;
+  std::uint32_t line;
+  EntryOrigin origin() const { return EntryOrigin{layer, file, line}; }
+};
+
 void apply_decorator(std::string_view decorator, std::string_view function_name,
-                     MetadataIndex& index) {
+                     const Declared& declared, MetadataIndex& index) {
   const std::optional<std::string_view> arguments = call_argument_text(decorator, "render_as");
   if (!arguments) {
     return;
   }
   index.insert(FunctionMetadata{std::string(function_name), keyword_string(*arguments, "latex"),
                                 keyword_string(*arguments, "text"), precedence_argument(*arguments),
-                                FunctionKind::Template});
+                                FunctionKind::Template, declared.origin()});
 }
 
-void apply_annotation(std::string_view trimmed, ByteRange line_range, MetadataIndex& index) {
+void apply_annotation(std::string_view trimmed, ByteRange line_range, const Declared& declared,
+                      MetadataIndex& index) {
   const std::size_t colon = trimmed.find(':');
   if (colon == npos) {
     return;
@@ -140,7 +150,7 @@ void apply_annotation(std::string_view trimmed, ByteRange line_range, MetadataIn
       metadata.indices.push_back(TensorIndex{std::move(literals[i]), Variance::Covariant});
     }
     index.insert(SymbolMetadata{std::string(target), std::move(literals.front()), std::nullopt,
-                                std::move(metadata), line_range});
+                                std::move(metadata), line_range, declared.origin()});
     return;
   }
   if (const auto symbol = call_argument_text(trimmed, "Symbol")) {
@@ -149,7 +159,8 @@ void apply_annotation(std::string_view trimmed, ByteRange line_range, MetadataIn
       return;
     }
     index.insert(SymbolMetadata{std::string(target), std::move(literals.front()),
-                                keyword_string(*symbol, "text"), std::nullopt, line_range});
+                                keyword_string(*symbol, "text"), std::nullopt, line_range,
+                                declared.origin()});
   }
 }
 
@@ -280,12 +291,16 @@ std::optional<std::uint8_t> precedence_argument(std::string_view arguments) {
   return static_cast<std::uint8_t>(std::min<std::uint64_t>(value, 255));
 }
 
-MetadataIndex extract_inline_metadata(std::string_view text) {
+MetadataIndex extract_inline_metadata(std::string_view text, Layer layer,
+                                      const std::filesystem::path& file) {
   MetadataIndex index;
-  // Views into `text`: the decorators seen since the last line that ended the list.
-  std::vector<std::string_view> pending;
+  // Views into `text`: the decorators seen since the last line that ended the list, with
+  // the lines they are written on.
+  std::vector<std::pair<std::string_view, std::uint32_t>> pending;
   std::size_t offset = 0;
+  std::uint32_t line_number = 0;
   while (offset < text.size()) {
+    ++line_number;
     const std::size_t newline = text.find('\n', offset);
     const std::size_t next = newline == npos ? text.size() : newline + 1;
     std::string_view line = text.substr(offset, (newline == npos ? text.size() : newline) - offset);
@@ -300,18 +315,18 @@ MetadataIndex extract_inline_metadata(std::string_view text) {
       continue;
     }
     if (trimmed.front() == '@') {
-      pending.push_back(trimmed);
+      pending.emplace_back(trimmed, line_number);
       continue;
     }
     if (const std::optional<std::string_view> name = function_name_of_def(trimmed)) {
-      for (const std::string_view decorator : pending) {
-        apply_decorator(decorator, *name, index);
+      for (const auto& [decorator, decorator_line] : pending) {
+        apply_decorator(decorator, *name, Declared{layer, file, decorator_line}, index);
       }
       pending.clear();
     } else if (trimmed.front() != '#') {
       pending.clear();  // comment lines leave the decorators for the def line below
     }
-    apply_annotation(trimmed, line_range, index);
+    apply_annotation(trimmed, line_range, Declared{layer, file, line_number}, index);
   }
   return index;
 }

@@ -14,7 +14,9 @@
 namespace quillane::metadata {
 
 /// Only what `text` declares (no built-in entries); source ranges are offsets into `text`.
-MetadataIndex extract_inline_metadata(std::string_view text);
+/// Each entry's origin is `layer` and `file` with the line it is declared on.
+MetadataIndex extract_inline_metadata(std::string_view text, Layer layer = Layer::Inline,
+                                      const std::filesystem::path& file = {});
 
 // The pieces of the scanner, exposed for tests.
 

@@ -4,7 +4,6 @@
 // silence.
 #include "quillane_metadata/loader.hpp"
 
-#include "quillane_ast/file.hpp"
 #include "quillane_ast/text.hpp"
 #include "quillane_metadata/inline.hpp"
 #include "quillane_metadata/toml_document.hpp"
@@ -30,9 +29,14 @@ fs::path stub_path(const fs::path& source) {
   return stub;
 }
 
+// The line a key is written on, as toml++ recorded it (one-based).
+std::uint32_t line_of(const toml::key& key) {
+  return static_cast<std::uint32_t>(key.source().begin.line);
+}
+
 }  // namespace
 
-MetadataIndex extract_sidecar_metadata(std::string_view text) {
+MetadataIndex extract_sidecar_metadata(std::string_view text, const fs::path& file) {
   MetadataIndex index;
   const std::optional<toml::table> document = parse_toml_document(text);
   if (!document) {
@@ -42,7 +46,8 @@ MetadataIndex extract_sidecar_metadata(std::string_view text) {
     for (const auto& [key, value] : *symbols) {
       if (const toml::value<std::string>* latex = value.as_string()) {
         index.insert(SymbolMetadata{std::string(key.str()), latex->get(), std::nullopt,
-                                    std::nullopt, ByteRange{0, 0}});
+                                    std::nullopt, ByteRange{0, 0},
+                                    EntryOrigin{Layer::Sidecar, file, line_of(key)}});
       }
     }
   }
@@ -61,9 +66,9 @@ MetadataIndex extract_sidecar_metadata(std::string_view text) {
         text_template = found->get();
       }
       if (latex || text_template) {
-        index.insert(FunctionMetadata{std::string(key.str()), std::move(latex),
-                                      std::move(text_template), std::nullopt,
-                                      FunctionKind::Template});
+        index.insert(FunctionMetadata{
+            std::string(key.str()), std::move(latex), std::move(text_template), std::nullopt,
+            FunctionKind::Template, EntryOrigin{Layer::Sidecar, file, line_of(key)}});
       }
     }
   }
@@ -71,19 +76,20 @@ MetadataIndex extract_sidecar_metadata(std::string_view text) {
 }
 
 MetadataIndex load_metadata_for_path(const std::optional<std::filesystem::path>& path,
-                                     std::string_view source) {
+                                     std::string_view source, const FileSystem& files) {
   MetadataIndex index = MetadataIndex::with_builtins();
   if (path) {
     // Layers are read only from regular files: a FIFO would block the read, and a device
     // such as /dev/zero never ends.
     if (const std::optional<fs::path> sidecar = sidecar_path(*path)) {
-      if (const ReadResult file = read_regular_text_file(*sidecar); file.ok()) {
-        index.merge(extract_sidecar_metadata(file.text));
+      if (const ReadResult file = files.read_regular_text(*sidecar); file.ok()) {
+        index.merge(extract_sidecar_metadata(file.text, *sidecar));
       }
     }
     // A source that is itself a stub is simply read twice.
-    if (const ReadResult file = read_regular_text_file(stub_path(*path)); file.ok()) {
-      index.merge(extract_inline_metadata(file.text));
+    const fs::path stub = stub_path(*path);
+    if (const ReadResult file = files.read_regular_text(stub); file.ok()) {
+      index.merge(extract_inline_metadata(file.text, Layer::Stub, stub));
     }
   }
   index.merge(extract_inline_metadata(source));

@@ -6,16 +6,21 @@
 #include <optional>
 #include <string_view>
 
+#include "quillane_ast/file_system.hpp"
 #include "quillane_metadata/index.hpp"
 
 namespace quillane::metadata {
 
-/// Only what the sidecar TOML text declares; an empty index when it does not parse.
-MetadataIndex extract_sidecar_metadata(std::string_view text);
+/// Only what the sidecar TOML text declares; an empty index when it does not parse. The
+/// entries' origin names `file` and the line of each key.
+MetadataIndex extract_sidecar_metadata(std::string_view text,
+                                       const std::filesystem::path& file = {});
 
 /// Never fails: missing, unreadable or malformed layers, and layers that are not regular
-/// files (links followed), contribute nothing.
+/// files (links followed), contribute nothing. The sidecar and the stub are read from
+/// `files`.
 MetadataIndex load_metadata_for_path(const std::optional<std::filesystem::path>& path,
-                                     std::string_view source);
+                                     std::string_view source,
+                                     const FileSystem& files = disk_file_system());
 
 }  // namespace quillane::metadata

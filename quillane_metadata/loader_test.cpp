@@ -206,6 +206,38 @@ TEST(LoadMetadataForPath, LayersReplaceEarlierEntriesInOrder) {
   EXPECT_EQ(other.symbol("theta")->latex, R"(\Theta)");
 }
 
+TEST(LoadMetadataForPath, EntriesRecordTheLayerFileAndLineTheyCameFrom) {
+  const fs::path source = testdata / "layers" / "model.py";
+  const ReadResult text = read_text_file(source);
+  ASSERT_TRUE(text.ok());
+  const MetadataIndex index = load_metadata_for_path(source, text.text);
+  struct Case {
+    const SymbolMetadata* symbol;
+    const FunctionMetadata* function;
+    Layer layer;
+    fs::path file;
+    std::uint32_t line;
+  };
+  const Case cases[] = {
+      {index.symbol("alpha"), nullptr, Layer::Sidecar, testdata / "layers" / "model.quillane.toml",
+       3},
+      {nullptr, index.function("np.linalg.norm"), Layer::Sidecar,
+       testdata / "layers" / "model.quillane.toml", 10},
+      {index.symbol("v0"), nullptr, Layer::Stub, testdata / "layers" / "model.pyi", 3},
+      {nullptr, index.function("clip"), Layer::Stub, testdata / "layers" / "model.pyi", 6},
+      {index.symbol("theta"), nullptr, Layer::Inline, fs::path(), 4},
+      {nullptr, index.function("np.sqrt"), Layer::BuiltIn, fs::path(), 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.symbol != nullptr || c.function != nullptr);
+    const EntryOrigin& origin = c.symbol != nullptr ? c.symbol->origin : c.function->origin;
+    SCOPED_TRACE(c.symbol != nullptr ? c.symbol->name : c.function->qualified_name);
+    EXPECT_EQ(origin.layer, c.layer);
+    EXPECT_EQ(origin.file, c.file);
+    EXPECT_EQ(origin.line, c.line);
+  }
+}
+
 TEST(LoadMetadataForPath, WithoutFilesOnlyBuiltinsAndTheSource) {
   const std::string source = "w: Annotated[float, Symbol(r'\\omega')]\n";
   MetadataIndex expected = MetadataIndex::with_builtins();

@@ -1,0 +1,32 @@
+// The language server's features, one file each: they read the document store and
+// answer one request (or publish one notification). The caller has published the
+// document's due diagnostics before it asks for an answer.
+#pragma once
+
+#include <string>
+
+#include "cli/lsp_protocol.hpp"
+#include "cli/lsp_store.hpp"
+
+namespace quillane::cli::lsp {
+
+/// `textDocument/publishDiagnostics` for the document's current text (lsp_diagnostics.cpp).
+void publish_diagnostics(Outbox& outbox, DocumentStore& store, const std::string& uri,
+                         OpenDocument& document, PositionEncoding encoding);
+/// Clears the diagnostics of a closed document.
+void publish_no_diagnostics(Outbox& outbox, const std::string& uri);
+
+/// The formula under `position` and the metadata entry of the name there, with where
+/// the entry was declared; null when there is neither (lsp_hover.cpp).
+json hover(DocumentStore& store, OpenDocument& document, ClientPosition position,
+           PositionEncoding encoding);
+
+/// The outline: headings of the prose, nesting the statements under them, each named by
+/// its target (lsp_symbols.cpp).
+json document_symbols(DocumentStore& store, OpenDocument& document, PositionEncoding encoding);
+
+/// The response to `quillane/render`: the document of `render --format json`, written
+/// into it as it is (lsp_render.cpp).
+std::string render_response(const json& id, const markdown::RenderedDocument& document);
+
+}  // namespace quillane::cli::lsp

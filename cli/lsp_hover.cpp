@@ -1,0 +1,125 @@
+// Hover: the formula of the statement under the cursor with its diagnostics, and the
+// metadata entry of the name there with where it was declared, as its loader recorded it.
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "cli/lsp_features.hpp"
+#include "quillane_ast/text.hpp"
+
+namespace quillane::cli::lsp {
+namespace {
+
+// The name under `offset` (with `dotted`, the dotted name it is part of); empty if none.
+std::string_view name_at(std::string_view text, std::uint64_t offset, bool dotted) {
+  const auto name_byte = [&](std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    return c == '_' || c >= 0x80U || (c >= '0' && c <= '9') ||
+           is_ascii_letter(static_cast<char>(c)) || (dotted && c == '.');
+  };
+  std::size_t start = std::min<std::size_t>(offset, text.size());
+  std::size_t end = start;
+  while (start > 0 && name_byte(start - 1)) {
+    --start;
+  }
+  while (end < text.size() && name_byte(end)) {
+    ++end;
+  }
+  return text.substr(start, end - start);
+}
+
+// The "from:" line of an entry. A sidecar's entries name the file alone.
+std::string origin_line(const metadata::EntryOrigin& origin, std::string_view built_in) {
+  const std::string line = ", line " + std::to_string(origin.line);
+  switch (origin.layer) {
+  case metadata::Layer::BuiltIn:
+    return "\n- from: " + std::string(built_in);
+  case metadata::Layer::Sidecar:
+    return "\n- from: " + path_text(origin.file.filename());
+  case metadata::Layer::Stub:
+    return "\n- from: " + path_text(origin.file.filename()) + line;
+  case metadata::Layer::Inline:
+    break;
+  }
+  return "\n- from: this file" + line;
+}
+
+std::optional<std::string> function_entry(const metadata::MetadataIndex& index,
+                                          std::string_view dotted, std::string_view name) {
+  const metadata::FunctionMetadata* function = index.function(dotted);
+  if (function == nullptr) {
+    function = index.function(name);
+  }
+  if (function == nullptr) {
+    return std::nullopt;
+  }
+  std::string entry = "`" + function->qualified_name + "` is a function with metadata (" +
+                      std::string(metadata::function_kind_name(function->kind)) + ")";
+  if (function->latex_template) {
+    entry += "\n\n- LaTeX: `" + *function->latex_template + "`";
+  }
+  if (function->text_template) {
+    entry += "\n- text: " + *function->text_template;
+  }
+  return entry + origin_line(function->origin, "the built-in templates");
+}
+
+// The metadata entry of the name under `offset`, if it has one: a symbol's, or else the
+// template of the function the (dotted) name calls.
+std::optional<std::string> symbol_entry(DocumentStore& store, OpenDocument& document,
+                                        std::uint64_t offset) {
+  const std::string& text = document.text.text();
+  const std::string_view name = name_at(text, offset, false);
+  if (name.empty()) {
+    return std::nullopt;
+  }
+  const metadata::MetadataIndex& index = store.metadata(document);
+  const metadata::SymbolMetadata* symbol = index.symbol(name);
+  if (symbol == nullptr) {
+    return function_entry(index, name_at(text, offset, true), name);
+  }
+  std::string entry = "`" + symbol->name + "` is drawn as $" + symbol->latex + "$\n\n- LaTeX: `" +
+                      symbol->latex + "`";
+  if (symbol->text) {
+    entry += "\n- text: " + *symbol->text;
+  }
+  if (symbol->tensor) {
+    entry += "\n- tensor: `" + symbol->tensor->latex + "`";
+  }
+  return entry + origin_line(symbol->origin, "the built-in entries");
+}
+
+}  // namespace
+
+json hover(DocumentStore& store, OpenDocument& document, ClientPosition position,
+           PositionEncoding encoding) {
+  const std::uint64_t offset = offset_of(document.text, position, encoding);
+  std::string contents;
+  std::optional<ByteRange> span;
+  for (const markdown::RenderedBlock& block : store.rendered(document).blocks) {
+    if (block.kind != "math" || offset < block.span.start || offset >= block.span.end) {
+      continue;
+    }
+    contents = "$$\n" + block.latex.value_or("") + "\n$$";
+    for (const Diagnostic& d : block.diagnostics) {
+      contents +=
+          "\n\n" + std::string(severity_name(d.severity)) + "[" + d.code + "]: " + d.message;
+    }
+    span = ByteRange{block.span.start,
+                     before_line_break(document.text.text(), block.span.start, block.span.end)};
+    break;
+  }
+  if (const std::optional<std::string> entry = symbol_entry(store, document, offset)) {
+    contents += (contents.empty() ? "" : "\n\n---\n\n") + *entry;
+  }
+  if (contents.empty()) {
+    return nullptr;
+  }
+  json result{{"contents", {{"kind", "markdown"}, {"value", contents}}}};
+  if (span) {
+    result["range"] = range_json(document.text, span->start, span->end, encoding);
+  }
+  return result;
+}
+
+}  // namespace quillane::cli::lsp

@@ -1,0 +1,197 @@
+// The document store: texts and their edits, the bounds on them, the cached rendering and
+// metadata, and the overlay of open configuration, sidecar and stub buffers.
+#include "cli/lsp_store.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "quillane_ast/file.hpp"
+#include "quillane_ast/text.hpp"
+#include "quillane_metadata/loader.hpp"
+
+namespace quillane::cli::lsp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether a change to `file` can change what is read for `document`: `quillane.toml`
+// counts for every source in its directory and below, a sidecar or a stub for the sources
+// beside it. Any file in the directory chain is taken, which covers both.
+bool can_affect(const fs::path& file, const fs::path& document) {
+  const std::optional<fs::path> directory = parent_directory(file.lexically_normal());
+  if (!directory) {
+    return false;
+  }
+  for (std::optional<fs::path> dir = parent_directory(document.lexically_normal()); dir;
+       dir = parent_directory(*dir)) {
+    if (*dir == *directory) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+DocumentStore::DocumentStore(const LanguageServerOptions& options, Outbox& outbox)
+    : options_(options),
+      outbox_(outbox),
+      debounce_(options.debounce_milliseconds),
+      overlay_(disk_file_system()),
+      engine_(latex::RenderOptions{true, true}, overlay_) {}
+
+bool DocumentStore::open(const std::string& uri, std::int64_t version, const std::string& text) {
+  if (documents_.size() >= options_.max_documents && documents_.count(uri) == 0) {
+    outbox_.show_message(1, "quillane: " + std::to_string(options_.max_documents) +
+                                " documents are open already; " + uri + " is not checked");
+    return false;
+  }
+  OpenDocument& document = documents_[uri];
+  document.path = uri_path(uri);
+  document.name = document.path ? path_text(*document.path) : uri;
+  // A `.pyi` stub is still checked as Python, as it always was; configuration is not.
+  document.python = !document.name.ends_with(".toml");
+  document.overlaid =
+      document.path && (document.name.ends_with(".toml") || document.name.ends_with(".pyi"));
+  document.version = version;
+  set_text(document, text);
+  return true;
+}
+
+OpenDocument* DocumentStore::find(std::string_view uri) {
+  const auto it = documents_.find(uri);
+  return it == documents_.end() ? nullptr : &it->second;
+}
+
+OpenDocument* DocumentStore::checkable(std::string_view uri) {
+  OpenDocument* document = find(uri);
+  return document != nullptr && document->python && !document->too_large ? document : nullptr;
+}
+
+void DocumentStore::replace(OpenDocument& document, const std::string& text) {
+  set_text(document, text);
+}
+
+void DocumentStore::replace(OpenDocument& document, ClientPosition start, ClientPosition end,
+                            const std::string& text, PositionEncoding encoding) {
+  if (document.too_large) {
+    return;  // the text is gone; only a whole new text brings it back
+  }
+  const std::uint64_t from = offset_of(document.text, start, encoding);
+  const std::uint64_t to = offset_of(document.text, end, encoding);
+  std::optional<std::string> edited = replace_range(document.text.text(), from, std::max(from, to),
+                                                    text, options_.max_document_bytes);
+  if (!edited) {
+    mark_too_large(document);
+    return;
+  }
+  document.text = ast::SourceFile(document.name, std::move(*edited));
+  changed(document);
+}
+
+bool DocumentStore::close(const std::string& uri) {
+  const auto it = documents_.find(uri);
+  if (it == documents_.end()) {
+    return false;
+  }
+  const OpenDocument closed = std::move(it->second);
+  documents_.erase(it);
+  if (closed.overlaid) {
+    update_overlay(closed, false);
+  }
+  return true;
+}
+
+void DocumentStore::invalidate_all() {
+  for (auto& [uri, document] : documents_) {
+    invalidate(document);
+  }
+}
+
+void DocumentStore::set_text(OpenDocument& document, std::string text) {
+  if (text.size() > options_.max_document_bytes) {
+    mark_too_large(document);
+    return;
+  }
+  document.too_large = false;
+  document.text = ast::SourceFile(document.name, std::move(text));
+  changed(document);
+}
+
+void DocumentStore::mark_too_large(OpenDocument& document) {
+  if (!document.too_large) {
+    outbox_.show_message(2, "quillane: " + document.name + " is larger than " +
+                                std::to_string(options_.max_document_bytes) +
+                                " bytes; it is not checked until a smaller text replaces it");
+  }
+  document.too_large = true;
+  document.text = ast::SourceFile(document.name, "");
+  changed(document);
+}
+
+void DocumentStore::changed(OpenDocument& document) {
+  invalidate(document);
+  if (document.overlaid) {
+    // Without its text, the file on disk counts again.
+    update_overlay(document, !document.too_large);
+  }
+}
+
+void DocumentStore::invalidate(OpenDocument& document) {
+  document.rendered.reset();
+  document.index.reset();
+  if (document.python) {
+    document.due = Clock::now() + debounce_;
+  }
+}
+
+void DocumentStore::update_overlay(const OpenDocument& document, bool present) {
+  if (present) {
+    overlay_.set(*document.path, document.text.text());
+  } else {
+    overlay_.erase(*document.path);
+  }
+  for (auto& [uri, other] : documents_) {
+    if (&other != &document && other.python && other.path &&
+        can_affect(*document.path, *other.path)) {
+      invalidate(other);
+    }
+  }
+}
+
+const markdown::RenderedDocument& DocumentStore::rendered(OpenDocument& document) {
+  if (!document.rendered) {
+    document.rendered = engine_.render_source(document.path, document.name, document.text.text());
+  }
+  return *document.rendered;
+}
+
+const metadata::MetadataIndex& DocumentStore::metadata(OpenDocument& document) {
+  if (!document.index) {
+    document.index =
+        metadata::load_metadata_for_path(document.path, document.text.text(), overlay_);
+  }
+  return *document.index;
+}
+
+std::optional<Clock::time_point> DocumentStore::earliest_due() const {
+  std::optional<Clock::time_point> earliest;
+  for (const auto& [uri, document] : documents_) {
+    if (document.due && (!earliest || *document.due < *earliest)) {
+      earliest = document.due;
+    }
+  }
+  return earliest;
+}
+
+std::vector<std::string> DocumentStore::due_by(Clock::time_point now) const {
+  std::vector<std::string> due;
+  for (const auto& [uri, document] : documents_) {
+    if (document.due && *document.due <= now) {
+      due.push_back(uri);
+    }
+  }
+  return due;
+}
+
+}  // namespace quillane::cli::lsp
