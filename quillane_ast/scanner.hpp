@@ -31,7 +31,7 @@ struct CommentLine {
 /// (comments and line-ending backslashes removed), and an annotated assignment with a value is a
 /// block.
 std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source,
-                                                    Syntax syntax = Syntax::Core);
+                                                    Syntax syntax);
 
 /// What a scan collects beside the blocks, when asked.
 struct ScanNotes {
@@ -44,7 +44,7 @@ struct ScanNotes {
 
 /// The same scan; also collects its notes in the same pass.
 std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source, ScanNotes& notes,
-                                                    Syntax syntax = Syntax::Core);
+                                                    Syntax syntax);
 
 /// The imports of the notes above, alone.
 std::vector<std::string> module_level_imports(const SourceFile& source);

@@ -18,14 +18,14 @@ struct Parsed {
 
 Parsed parse(std::string_view text) {
   Parsed parsed;
-  ExprPtr expr = parse_expression(text, 10, 20, parsed.diagnostics);
+  ExprPtr expr = parse_expression(text, 10, 20, parsed.diagnostics, Syntax::Core);
   parsed.tree = dump(*expr);
   return parsed;
 }
 
 std::string token_line(std::string_view text) {
   std::string out;
-  for (const Token& token : tokenize(text)) {
+  for (const Token& token : tokenize(text, Syntax::Core)) {
     out += out.empty() ? "" : " ";
     out += token_debug(token);
   }
