@@ -30,8 +30,7 @@ struct CommentLine {
 /// statement continued over several lines is one block holding all its lines joined by spaces
 /// (comments and line-ending backslashes removed), and an annotated assignment with a value is a
 /// block.
-std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source,
-                                                    Syntax syntax);
+std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source, Syntax syntax);
 
 /// What a scan collects beside the blocks, when asked.
 struct ScanNotes {

@@ -512,7 +512,8 @@ TEST(ScanRenderableBlocks, ContinuedStatementsKnowWhereTheirSourceEnds) {
   const std::string text =
       "a = 1\nsettings = dict(\n    x=1,\n)\nb = (c +\n     d)  # two\ne = 2 \\\n  + 3\n"
       "def f():\n    g = [\n1]\n";
-  const std::vector<RenderableBlock> blocks = scan_renderable_blocks(SourceFile("t.py", text), Syntax::Core);
+  const std::vector<RenderableBlock> blocks =
+      scan_renderable_blocks(SourceFile("t.py", text), Syntax::Core);
   ASSERT_EQ(blocks.size(), 4u);
   const auto source_of = [&](const RenderableBlock& block) {
     return text.substr(block.start_offset, *block.statement_end - block.start_offset);

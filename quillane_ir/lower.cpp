@@ -177,28 +177,28 @@ bool same_structure(const Expr& a, const Expr& b) {
 std::size_t head_hash(const Expr& expr) {
   const auto text = [](std::string_view value) { return std::hash<std::string_view>{}(value); };
   const auto op = [](const auto& node) { return static_cast<std::size_t>(node.op); };
-  const std::size_t detail = std::visit(
-      Overloaded{
-          [&](const Name& node) { return text(node.id); },
-          [&](const Number& node) { return text(node.text); },
-          [&](const Str& node) { return text(node.value); },
-          [&](const Unsupported& node) { return text(node.raw); },
-          [&](const UnaryOp& node) { return op(node); },
-          [&](const BinOp& node) { return op(node); },
-          [&](const Attribute& node) { return text(node.attr); },
-          [&](const Keyword& node) { return text(node.name); },
-          [&](const Container& node) { return static_cast<std::size_t>(node.kind); },
-          // same_head compares the rest.
-          [](const Equal&) { return std::size_t{0}; },
-          [](const Call&) { return std::size_t{0}; },
-          [](const Subscript&) { return std::size_t{0}; },
-          [](const Paren&) { return std::size_t{0}; },
-          [](const Compare&) { return std::size_t{0}; },
-          [](const Conditional&) { return std::size_t{0}; },
-          [](const Comprehension&) { return std::size_t{0}; },
-          [](const Slice&) { return std::size_t{0}; },
-      },
-      expr.node);
+  const std::size_t detail =
+      std::visit(Overloaded{
+                     [&](const Name& node) { return text(node.id); },
+                     [&](const Number& node) { return text(node.text); },
+                     [&](const Str& node) { return text(node.value); },
+                     [&](const Unsupported& node) { return text(node.raw); },
+                     [&](const UnaryOp& node) { return op(node); },
+                     [&](const BinOp& node) { return op(node); },
+                     [&](const Attribute& node) { return text(node.attr); },
+                     [&](const Keyword& node) { return text(node.name); },
+                     [&](const Container& node) { return static_cast<std::size_t>(node.kind); },
+                     // same_head compares the rest.
+                     [](const Equal&) { return std::size_t{0}; },
+                     [](const Call&) { return std::size_t{0}; },
+                     [](const Subscript&) { return std::size_t{0}; },
+                     [](const Paren&) { return std::size_t{0}; },
+                     [](const Compare&) { return std::size_t{0}; },
+                     [](const Conditional&) { return std::size_t{0}; },
+                     [](const Comprehension&) { return std::size_t{0}; },
+                     [](const Slice&) { return std::size_t{0}; },
+                 },
+                 expr.node);
   return detail * 31 + expr.node.index();
 }
 
@@ -327,7 +327,8 @@ LoweredStatement lower_statement(std::string_view text, std::uint64_t span_start
     result.statement = ExprStatement{make_expr(Equal{std::move(left), std::move(right)})};
     return result;
   }
-  result.statement = ExprStatement{parse_expression(statement, span_start, span_end, diags, Syntax::Core)};
+  result.statement =
+      ExprStatement{parse_expression(statement, span_start, span_end, diags, Syntax::Core)};
   return result;
 }
 

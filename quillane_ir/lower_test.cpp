@@ -180,7 +180,8 @@ TEST(LowerStatement, ExtendedUpdatesAnnotationsAndTuples) {
 
 TEST(LowerStatement, HandlesStatementsOfPathologicalSize) {
   constexpr int terms = 100000;
-  const LoweredStatement sum = lower_statement("y = x" + repeat(" + x", terms - 1), 0, 1, Syntax::Core);
+  const LoweredStatement sum =
+      lower_statement("y = x" + repeat(" + x", terms - 1), 0, 1, Syntax::Core);
   EXPECT_TRUE(sum.diagnostics.empty());
   const std::string expected = "(assign (name y) " + repeat("(add ", terms - 1) + "(name x)" +
                                repeat(" (name x))", terms - 1) + ")";
@@ -190,7 +191,8 @@ TEST(LowerStatement, HandlesStatementsOfPathologicalSize) {
   const LoweredStatement nested = lower_statement("y = " + parens, 0, 1, Syntax::Core);
   EXPECT_EQ(messages(nested.diagnostics),
             std::vector<std::string>{"expression nests too deeply (more than 200 levels)"});
-  const LoweredStatement negated = lower_statement(repeat("-", terms) + "x == 0", 0, 1, Syntax::Core);
+  const LoweredStatement negated =
+      lower_statement(repeat("-", terms) + "x == 0", 0, 1, Syntax::Core);
   EXPECT_EQ(messages(negated.diagnostics),
             std::vector<std::string>{"expression nests too deeply (more than 200 levels)"});
 }

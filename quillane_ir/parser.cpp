@@ -362,13 +362,14 @@ Scan scan(std::string_view text, Syntax syntax) {
 
 // The row of the infix operator `token` begins in `syntax`, by token kind; "and" and "or"
 // are names.
-constexpr std::array<std::int8_t, kind_names.size()> infix_rows = [] {
-  std::array<std::int8_t, kind_names.size()> rows{};
-  rows.fill(-1);
+constexpr std::uint8_t no_row = 0xFF;
+constexpr std::array<std::uint8_t, kind_names.size()> infix_rows = [] {
+  std::array<std::uint8_t, kind_names.size()> rows{};
+  rows.fill(no_row);
   for (std::size_t i = 0; i < grammar::infix_operators.size(); ++i) {
     const grammar::InfixRow& row = grammar::infix_operators[i];
     if (row.word.empty()) {
-      rows[static_cast<std::size_t>(row.token)] = static_cast<std::int8_t>(i);
+      rows[static_cast<std::size_t>(row.token)] = static_cast<std::uint8_t>(i);
     }
   }
   return rows;
@@ -382,8 +383,9 @@ const grammar::InfixRow* infix_row(const Token& token, Syntax syntax) {
         found = &row;
       }
     }
-  } else if (const std::int8_t row = infix_rows[static_cast<std::size_t>(token.kind)]; row >= 0) {
-    found = &grammar::infix_operators[static_cast<std::size_t>(row)];
+  } else if (const std::uint8_t row = infix_rows[static_cast<std::size_t>(token.kind)];
+             row != no_row) {
+    found = &grammar::infix_operators[row];
   }
   return found != nullptr && (found->core || syntax == Syntax::Extended) ? found : nullptr;
 }
@@ -391,7 +393,6 @@ const grammar::InfixRow* infix_row(const Token& token, Syntax syntax) {
 constexpr std::uint8_t comparison_power = grammar::binding_power(grammar::Level::Comparison);
 constexpr std::uint8_t conditional_power = grammar::binding_power(grammar::Level::Conditional);
 constexpr std::uint8_t or_power = grammar::binding_power(grammar::Level::Or);
-constexpr std::uint8_t not_power = grammar::binding_power(grammar::Level::Not);
 constexpr std::uint8_t product_power = grammar::binding_power(grammar::Level::Product);
 // The operand of a sign, `~` or the right operand of `**`: a power or tighter.
 constexpr std::uint8_t unary_power = grammar::binding_power(grammar::Level::Unary);
@@ -606,8 +607,8 @@ Built Parser::parse_infix(Built left, const grammar::InfixRow& row) {
     return {};
   }
   // Chains of the operators rendered in loops add no level on their left.
-  const int height = row.chain ? std::max(left.height, right.height + 1)
-                               : std::max(left.height, right.height) + 1;
+  const int height =
+      row.chain ? std::max(left.height, right.height + 1) : std::max(left.height, right.height) + 1;
   if (row.form == grammar::Form::Equation) {
     return {make_expr(Equal{std::move(left.expr), std::move(right.expr)}), height};
   }

@@ -48,7 +48,6 @@ std::string token_debug(const Token& token);
 /// Never fails: rejected text gives Unsupported{side_text} and one diagnostic. The
 /// extended language reads a bare tuple as the whole side.
 ExprPtr parse_expression(std::string_view side_text, std::uint64_t span_start,
-                         std::uint64_t span_end, Diagnostics& diagnostics,
-                         Syntax syntax);
+                         std::uint64_t span_end, Diagnostics& diagnostics, Syntax syntax);
 
 }  // namespace quillane::ir

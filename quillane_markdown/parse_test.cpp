@@ -140,7 +140,8 @@ TEST(ParseSource, ReportsEachKindOfFailureAsOneSyntaxDiagnostic) {
 }
 
 TEST(ParseSource, StillScansBlocksOfABrokenSource) {
-  const ParsedSource parsed = parse_source("t.py", "\"\"\"Title\"\"\"\nx = 1\ny = (\n", Syntax::Core);
+  const ParsedSource parsed =
+      parse_source("t.py", "\"\"\"Title\"\"\"\nx = 1\ny = (\n", Syntax::Core);
   ASSERT_EQ(parsed.diagnostics.size(), 1u);
   EXPECT_EQ(parsed.diagnostics[0].message, "'(' was never closed at byte offset 22");
   ASSERT_EQ(parsed.blocks.size(), 3u);
