@@ -4,6 +4,7 @@
 #include "quillane_latex/render.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <utility>
 #include <variant>
@@ -167,9 +168,17 @@ constexpr int rank_of(ir::grammar::Level level) {
 
 // The order among the operators of precedence_logic, loosest first: their level in the
 // grammar; 100 for the others.
+constexpr auto operator_ranks = [] {
+  std::array<int, static_cast<std::size_t>(Operator::Or) + 1> ranks{};
+  for (std::size_t op = 0; op < ranks.size(); ++op) {
+    const ir::grammar::InfixRow& row = ir::grammar::row_of(static_cast<Operator>(op));
+    ranks[op] = row.precedence == precedence_logic ? rank_of(row.level) : 100;
+  }
+  return ranks;
+}();
+
 int operator_rank(Operator op) {
-  const ir::grammar::InfixRow& row = ir::grammar::row_of(op);
-  return row.precedence == precedence_logic ? rank_of(row.level) : 100;
+  return operator_ranks[static_cast<std::size_t>(op)];
 }
 
 // The order among the nodes of precedence_logic, loosest first; 100 for any other node.
