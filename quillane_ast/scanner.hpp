@@ -30,8 +30,7 @@ struct CommentLine {
 /// statement continued over several lines is one block holding all its lines joined by spaces
 /// (comments and line-ending backslashes removed), and an annotated assignment with a value is a
 /// block.
-std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source,
-                                                    Syntax syntax = Syntax::Core);
+std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source, Syntax syntax);
 
 /// What a scan collects beside the blocks, when asked.
 struct ScanNotes {
@@ -44,7 +43,7 @@ struct ScanNotes {
 
 /// The same scan; also collects its notes in the same pass.
 std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source, ScanNotes& notes,
-                                                    Syntax syntax = Syntax::Core);
+                                                    Syntax syntax);
 
 /// The imports of the notes above, alone.
 std::vector<std::string> module_level_imports(const SourceFile& source);

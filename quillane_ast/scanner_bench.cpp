@@ -32,7 +32,7 @@ void BM_ScanRenderableBlocks(benchmark::State& state) {
   const quillane::ast::SourceFile source(
       "bench.py", generated_source(static_cast<std::size_t>(state.range(0))));
   for (auto _ : state) {
-    auto blocks = quillane::ast::scan_renderable_blocks(source);
+    auto blocks = quillane::ast::scan_renderable_blocks(source, quillane::Syntax::Core);
     benchmark::DoNotOptimize(blocks);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -51,7 +51,7 @@ std::string describe(const RenderableBlock& block) {
 std::vector<std::string> scan(std::string_view text) {
   std::vector<std::string> out;
   for (const RenderableBlock& block :
-       scan_renderable_blocks(SourceFile("t.py", std::string(text)))) {
+       scan_renderable_blocks(SourceFile("t.py", std::string(text)), Syntax::Core)) {
     out.push_back(describe(block));
   }
   return out;
@@ -398,8 +398,8 @@ TEST(ScanRenderableBlocks, CarriageReturnLineEndsGiveTheSameBlocks) {
     }
     crlf += c;
   }
-  const auto with_lf = scan_renderable_blocks(SourceFile("t.py", lf));
-  const auto with_crlf = scan_renderable_blocks(SourceFile("t.py", crlf));
+  const auto with_lf = scan_renderable_blocks(SourceFile("t.py", lf), Syntax::Core);
+  const auto with_crlf = scan_renderable_blocks(SourceFile("t.py", crlf), Syntax::Core);
   ASSERT_EQ(with_lf.size(), 4u);
   ASSERT_EQ(with_crlf.size(), with_lf.size());
   for (std::size_t k = 0; k < with_lf.size(); ++k) {
@@ -474,8 +474,8 @@ TEST(StatementTests, AssignmentsAndEquations) {
 std::vector<std::string> scan_comments(std::string_view text) {
   const SourceFile source("t.py", std::string(text));
   ScanNotes notes;
-  const std::vector<RenderableBlock> blocks = scan_renderable_blocks(source, notes);
-  EXPECT_EQ(blocks, scan_renderable_blocks(source));
+  const std::vector<RenderableBlock> blocks = scan_renderable_blocks(source, notes, Syntax::Core);
+  EXPECT_EQ(blocks, scan_renderable_blocks(source, Syntax::Core));
   std::vector<std::string> out;
   out.reserve(notes.comments.size());
   for (const CommentLine& comment : notes.comments) {
@@ -512,7 +512,8 @@ TEST(ScanRenderableBlocks, ContinuedStatementsKnowWhereTheirSourceEnds) {
   const std::string text =
       "a = 1\nsettings = dict(\n    x=1,\n)\nb = (c +\n     d)  # two\ne = 2 \\\n  + 3\n"
       "def f():\n    g = [\n1]\n";
-  const std::vector<RenderableBlock> blocks = scan_renderable_blocks(SourceFile("t.py", text));
+  const std::vector<RenderableBlock> blocks =
+      scan_renderable_blocks(SourceFile("t.py", text), Syntax::Core);
   ASSERT_EQ(blocks.size(), 4u);
   const auto source_of = [&](const RenderableBlock& block) {
     return text.substr(block.start_offset, *block.statement_end - block.start_offset);

@@ -1,6 +1,6 @@
 // The math language a project reads: the core language, or the opt-in extended one
 // (`[render] syntax = "extended"` in quillane.toml). Every stage that reads statements
-// takes it as a parameter; the core language is the default everywhere.
+// takes it as a parameter, always explicitly; `RenderOptions` starts from the core language.
 #pragma once
 
 #include <cstdint>

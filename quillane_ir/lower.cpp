@@ -96,47 +96,56 @@ std::optional<AssignmentParts> split_assignment(std::string_view text) {
   return parts;
 }
 
+template <typename... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <typename... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
 // Whether `a` and `b` are the same node apart from their children: the same kind, the same
-// name, text or operator, and the same shape of children.
+// name, text or operator, and the same shape of children. One lambda per kind, so that a new
+// kind does not compile until it says what its head holds.
 bool same_head(const Expr& a, const Expr& b) {
   if (a.node.index() != b.node.index()) {
     return false;
   }
+  const auto other = [&](const auto& left) -> const auto& {
+    return std::get<std::decay_t<decltype(left)>>(b.node);
+  };
+  const auto same_op = [&](const auto& left) { return left.op == other(left).op; };
   return std::visit(
-      [&](const auto& left) {
-        using T = std::decay_t<decltype(left)>;
-        const T& right = std::get<T>(b.node);
-        if constexpr (std::is_same_v<T, Name>) {
-          return left.id == right.id;
-        } else if constexpr (std::is_same_v<T, Number>) {
-          return left.text == right.text;
-        } else if constexpr (std::is_same_v<T, Str>) {
-          return left.value == right.value;
-        } else if constexpr (std::is_same_v<T, Unsupported>) {
-          return left.raw == right.raw;
-        } else if constexpr (std::is_same_v<T, UnaryOp> || std::is_same_v<T, BinOp>) {
-          return left.op == right.op;
-        } else if constexpr (std::is_same_v<T, Compare>) {
-          return left.ops == right.ops;
-        } else if constexpr (std::is_same_v<T, Attribute>) {
-          return left.attr == right.attr;
-        } else if constexpr (std::is_same_v<T, Keyword>) {
-          return left.name == right.name;
-        } else if constexpr (std::is_same_v<T, Container>) {
-          return left.kind == right.kind;
-        } else if constexpr (std::is_same_v<T, Slice>) {
-          return (left.lower == nullptr) == (right.lower == nullptr) &&
-                 (left.upper == nullptr) == (right.upper == nullptr) &&
-                 (left.step == nullptr) == (right.step == nullptr);
-        } else if constexpr (std::is_same_v<T, Comprehension>) {
-          return left.kind == right.kind && (left.value == nullptr) == (right.value == nullptr) &&
-                 std::equal(left.clauses.begin(), left.clauses.end(), right.clauses.begin(),
-                            right.clauses.end(), [](const ForClause& x, const ForClause& y) {
-                              return x.conditions.size() == y.conditions.size();
-                            });
-        } else {
-          return true;  // the children tell the rest
-        }
+      Overloaded{
+          [&](const Name& left) { return left.id == other(left).id; },
+          [&](const Number& left) { return left.text == other(left).text; },
+          [&](const Str& left) { return left.value == other(left).value; },
+          [&](const Unsupported& left) { return left.raw == other(left).raw; },
+          [&](const UnaryOp& left) { return same_op(left); },
+          [&](const BinOp& left) { return same_op(left); },
+          [&](const Compare& left) { return left.ops == other(left).ops; },
+          [&](const Attribute& left) { return left.attr == other(left).attr; },
+          [&](const Keyword& left) { return left.name == other(left).name; },
+          [&](const Container& left) { return left.kind == other(left).kind; },
+          [&](const Slice& left) {
+            const Slice& right = other(left);
+            return (left.lower == nullptr) == (right.lower == nullptr) &&
+                   (left.upper == nullptr) == (right.upper == nullptr) &&
+                   (left.step == nullptr) == (right.step == nullptr);
+          },
+          [&](const Comprehension& left) {
+            const Comprehension& right = other(left);
+            return left.kind == right.kind && (left.value == nullptr) == (right.value == nullptr) &&
+                   std::equal(left.clauses.begin(), left.clauses.end(), right.clauses.begin(),
+                              right.clauses.end(), [](const ForClause& x, const ForClause& y) {
+                                return x.conditions.size() == y.conditions.size();
+                              });
+          },
+          // The children tell the rest.
+          [](const Equal&) { return true; },
+          [](const Call&) { return true; },
+          [](const Subscript&) { return true; },
+          [](const Paren&) { return true; },
+          [](const Conditional&) { return true; },
       },
       a.node);
 }
@@ -164,33 +173,32 @@ bool same_structure(const Expr& a, const Expr& b) {
 }
 
 // A hash of `expr` apart from its children that same_head agrees with: equal heads hash
-// equally.
+// equally. One lambda per kind, as in same_head.
 std::size_t head_hash(const Expr& expr) {
   const auto text = [](std::string_view value) { return std::hash<std::string_view>{}(value); };
-  const std::size_t detail = std::visit(
-      [&](const auto& node) -> std::size_t {
-        using T = std::decay_t<decltype(node)>;
-        if constexpr (std::is_same_v<T, Name>) {
-          return text(node.id);
-        } else if constexpr (std::is_same_v<T, Number>) {
-          return text(node.text);
-        } else if constexpr (std::is_same_v<T, Str>) {
-          return text(node.value);
-        } else if constexpr (std::is_same_v<T, Unsupported>) {
-          return text(node.raw);
-        } else if constexpr (std::is_same_v<T, UnaryOp> || std::is_same_v<T, BinOp>) {
-          return static_cast<std::size_t>(node.op);
-        } else if constexpr (std::is_same_v<T, Attribute>) {
-          return text(node.attr);
-        } else if constexpr (std::is_same_v<T, Keyword>) {
-          return text(node.name);
-        } else if constexpr (std::is_same_v<T, Container>) {
-          return static_cast<std::size_t>(node.kind);
-        } else {
-          return 0;  // same_head compares the rest
-        }
-      },
-      expr.node);
+  const auto op = [](const auto& node) { return static_cast<std::size_t>(node.op); };
+  const std::size_t detail =
+      std::visit(Overloaded{
+                     [&](const Name& node) { return text(node.id); },
+                     [&](const Number& node) { return text(node.text); },
+                     [&](const Str& node) { return text(node.value); },
+                     [&](const Unsupported& node) { return text(node.raw); },
+                     [&](const UnaryOp& node) { return op(node); },
+                     [&](const BinOp& node) { return op(node); },
+                     [&](const Attribute& node) { return text(node.attr); },
+                     [&](const Keyword& node) { return text(node.name); },
+                     [&](const Container& node) { return static_cast<std::size_t>(node.kind); },
+                     // same_head compares the rest.
+                     [](const Equal&) { return std::size_t{0}; },
+                     [](const Call&) { return std::size_t{0}; },
+                     [](const Subscript&) { return std::size_t{0}; },
+                     [](const Paren&) { return std::size_t{0}; },
+                     [](const Compare&) { return std::size_t{0}; },
+                     [](const Conditional&) { return std::size_t{0}; },
+                     [](const Comprehension&) { return std::size_t{0}; },
+                     [](const Slice&) { return std::size_t{0}; },
+                 },
+                 expr.node);
   return detail * 31 + expr.node.index();
 }
 
@@ -308,18 +316,19 @@ LoweredStatement lower_statement(std::string_view text, std::uint64_t span_start
 
   if (const auto split = split_top_level(statement, "=");
       split && is_assignment(split->first, split->second)) {
-    ExprPtr target = parse_expression(split->first, span_start, span_end, diags);
-    ExprPtr value = parse_expression(split->second, span_start, span_end, diags);
+    ExprPtr target = parse_expression(split->first, span_start, span_end, diags, Syntax::Core);
+    ExprPtr value = parse_expression(split->second, span_start, span_end, diags, Syntax::Core);
     result.statement = Assign{std::move(target), std::move(value)};
     return result;
   }
   if (const auto split = split_top_level(statement, "==")) {
-    ExprPtr left = parse_expression(split->first, span_start, span_end, diags);
-    ExprPtr right = parse_expression(split->second, span_start, span_end, diags);
+    ExprPtr left = parse_expression(split->first, span_start, span_end, diags, Syntax::Core);
+    ExprPtr right = parse_expression(split->second, span_start, span_end, diags, Syntax::Core);
     result.statement = ExprStatement{make_expr(Equal{std::move(left), std::move(right)})};
     return result;
   }
-  result.statement = ExprStatement{parse_expression(statement, span_start, span_end, diags)};
+  result.statement =
+      ExprStatement{parse_expression(statement, span_start, span_end, diags, Syntax::Core)};
   return result;
 }
 

@@ -23,7 +23,7 @@ struct LoweredStatement {
 /// assignments (x += v is the update x <- x + v), annotated targets (x: float = 1.0), and
 /// marks as an update an assignment whose target names occur in its value (r = r / box).
 LoweredStatement lower_statement(std::string_view text, std::uint64_t span_start,
-                                 std::uint64_t span_end, Syntax syntax = Syntax::Core);
+                                 std::uint64_t span_end, Syntax syntax);
 
 /// The dotted name of a name or attribute chain ("np.linalg.norm"), or nothing.
 std::optional<std::string> qualified_name(const Expr& expr);

@@ -86,7 +86,7 @@ TEST(LowerStatement, SplitsAssignmentsEquationsAndExpressions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    const LoweredStatement lowered = lower_statement(c.input, 4, 40);
+    const LoweredStatement lowered = lower_statement(c.input, 4, 40, Syntax::Core);
     EXPECT_EQ(dump(lowered.statement), c.statement);
     EXPECT_EQ(messages(lowered.diagnostics), c.messages);
     for (const Diagnostic& diagnostic : lowered.diagnostics) {
@@ -174,23 +174,25 @@ TEST(LowerStatement, ExtendedUpdatesAnnotationsAndTuples) {
     const LoweredStatement extended = lower_statement(c.input, 0, 1, Syntax::Extended);
     EXPECT_EQ(messages(extended.diagnostics), std::vector<std::string>{});
     EXPECT_EQ(dump(extended.statement), c.extended);
-    EXPECT_EQ(dump(lower_statement(c.input, 0, 1).statement), c.core);
+    EXPECT_EQ(dump(lower_statement(c.input, 0, 1, Syntax::Core).statement), c.core);
   }
 }
 
 TEST(LowerStatement, HandlesStatementsOfPathologicalSize) {
   constexpr int terms = 100000;
-  const LoweredStatement sum = lower_statement("y = x" + repeat(" + x", terms - 1), 0, 1);
+  const LoweredStatement sum =
+      lower_statement("y = x" + repeat(" + x", terms - 1), 0, 1, Syntax::Core);
   EXPECT_TRUE(sum.diagnostics.empty());
   const std::string expected = "(assign (name y) " + repeat("(add ", terms - 1) + "(name x)" +
                                repeat(" (name x))", terms - 1) + ")";
   EXPECT_EQ(dump(sum.statement), expected);
 
   const std::string parens = repeat("(", terms) + "x" + repeat(")", terms);
-  const LoweredStatement nested = lower_statement("y = " + parens, 0, 1);
+  const LoweredStatement nested = lower_statement("y = " + parens, 0, 1, Syntax::Core);
   EXPECT_EQ(messages(nested.diagnostics),
             std::vector<std::string>{"expression nests too deeply (more than 200 levels)"});
-  const LoweredStatement negated = lower_statement(repeat("-", terms) + "x == 0", 0, 1);
+  const LoweredStatement negated =
+      lower_statement(repeat("-", terms) + "x == 0", 0, 1, Syntax::Core);
   EXPECT_EQ(messages(negated.diagnostics),
             std::vector<std::string>{"expression nests too deeply (more than 200 levels)"});
 }
@@ -208,7 +210,7 @@ TEST(QualifiedName, JoinsNameAndAttributeChains) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     Diagnostics diagnostics;
-    const ExprPtr expr = parse_expression(c.input, 0, 0, diagnostics);
+    const ExprPtr expr = parse_expression(c.input, 0, 0, diagnostics, Syntax::Core);
     ASSERT_TRUE(diagnostics.empty());
     EXPECT_EQ(qualified_name(*expr), c.name);
   }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "quillane_ast/text.hpp"
+#include "quillane_ir/grammar.hpp"
 
 namespace quillane::ir {
 namespace {
@@ -359,107 +360,42 @@ Scan scan(std::string_view text, Syntax syntax) {
   return result;
 }
 
-struct BindingPower {
-  std::uint8_t left;
-  std::uint8_t right;
-};
-
-// The infix operators other than `**`, which binds whatever the context.
-std::optional<BindingPower> infix_power(TokenKind kind) {
-  switch (kind) {
-  case TokenKind::EqEq:
-    return BindingPower{1, 2};
-  case TokenKind::Plus:
-  case TokenKind::Minus:
-    return BindingPower{3, 4};
-  case TokenKind::Star:
-  case TokenKind::Slash:
-  case TokenKind::At:
-    return BindingPower{5, 6};
-  default:
-    return std::nullopt;
-  }
-}
-
-ExprPtr make_infix(TokenKind kind, ExprPtr left, ExprPtr right) {
-  switch (kind) {
-  case TokenKind::EqEq:
-    return make_expr(Equal{std::move(left), std::move(right)});
-  case TokenKind::Plus:
-    return make_expr(BinOp{Operator::Add, std::move(left), std::move(right)});
-  case TokenKind::Minus:
-    return make_expr(BinOp{Operator::Sub, std::move(left), std::move(right)});
-  case TokenKind::Star:
-    return make_expr(BinOp{Operator::Mul, std::move(left), std::move(right)});
-  case TokenKind::Slash:
-    return make_expr(BinOp{Operator::Div, std::move(left), std::move(right)});
-  default:
-    return make_expr(BinOp{Operator::MatMul, std::move(left), std::move(right)});
-  }
-}
-
-// The extended language's infix operators other than `**`, the comparisons and `if`.
-std::optional<BindingPower> extended_infix_power(const Token& token) {
-  switch (token.kind) {
-  case TokenKind::Name:
-    if (token.text == "or") {
-      return BindingPower{4, 5};
+// The row of the infix operator `token` begins in `syntax`, by token kind; "and" and "or"
+// are names.
+constexpr std::uint8_t no_row = 0xFF;
+constexpr std::array<std::uint8_t, kind_names.size()> infix_rows = [] {
+  std::array<std::uint8_t, kind_names.size()> rows{};
+  rows.fill(no_row);
+  for (std::size_t i = 0; i < grammar::infix_operators.size(); ++i) {
+    const grammar::InfixRow& row = grammar::infix_operators[i];
+    if (row.word.empty()) {
+      rows[static_cast<std::size_t>(row.token)] = static_cast<std::uint8_t>(i);
     }
-    if (token.text == "and") {
-      return BindingPower{6, 7};
+  }
+  return rows;
+}();
+
+const grammar::InfixRow* infix_row(const Token& token, Syntax syntax) {
+  const grammar::InfixRow* found = nullptr;
+  if (token.kind == TokenKind::Name) {
+    for (const grammar::InfixRow& row : grammar::infix_operators) {
+      if (!row.word.empty() && row.word == token.text) {
+        found = &row;
+      }
     }
-    return std::nullopt;
-  case TokenKind::Pipe:
-    return BindingPower{12, 13};
-  case TokenKind::Caret:
-    return BindingPower{14, 15};
-  case TokenKind::Amp:
-    return BindingPower{16, 17};
-  case TokenKind::LShift:
-  case TokenKind::RShift:
-    return BindingPower{18, 19};
-  case TokenKind::Plus:
-  case TokenKind::Minus:
-    return BindingPower{20, 21};
-  case TokenKind::Star:
-  case TokenKind::Slash:
-  case TokenKind::At:
-  case TokenKind::FloorDiv:
-  case TokenKind::Percent:
-    return BindingPower{22, 23};
-  default:
-    return std::nullopt;
+  } else if (const std::uint8_t row = infix_rows[static_cast<std::size_t>(token.kind)];
+             row != no_row) {
+    found = &grammar::infix_operators[row];
   }
+  return found != nullptr && (found->core || syntax == Syntax::Extended) ? found : nullptr;
 }
 
-constexpr std::uint8_t extended_comparison_power = 10;
-constexpr std::uint8_t extended_conditional_power = 2;
-constexpr std::uint8_t extended_or_power = 4;
-constexpr std::uint8_t extended_not_power = 8;
-constexpr std::uint8_t extended_power_operand = 24;
-
-std::optional<Operator> extended_operator_of(const Token& token) {
-  switch (token.kind) {
-  case TokenKind::FloorDiv:
-    return Operator::FloorDiv;
-  case TokenKind::Percent:
-    return Operator::Mod;
-  case TokenKind::Amp:
-    return Operator::BitAnd;
-  case TokenKind::Pipe:
-    return Operator::BitOr;
-  case TokenKind::Caret:
-    return Operator::BitXor;
-  case TokenKind::LShift:
-    return Operator::LShift;
-  case TokenKind::RShift:
-    return Operator::RShift;
-  case TokenKind::Name:
-    return token.text == "and" ? Operator::And : Operator::Or;
-  default:
-    return std::nullopt;
-  }
-}
+constexpr std::uint8_t comparison_power = grammar::binding_power(grammar::Level::Comparison);
+constexpr std::uint8_t conditional_power = grammar::binding_power(grammar::Level::Conditional);
+constexpr std::uint8_t or_power = grammar::binding_power(grammar::Level::Or);
+constexpr std::uint8_t product_power = grammar::binding_power(grammar::Level::Product);
+// The operand of a sign, `~` or the right operand of `**`: a power or tighter.
+constexpr std::uint8_t unary_power = grammar::binding_power(grammar::Level::Unary);
 
 // Python's keywords, which the extended language never reads as names.
 bool is_keyword(std::string_view text) {
@@ -534,7 +470,7 @@ class Parser {
   /// A null expression on failure; the message is then in error().
   Built parse_expr(std::uint8_t min_bp);
 
-  /// The extended language's whole side: an expression or a bare tuple.
+  /// A whole side: an expression, or in the extended language also a bare tuple.
   Built parse_side();
 
   const std::string& error() const { return error_; }
@@ -564,21 +500,21 @@ class Parser {
     return true;
   }
 
-  Built parse_operand(std::uint8_t min_bp);
-  std::optional<int> parse_items(TokenKind close, std::vector<ExprPtr>& items);
-  std::optional<bool> item_end(TokenKind close);
-
-  // The extended language.
+  // The language is tested only where the two differ: the forms and operators the extended
+  // language adds, the core language's signs and slice bounds.
   bool extended() const { return syntax_ == Syntax::Extended; }
-  Built extended_infix(Built left, std::uint8_t min_bp, bool& done);
+
+  Built parse_operand(std::uint8_t min_bp);
+  Built parse_infix(Built left, const grammar::InfixRow& row);
   Built parse_comparisons(Built left);
   Built parse_conditional(Built body);
-  Built parse_extended_operand(const Token& token, std::uint8_t min_bp);
   Built parse_display(TokenKind close, ContainerKind kind);
   Built parse_comprehension(ContainerKind kind, Built element, Built value, TokenKind close);
   Built parse_target();
-  std::optional<int> parse_extended_items(TokenKind close, std::vector<ExprPtr>& items);
+  std::optional<int> parse_items(TokenKind close, std::vector<ExprPtr>& items);
+  std::optional<bool> item_end(TokenKind close);
   Built parse_subscript_item();
+  Built parse_core_slice(Built lower);
   Built parse_optional(bool absent);
   Built bare_tuple(Built first, std::uint8_t min_bp);
   bool expect(TokenKind kind);
@@ -608,15 +544,8 @@ Built Parser::parse_expr(std::uint8_t min_bp) {
     if (left.expr == nullptr || too_deep(left.height)) {
       return {};
     }
-    const TokenKind kind = peek().kind;
-    if (extended() && kind != TokenKind::Pow && kind != TokenKind::Dot) {
-      bool done = false;
-      left = extended_infix(std::move(left), min_bp, done);
-      if (done || left.expr == nullptr) {
-        return left;
-      }
-      continue;
-    }
+    const Token& token = peek();
+    const TokenKind kind = token.kind;
     if (kind == TokenKind::LParen || kind == TokenKind::LBracket) {
       advance();
       std::vector<ExprPtr> items;
@@ -641,67 +570,101 @@ Built Parser::parse_expr(std::uint8_t min_bp) {
     } else if (kind == TokenKind::Pow) {
       // `**` binds whatever min_bp is and is right-associative: -x**2 is -(x**2).
       advance();
-      Built right = parse_expr(extended() ? extended_power_operand : 7);
+      Built right = parse_expr(unary_power);
       if (right.expr == nullptr) {
         return {};
       }
       left = {make_expr(BinOp{Operator::Pow, std::move(left.expr), std::move(right.expr)}),
               std::max(left.height, right.height) + 1};
-    } else {
-      const std::optional<BindingPower> power = infix_power(kind);
-      if (!power || power->left < min_bp) {
+    } else if (extended() && is_word(token, "is")) {
+      return fail("the operator \"is\" is not supported");
+    } else if (extended() && comparison_of(token, peek_next())) {
+      // The core language reads "==" alone, as an infix operator of the table.
+      if (comparison_power < min_bp) {
         return left;
       }
-      advance();
-      Built right = parse_expr(power->right);
-      if (right.expr == nullptr) {
-        return {};
+      left = parse_comparisons(std::move(left));
+    } else if (extended() && is_word(token, "if")) {
+      if (conditional_power < min_bp) {
+        return left;
       }
-      left = {make_infix(kind, std::move(left.expr), std::move(right.expr)),
-              std::max(left.height, right.height + 1)};
+      left = parse_conditional(std::move(left));
+    } else {
+      const grammar::InfixRow* row = infix_row(token, syntax_);
+      if (row == nullptr || grammar::binding_power(row->level) < min_bp) {
+        return left;
+      }
+      left = parse_infix(std::move(left), *row);
     }
   }
 }
 
+// The right operand of a left-associative operator of the table, and the node.
+Built Parser::parse_infix(Built left, const grammar::InfixRow& row) {
+  advance();
+  Built right = parse_expr(grammar::binding_power(row.level) + 1);
+  if (right.expr == nullptr) {
+    return {};
+  }
+  // Chains of the operators rendered in loops add no level on their left.
+  const int height =
+      row.chain ? std::max(left.height, right.height + 1) : std::max(left.height, right.height) + 1;
+  if (row.form == grammar::Form::Equation) {
+    return {make_expr(Equal{std::move(left.expr), std::move(right.expr)}), height};
+  }
+  return {make_expr(BinOp{row.op, std::move(left.expr), std::move(right.expr)}), height};
+}
+
 Built Parser::parse_operand(std::uint8_t min_bp) {
   const Token& token = advance();
-  if (extended()) {
-    return parse_extended_operand(token, min_bp);
-  }
+  std::optional<UnaryOperator> prefix;
   switch (token.kind) {
   case TokenKind::Name:
+    if (extended() && token.text == "not") {
+      prefix = UnaryOperator::Not;
+      break;
+    }
+    if (extended() && is_keyword(token.text)) {
+      return fail("expected expression, found " + token_debug(token));
+    }
     return {make_expr(Name{token.text}), 1};
   case TokenKind::Number:
     return {make_expr(Number{token.text}), 1};
   case TokenKind::Str:
     return {make_expr(Str{token.text}), 1};
   case TokenKind::Plus:
-  case TokenKind::Minus: {
-    // -x * y is -(x * y), but a sign never takes in more than the operator before it
-    // allows: r**-2 * G is (r**-2) * G and a / -b * c is (a / -b) * c, as in Python.
-    Built operand = parse_expr(std::max<std::uint8_t>(5, min_bp));
-    if (operand.expr == nullptr) {
-      return {};
+    prefix = UnaryOperator::Plus;
+    break;
+  case TokenKind::Minus:
+    prefix = UnaryOperator::Minus;
+    break;
+  case TokenKind::Tilde:
+    prefix = UnaryOperator::Invert;
+    break;
+  case TokenKind::LParen:
+    return parse_display(TokenKind::RParen, ContainerKind::Tuple);
+  case TokenKind::LBracket:
+    if (extended()) {
+      return parse_display(TokenKind::RBracket, ContainerKind::List);
     }
-    const UnaryOperator op =
-        token.kind == TokenKind::Plus ? UnaryOperator::Plus : UnaryOperator::Minus;
-    return {make_expr(UnaryOp{op, std::move(operand.expr)}), operand.height + 1};
-  }
-  case TokenKind::LParen: {
-    Built inner = parse_expr(0);
-    if (inner.expr == nullptr) {
-      return {};
-    }
-    const Token& close = advance();
-    if (close.kind != TokenKind::RParen) {
-      return fail("expected " + std::string(kind_name(TokenKind::RParen)) + ", found " +
-                  token_debug(close));
-    }
-    return {make_expr(Paren{std::move(inner.expr)}), inner.height + 1};
-  }
+    return fail("expected expression, found " + token_debug(token));
+  case TokenKind::LBrace:
+    return parse_display(TokenKind::RBrace, ContainerKind::Set);
   default:
     return fail("expected expression, found " + token_debug(token));
   }
+  // A sign takes in only powers: -x // 2 is (-x) // 2, as in Python. The core language's
+  // sign also takes in products, -x * y being -(x * y), but never more than the operator
+  // before it allows: r**-2 * G is (r**-2) * G and a / -b * c is (a / -b) * c.
+  std::uint8_t operand_power = grammar::binding_power(grammar::prefix_level(*prefix));
+  if (!extended()) {
+    operand_power = product_power;
+  }
+  Built operand = parse_expr(std::max(operand_power, min_bp));
+  if (operand.expr == nullptr) {
+    return {};
+  }
+  return {make_expr(UnaryOp{*prefix, std::move(operand.expr)}), operand.height + 1};
 }
 
 // After an item of a call or a subscript: true when `close` (with an optional trailing
@@ -725,8 +688,8 @@ std::optional<bool> Parser::item_end(TokenKind close) {
 }
 
 // The items of a call or a subscript after its opening token: expressions separated by
-// commas, an optional trailing comma, then `close`. In a subscript, "lower:upper" becomes
-// a Number holding the bounds' texts, which must be names or numbers.
+// commas, an optional trailing comma, then `close`; in the extended language also keyword
+// arguments, a generator as the only argument, and slices.
 // Returns the items' greatest height, or nothing on failure.
 std::optional<int> Parser::parse_items(TokenKind close, std::vector<ExprPtr>& items) {
   int height = 0;
@@ -735,29 +698,32 @@ std::optional<int> Parser::parse_items(TokenKind close, std::vector<ExprPtr>& it
     return height;
   }
   while (true) {
-    Built item = parse_expr(0);
-    if (item.expr == nullptr) {
-      return std::nullopt;
-    }
-    if (close == TokenKind::RBracket && peek().kind == TokenKind::Colon) {
+    Built item;
+    // Only the extended language has the token "=" inside a side.
+    if (close == TokenKind::RParen && peek().kind == TokenKind::Name &&
+        peek_next().kind == TokenKind::Assign) {
+      std::string name = advance().text;
       advance();
-      std::optional<std::string> slice = bound_text(*item.expr);
-      const TokenKind after = peek().kind;
-      if (slice && after != TokenKind::RBracket && after != TokenKind::Comma) {
-        const Built upper = parse_expr(0);
-        if (upper.expr == nullptr) {
-          return std::nullopt;
-        }
-        const std::optional<std::string> upper_text = bound_text(*upper.expr);
-        slice = upper_text ? *slice + ":" + *upper_text : std::optional<std::string>();
-      } else if (slice) {
-        *slice += ':';
-      }
-      if (!slice) {
-        fail("slice bounds must be names or numbers");
+      Built value = parse_expr(0);
+      if (value.expr == nullptr) {
         return std::nullopt;
       }
-      item = {make_expr(Number{std::move(*slice)}), 1};
+      item = {make_expr(Keyword{std::move(name), std::move(value.expr)}), value.height + 1};
+    } else if (close == TokenKind::RBracket) {
+      item = parse_subscript_item();
+    } else {
+      item = parse_expr(0);
+      if (extended() && item.expr != nullptr && items.empty() && is_word(peek(), "for")) {
+        item = parse_comprehension(ContainerKind::Tuple, std::move(item), {}, close);
+        if (item.expr == nullptr) {
+          return std::nullopt;
+        }
+        items.push_back(std::move(item.expr));
+        return item.height;
+      }
+    }
+    if (item.expr == nullptr) {
+      return std::nullopt;
     }
     height = std::max(height, item.height);
     items.push_back(std::move(item.expr));
@@ -771,59 +737,6 @@ std::optional<int> Parser::parse_items(TokenKind close, std::vector<ExprPtr>& it
   }
 }
 
-Built Parser::extended_infix(Built left, std::uint8_t min_bp, bool& done) {
-  const Token& token = peek();
-  const TokenKind kind = token.kind;
-  if (kind == TokenKind::LParen || kind == TokenKind::LBracket) {
-    advance();
-    std::vector<ExprPtr> items;
-    const std::optional<int> height = parse_extended_items(
-        kind == TokenKind::LParen ? TokenKind::RParen : TokenKind::RBracket, items);
-    if (!height) {
-      return {};
-    }
-    const int node_height = std::max(left.height, *height) + 1;
-    if (kind == TokenKind::LParen) {
-      return {make_expr(Call{std::move(left.expr), std::move(items)}), node_height};
-    }
-    return {make_expr(Subscript{std::move(left.expr), std::move(items)}), node_height};
-  }
-  if (is_word(token, "is")) {
-    return fail("the operator \"is\" is not supported");
-  }
-  if (comparison_of(token, peek_next())) {
-    if (extended_comparison_power < min_bp) {
-      done = true;
-      return left;
-    }
-    return parse_comparisons(std::move(left));
-  }
-  if (is_word(token, "if")) {
-    if (extended_conditional_power < min_bp) {
-      done = true;
-      return left;
-    }
-    return parse_conditional(std::move(left));
-  }
-  const std::optional<BindingPower> power = extended_infix_power(token);
-  if (!power || power->left < min_bp) {
-    done = true;
-    return left;
-  }
-  const Token& op = advance();
-  Built right = parse_expr(power->right);
-  if (right.expr == nullptr) {
-    return {};
-  }
-  if (const std::optional<Operator> added = extended_operator_of(op)) {
-    // Chains of the added operators are rendered recursively, so each link counts.
-    return {make_expr(BinOp{*added, std::move(left.expr), std::move(right.expr)}),
-            std::max(left.height, right.height) + 1};
-  }
-  return {make_infix(op.kind, std::move(left.expr), std::move(right.expr)),
-          std::max(left.height, right.height + 1)};
-}
-
 // A chain of comparisons after its first operand: a < b <= c is one node, as in Python;
 // a chain of "==" alone is the core language's chain of equations.
 Built Parser::parse_comparisons(Built left) {
@@ -835,7 +748,7 @@ Built Parser::parse_comparisons(Built left) {
     if (*op == CompareOperator::NotIn) {
       advance();
     }
-    Built right = parse_expr(extended_comparison_power + 1);
+    Built right = parse_expr(comparison_power + 1);
     if (right.expr == nullptr) {
       return {};
     }
@@ -860,7 +773,7 @@ Built Parser::parse_comparisons(Built left) {
 
 Built Parser::parse_conditional(Built body) {
   advance();  // "if"
-  Built test = parse_expr(extended_or_power);
+  Built test = parse_expr(or_power);
   if (test.expr == nullptr) {
     return {};
   }
@@ -868,7 +781,7 @@ Built Parser::parse_conditional(Built body) {
     return fail("expected else, found " + token_debug(peek()));
   }
   advance();
-  Built orelse = parse_expr(extended_conditional_power);
+  Built orelse = parse_expr(conditional_power);
   if (orelse.expr == nullptr) {
     return {};
   }
@@ -876,50 +789,6 @@ Built Parser::parse_conditional(Built body) {
   return {
       make_expr(Conditional{std::move(body.expr), std::move(test.expr), std::move(orelse.expr)}),
       height};
-}
-
-Built Parser::parse_extended_operand(const Token& token, std::uint8_t min_bp) {
-  // A sign takes in only powers: -x // 2 is (-x) // 2, as in Python, and -x * y is (-x) * y.
-  std::optional<UnaryOperator> prefix;
-  std::uint8_t operand_power = extended_power_operand;
-  switch (token.kind) {
-  case TokenKind::Name:
-    if (token.text == "not") {
-      prefix = UnaryOperator::Not;
-      operand_power = extended_not_power;
-      break;
-    }
-    if (is_keyword(token.text)) {
-      return fail("expected expression, found " + token_debug(token));
-    }
-    return {make_expr(Name{token.text}), 1};
-  case TokenKind::Number:
-    return {make_expr(Number{token.text}), 1};
-  case TokenKind::Str:
-    return {make_expr(Str{token.text}), 1};
-  case TokenKind::Plus:
-    prefix = UnaryOperator::Plus;
-    break;
-  case TokenKind::Minus:
-    prefix = UnaryOperator::Minus;
-    break;
-  case TokenKind::Tilde:
-    prefix = UnaryOperator::Invert;
-    break;
-  case TokenKind::LParen:
-    return parse_display(TokenKind::RParen, ContainerKind::Tuple);
-  case TokenKind::LBracket:
-    return parse_display(TokenKind::RBracket, ContainerKind::List);
-  case TokenKind::LBrace:
-    return parse_display(TokenKind::RBrace, ContainerKind::Set);
-  default:
-    return fail("expected expression, found " + token_debug(token));
-  }
-  Built operand = parse_expr(std::max(operand_power, min_bp));
-  if (operand.expr == nullptr) {
-    return {};
-  }
-  return {make_expr(UnaryOp{*prefix, std::move(operand.expr)}), operand.height + 1};
 }
 
 bool Parser::expect(TokenKind kind) {
@@ -931,10 +800,11 @@ bool Parser::expect(TokenKind kind) {
   return false;
 }
 
-// A display or comprehension after its opening bracket: "(" gives a parenthesised
-// expression, a tuple or a generator; "[" a list; "{" a set or a dict.
+// A bracketed expression after its opening bracket. The core language reads "(" as
+// parentheses alone; the extended one also reads a tuple or a generator, "[" a list and
+// "{" a set or a dict.
 Built Parser::parse_display(TokenKind close, ContainerKind kind) {
-  if (peek().kind == close) {
+  if (extended() && peek().kind == close) {
     advance();
     return {make_expr(Container{kind == ContainerKind::Set ? ContainerKind::Dict : kind, {}}), 1};
   }
@@ -952,7 +822,7 @@ Built Parser::parse_display(TokenKind close, ContainerKind kind) {
     }
     kind = ContainerKind::Dict;
   }
-  if (is_word(peek(), "for")) {
+  if (extended() && is_word(peek(), "for")) {
     return parse_comprehension(kind, std::move(first), std::move(value), close);
   }
   if (kind == ContainerKind::Tuple && peek().kind == TokenKind::RParen) {
@@ -965,7 +835,7 @@ Built Parser::parse_display(TokenKind close, ContainerKind kind) {
   if (dict) {
     items.push_back(std::move(value.expr));
   }
-  while (peek().kind == TokenKind::Comma) {
+  while (extended() && peek().kind == TokenKind::Comma) {
     advance();
     if (peek().kind == close) {
       break;
@@ -1007,7 +877,7 @@ Built Parser::parse_comprehension(ContainerKind kind, Built element, Built value
       return fail("expected in, found " + token_debug(peek()));
     }
     advance();
-    Built iter = parse_expr(extended_or_power);
+    Built iter = parse_expr(or_power);
     if (iter.expr == nullptr) {
       return {};
     }
@@ -1015,7 +885,7 @@ Built Parser::parse_comprehension(ContainerKind kind, Built element, Built value
     ForClause clause{std::move(target.expr), std::move(iter.expr), {}};
     while (is_word(peek(), "if")) {
       advance();
-      Built condition = parse_expr(extended_or_power);
+      Built condition = parse_expr(or_power);
       if (condition.expr == nullptr) {
         return {};
       }
@@ -1035,7 +905,7 @@ Built Parser::parse_comprehension(ContainerKind kind, Built element, Built value
 // The items after `first` when a comma follows it: a tuple without brackets, which ends
 // at the end of the text or before "in".
 Built Parser::bare_tuple(Built first, std::uint8_t min_bp) {
-  if (first.expr == nullptr || peek().kind != TokenKind::Comma) {
+  if (!extended() || first.expr == nullptr || peek().kind != TokenKind::Comma) {
     return first;
   }
   int height = first.height;
@@ -1058,7 +928,7 @@ Built Parser::bare_tuple(Built first, std::uint8_t min_bp) {
 
 // The target of a "for" clause: names, subscripts or a tuple of them, stopping before "in".
 Built Parser::parse_target() {
-  return bare_tuple(parse_expr(extended_comparison_power + 1), extended_comparison_power + 1);
+  return bare_tuple(parse_expr(comparison_power + 1), comparison_power + 1);
 }
 
 Built Parser::parse_side() {
@@ -1069,8 +939,13 @@ Built Parser::parse_optional(bool absent) {
   return absent ? Built{} : parse_expr(0);
 }
 
-// One item of a subscript: an expression, or a slice with any of its three parts.
+// One item of a subscript: an expression, or a slice. The extended language reads a Slice
+// with any of its three parts; the core language reads "lower:upper" as a Number holding the
+// bounds' texts, which must be names or numbers, and has no step.
 Built Parser::parse_subscript_item() {
+  if (!extended()) {
+    return parse_core_slice(parse_expr(0));
+  }
   const auto bound_absent = [&] {
     const TokenKind kind = peek().kind;
     return kind == TokenKind::Colon || kind == TokenKind::RBracket || kind == TokenKind::Comma;
@@ -1094,51 +969,27 @@ Built Parser::parse_subscript_item() {
           height};
 }
 
-// The items of a call or a subscript in the extended language: keyword arguments, a
-// generator as the only argument, slices.
-std::optional<int> Parser::parse_extended_items(TokenKind close, std::vector<ExprPtr>& items) {
-  int height = 0;
-  if (peek().kind == close) {
-    advance();
-    return height;
+Built Parser::parse_core_slice(Built lower) {
+  if (lower.expr == nullptr || peek().kind != TokenKind::Colon) {
+    return lower;
   }
-  while (true) {
-    Built item;
-    if (close == TokenKind::RParen && peek().kind == TokenKind::Name &&
-        peek_next().kind == TokenKind::Assign) {
-      std::string name = advance().text;
-      advance();
-      Built value = parse_expr(0);
-      if (value.expr == nullptr) {
-        return std::nullopt;
-      }
-      item = {make_expr(Keyword{std::move(name), std::move(value.expr)}), value.height + 1};
-    } else if (close == TokenKind::RBracket) {
-      item = parse_subscript_item();
-    } else {
-      item = parse_expr(0);
-      if (item.expr != nullptr && items.empty() && is_word(peek(), "for")) {
-        item = parse_comprehension(ContainerKind::Tuple, std::move(item), {}, close);
-        if (item.expr == nullptr) {
-          return std::nullopt;
-        }
-        items.push_back(std::move(item.expr));
-        return item.height;
-      }
+  advance();
+  std::optional<std::string> slice = bound_text(*lower.expr);
+  const TokenKind after = peek().kind;
+  if (slice && after != TokenKind::RBracket && after != TokenKind::Comma) {
+    const Built upper = parse_expr(0);
+    if (upper.expr == nullptr) {
+      return {};
     }
-    if (item.expr == nullptr) {
-      return std::nullopt;
-    }
-    height = std::max(height, item.height);
-    items.push_back(std::move(item.expr));
-    const std::optional<bool> closed = item_end(close);
-    if (!closed) {
-      return std::nullopt;
-    }
-    if (*closed) {
-      return height;
-    }
+    const std::optional<std::string> upper_text = bound_text(*upper.expr);
+    slice = upper_text ? *slice + ":" + *upper_text : std::optional<std::string>();
+  } else if (slice) {
+    *slice += ':';
   }
+  if (!slice) {
+    return fail("slice bounds must be names or numbers");
+  }
+  return {make_expr(Number{std::move(*slice)}), 1};
 }
 
 }  // namespace
@@ -1162,7 +1013,7 @@ ExprPtr parse_expression(std::string_view side_text, std::uint64_t span_start,
                          std::uint64_t span_end, Diagnostics& diagnostics, Syntax syntax) {
   const Scan scanned = scan(side_text, syntax);
   Parser parser(scanned.tokens, syntax);
-  ExprPtr expr = (syntax == Syntax::Extended ? parser.parse_side() : parser.parse_expr(0)).expr;
+  ExprPtr expr = parser.parse_side().expr;
   std::string message;
   if (expr == nullptr) {
     message = parser.error();

@@ -36,7 +36,7 @@ inline constexpr int max_nesting_depth = 200;
 /// "__unsupported_" + message, then Eof. The extended language also reads every Python
 /// number literal as written (1e-3, 1_000, 2j, 0xff, .5), prefixed strings (r"..."), and
 /// the comparison, bitwise, floor-division, modulo, brace and keyword "=" tokens.
-std::vector<Token> tokenize(std::string_view text, Syntax syntax = Syntax::Core);
+std::vector<Token> tokenize(std::string_view text, Syntax syntax);
 
 /// `text` in double quotes with the escapes of messages: \\, \", \t, \r, \n, \0, and
 /// \u{hex} for other non-printable characters; invalid UTF-8 becomes U+FFFD.
@@ -48,7 +48,6 @@ std::string token_debug(const Token& token);
 /// Never fails: rejected text gives Unsupported{side_text} and one diagnostic. The
 /// extended language reads a bare tuple as the whole side.
 ExprPtr parse_expression(std::string_view side_text, std::uint64_t span_start,
-                         std::uint64_t span_end, Diagnostics& diagnostics,
-                         Syntax syntax = Syntax::Core);
+                         std::uint64_t span_end, Diagnostics& diagnostics, Syntax syntax);
 
 }  // namespace quillane::ir

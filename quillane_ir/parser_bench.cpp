@@ -28,7 +28,8 @@ void BM_LowerManyStatements(benchmark::State& state) {
   constexpr std::size_t count = 100000;
   for (auto _ : state) {
     for (std::size_t i = 0; i < count; ++i) {
-      auto lowered = lower_statement(statements[i % statements.size()], 0, 0);
+      auto lowered =
+          lower_statement(statements[i % statements.size()], 0, 0, quillane::Syntax::Core);
       benchmark::DoNotOptimize(lowered);
     }
   }
@@ -44,7 +45,7 @@ void BM_LowerLongSum(benchmark::State& state) {
     text += " + x";
   }
   for (auto _ : state) {
-    auto lowered = lower_statement(text, 0, 0);
+    auto lowered = lower_statement(text, 0, 0, quillane::Syntax::Core);
     benchmark::DoNotOptimize(lowered);
   }
   state.SetComplexityN(state.range(0));

@@ -18,14 +18,14 @@ struct Parsed {
 
 Parsed parse(std::string_view text) {
   Parsed parsed;
-  ExprPtr expr = parse_expression(text, 10, 20, parsed.diagnostics);
+  ExprPtr expr = parse_expression(text, 10, 20, parsed.diagnostics, Syntax::Core);
   parsed.tree = dump(*expr);
   return parsed;
 }
 
 std::string token_line(std::string_view text) {
   std::string out;
-  for (const Token& token : tokenize(text)) {
+  for (const Token& token : tokenize(text, Syntax::Core)) {
     out += out.empty() ? "" : " ";
     out += token_debug(token);
   }
@@ -115,6 +115,34 @@ TEST(ParseExpression, FollowsPythonPrecedence) {
       {"a +\r\n b", "(add (name a) (name b))"},
   };
   expect_trees(cases);
+}
+
+// One table of binding powers serves both languages: the core operators group alike in
+// each, apart from the core language's sign, which also takes in a product.
+TEST(ParseExpression, BothLanguagesGroupTheCoreOperatorsAlike) {
+  const TreeCase same[] = {
+      {"a == b + c * d ** e @ f - g / h",
+       "(eq (name a) (sub (add (name b) (matmul (mul (name c) (pow (name d) (name e))) "
+       "(name f))) (div (name g) (name h))))"},
+      {"a * b + c == d - e", "(eq (add (mul (name a) (name b)) (name c)) (sub (name d) (name e)))"},
+      {"a ** -b ** c * d", "(mul (pow (name a) (minus (pow (name b) (name c)))) (name d))"},
+      {"a / -b * c + d", "(add (mul (div (name a) (minus (name b))) (name c)) (name d))"},
+      {"f(a + b)[i] ** (c - d)",
+       "(pow (subscript (call (name f) (add (name a) (name b))) (name i)) "
+       "(paren (sub (name c) (name d))))"},
+      {"x == y == z", "(eq (eq (name x) (name y)) (name z))"},
+  };
+  for (const TreeCase& c : same) {
+    SCOPED_TRACE(c.input);
+    Diagnostics diagnostics;
+    EXPECT_EQ(dump(*parse_expression(c.input, 0, 0, diagnostics, Syntax::Extended)), c.tree);
+    EXPECT_EQ(parse(c.input).tree, c.tree);
+    EXPECT_TRUE(diagnostics.empty());
+  }
+  Diagnostics diagnostics;
+  EXPECT_EQ(dump(*parse_expression("-x * y + z", 0, 0, diagnostics, Syntax::Extended)),
+            "(add (mul (minus (name x)) (name y)) (name z))");
+  EXPECT_EQ(parse("-x * y + z").tree, "(add (minus (mul (name x) (name y))) (name z))");
 }
 
 TEST(ParseExpression, BuildsCallsSubscriptsAndAttributes) {

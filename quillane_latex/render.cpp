@@ -4,11 +4,13 @@
 #include "quillane_latex/render.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <utility>
 #include <variant>
 
 #include "quillane_ast/text.hpp"
+#include "quillane_ir/grammar.hpp"
 #include "quillane_ir/lower.hpp"
 #include "quillane_latex/names.hpp"
 #include "quillane_latex/notation.hpp"
@@ -21,17 +23,18 @@ namespace {
 using ir::Expr;
 using ir::Operator;
 
-constexpr std::uint8_t precedence_equal = 1;
+// The precedences a drawn node carries come with Python's operator precedence from the one
+// table in quillane_ir/grammar.hpp.
+constexpr std::uint8_t precedence_equal = ir::grammar::precedence_equation;
 // The extended language's comparisons, logic, bitwise operators, `%` and conditionals share
-// one precedence; `logic_rank` orders them among themselves.
-constexpr std::uint8_t precedence_logic = 2;
-constexpr std::uint8_t precedence_sum = 3;
-// A \sum or \prod: bracketed as a factor, not as the right operand of a sum.
-constexpr std::uint8_t precedence_big_operator = 4;
-constexpr std::uint8_t precedence_product = 5;
-constexpr std::uint8_t precedence_unary = 7;
-constexpr std::uint8_t precedence_power = 8;
-constexpr std::uint8_t precedence_atom = 100;
+// one precedence; `logic_rank` orders them among themselves by their level.
+constexpr std::uint8_t precedence_logic = ir::grammar::row_of(Operator::BitOr).precedence;
+constexpr std::uint8_t precedence_sum = ir::grammar::row_of(Operator::Add).precedence;
+constexpr std::uint8_t precedence_big_operator = ir::grammar::precedence_big_operator;
+constexpr std::uint8_t precedence_product = ir::grammar::row_of(Operator::Mul).precedence;
+constexpr std::uint8_t precedence_unary = ir::grammar::precedence_unary;
+constexpr std::uint8_t precedence_power = ir::grammar::row_of(Operator::Pow).precedence;
+constexpr std::uint8_t precedence_atom = ir::grammar::precedence_atom;
 
 constexpr std::string_view frac_open = "\\frac{";
 
@@ -159,27 +162,23 @@ ContextUse context_use(const Expr& expr) {
       expr.node);
 }
 
-// The order among the operators of precedence_logic, loosest first; 100 for the others.
-int operator_rank(Operator op) {
-  switch (op) {
-  case Operator::Or:
-    return 1;
-  case Operator::And:
-    return 2;
-  case Operator::BitOr:
-    return 5;
-  case Operator::BitXor:
-    return 6;
-  case Operator::BitAnd:
-    return 7;
-  case Operator::LShift:
-  case Operator::RShift:
-    return 8;
-  case Operator::Mod:
-    return 9;
-  default:
-    return 100;
+constexpr int rank_of(ir::grammar::Level level) {
+  return static_cast<int>(level);
+}
+
+// The order among the operators of precedence_logic, loosest first: their level in the
+// grammar; 100 for the others.
+constexpr auto operator_ranks = [] {
+  std::array<int, static_cast<std::size_t>(Operator::Or) + 1> ranks{};
+  for (std::size_t op = 0; op < ranks.size(); ++op) {
+    const ir::grammar::InfixRow& row = ir::grammar::row_of(static_cast<Operator>(op));
+    ranks[op] = row.precedence == precedence_logic ? rank_of(row.level) : 100;
   }
+  return ranks;
+}();
+
+int operator_rank(Operator op) {
+  return operator_ranks[static_cast<std::size_t>(op)];
 }
 
 // The order among the nodes of precedence_logic, loosest first; 100 for any other node.
@@ -189,10 +188,10 @@ int logic_rank(const Expr& expr) {
     inner = paren->inner.get();
   }
   if (std::holds_alternative<ir::Conditional>(inner->node)) {
-    return 0;
+    return rank_of(ir::grammar::Level::Conditional);
   }
   if (std::holds_alternative<ir::Compare>(inner->node)) {
-    return 4;
+    return rank_of(ir::grammar::Level::Comparison);
   }
   const auto* bin = std::get_if<ir::BinOp>(&inner->node);
   return bin != nullptr ? operator_rank(bin->op) : 100;

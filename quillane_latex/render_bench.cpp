@@ -47,7 +47,7 @@ std::vector<ir::LoweredStatement> lowered_statements() {
   statements.reserve(static_cast<std::size_t>(statement_count));
   for (std::int64_t i = 0; i < statement_count; ++i) {
     const std::string_view text = everyday[static_cast<std::size_t>(i) % everyday.size()];
-    statements.push_back(ir::lower_statement(text, 0, text.size()));
+    statements.push_back(ir::lower_statement(text, 0, text.size(), Syntax::Core));
   }
   return statements;
 }
@@ -71,7 +71,7 @@ void BM_LowerAndRenderStatements(benchmark::State& state) {
   for (auto _ : state) {
     for (std::int64_t i = 0; i < statement_count; ++i) {
       const std::string_view text = everyday[static_cast<std::size_t>(i) % everyday.size()];
-      const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size());
+      const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size(), Syntax::Core);
       benchmark::DoNotOptimize(render_statement(lowered.statement, text, index, {}, 0, 0));
     }
   }
@@ -90,7 +90,7 @@ void BM_LongStatement(benchmark::State& state) {
     text += joins[which];
     text += terms[which];
   }
-  const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size());
+  const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size(), Syntax::Core);
   const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
   const RenderOptions options = style_options(state.range(1));
   for (auto _ : state) {

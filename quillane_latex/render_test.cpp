@@ -26,7 +26,8 @@ struct Rendered {
 // Lowers and renders `text`; the lowering's own diagnostics are left to its tests.
 Rendered render_source(std::string_view text, const MetadataIndex& index,
                        RenderOptions options = {}) {
-  const ir::LoweredStatement lowered = ir::lower_statement(text, span_start, span_end);
+  const ir::LoweredStatement lowered =
+      ir::lower_statement(text, span_start, span_end, Syntax::Core);
   RenderedStatement statement =
       render_statement(lowered.statement, text, index, options, span_start, span_end);
   Rendered result{std::move(statement.latex), {}};

@@ -100,7 +100,7 @@ TEST(CommentAnnotation, TrailingCommentAsEscapedText) {
 
 // The prose blocks of a source, each as "L<line> [start,end) text".
 std::vector<std::string> prose(std::string text) {
-  const ParsedSource parsed = parse_source("t.py", std::move(text));
+  const ParsedSource parsed = parse_source("t.py", std::move(text), Syntax::Core);
   std::vector<std::string> out;
   for (const ast::RenderableBlock& block : comment_prose(parsed.source, parsed.comments)) {
     out.push_back("L" + std::to_string(block.line) + " [" + std::to_string(block.start_offset) +

@@ -26,6 +26,6 @@ struct ParsedSource {
 
 /// Never fails: the blocks are scanned whether or not the syntax check passes; `syntax`
 /// is the language the scanner reads statements in.
-ParsedSource parse_source(std::string name, std::string text, Syntax syntax = Syntax::Core);
+ParsedSource parse_source(std::string name, std::string text, Syntax syntax);
 
 }  // namespace quillane::markdown

@@ -51,7 +51,7 @@ BENCHMARK(BM_CheckPythonSyntax)->Arg(2000)->Arg(40000)->Unit(benchmark::kMillise
 void BM_ParseSource(benchmark::State& state) {
   const std::string text = generated_module(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto parsed = quillane::markdown::parse_source("bench.py", text);
+    auto parsed = quillane::markdown::parse_source("bench.py", text, quillane::Syntax::Core);
     benchmark::DoNotOptimize(parsed);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -48,7 +48,7 @@ TEST(ParseSource, AcceptsValidSourcesSilently) {
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
     testing::internal::CaptureStderr();
-    const ParsedSource parsed = parse_source("t.py", text);
+    const ParsedSource parsed = parse_source("t.py", text, Syntax::Core);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(parsed.diagnostics.empty()) << parsed.diagnostics.front().message;
   }
@@ -124,7 +124,7 @@ TEST(ParseSource, ReportsEachKindOfFailureAsOneSyntaxDiagnostic) {
       continue;
     }
     testing::internal::CaptureStderr();
-    const ParsedSource parsed = parse_source("t.py", c.text);
+    const ParsedSource parsed = parse_source("t.py", c.text, Syntax::Core);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_EQ(parsed.diagnostics.size(), 1u);
     const Diagnostic& diagnostic = parsed.diagnostics.front();
@@ -143,7 +143,8 @@ TEST(ParseSource, ReportsEachKindOfFailureAsOneSyntaxDiagnostic) {
 }
 
 TEST(ParseSource, StillScansBlocksOfABrokenSource) {
-  const ParsedSource parsed = parse_source("t.py", "\"\"\"Title\"\"\"\nx = 1\ny = (\n");
+  const ParsedSource parsed =
+      parse_source("t.py", "\"\"\"Title\"\"\"\nx = 1\ny = (\n", Syntax::Core);
   ASSERT_EQ(parsed.diagnostics.size(), 1u);
   EXPECT_EQ(parsed.diagnostics[0].message, "'(' was never closed at byte offset 22");
   ASSERT_EQ(parsed.blocks.size(), 3u);
@@ -154,14 +155,14 @@ TEST(ParseSource, StillScansBlocksOfABrokenSource) {
   EXPECT_EQ(parsed.source.line_count(), 4u);
 
   // A one-byte source gets the same range as a long one.
-  const ParsedSource paren = parse_source("t.py", "(");
+  const ParsedSource paren = parse_source("t.py", "(", Syntax::Core);
   ASSERT_EQ(paren.diagnostics.size(), 1u);
   EXPECT_EQ(paren.diagnostics[0].range, (ByteRange{0, 1}));
   EXPECT_EQ(paren.diagnostics[0].message, "'(' was never closed at byte offset 0");
 }
 
 TEST(ParseSource, ScansBlocksOfATextThatIsNoUtf8) {
-  const ParsedSource parsed = parse_source("t.py", "\"\"\"a\xFF b\"\"\"\nx = 1\n");
+  const ParsedSource parsed = parse_source("t.py", "\"\"\"a\xFF b\"\"\"\nx = 1\n", Syntax::Core);
   ASSERT_EQ(parsed.diagnostics.size(), 1u);
   EXPECT_TRUE(parsed.diagnostics[0].message.starts_with(
       "(unicode error) 'utf-8' codec can't decode byte 0xff"))
