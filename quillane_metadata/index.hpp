@@ -43,6 +43,8 @@ struct EntryOrigin {
   std::filesystem::path file;
   /// One-based; 0 for the built-ins.
   std::uint32_t line = 0;
+  /// Where an entry came from is not part of what it says: entries that typeset alike are
+  /// equal wherever they were declared (a layer that repeats another changes nothing).
   friend bool operator==(const EntryOrigin&, const EntryOrigin&) { return true; }
 };
 
