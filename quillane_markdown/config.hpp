@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "quillane_ast/syntax.hpp"
 #include "quillane_latex/options.hpp"
 #include "quillane_markdown/layout.hpp"
 
@@ -20,10 +21,13 @@ latex::RenderOptions load_project_config(const latex::RenderOptions& defaults,
 struct ProjectConfig {
   latex::RenderOptions render;
   DocumentOptions document;
+  /// The math language statements are read in: `[render] syntax`.
+  Syntax syntax = Syntax::Core;
   friend bool operator==(const ProjectConfig&, const ProjectConfig&) = default;
 };
 
-/// The same search and naming and drawing keys, and the `[document]` table; a key with
+/// The same search and naming and drawing keys, `[render] syntax` and the `[document]`
+/// table; a key with
 /// another type or an unknown value leaves its default. Never fails and prints nothing.
 ProjectConfig load_project(const latex::RenderOptions& defaults,
                            const std::optional<std::filesystem::path>& path);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+
 namespace quillane::metadata {
 namespace {
 
@@ -37,6 +40,71 @@ TEST(MetadataIndex, BuiltinsHoldExactlyTheSeventeenTemplates) {
   }
 }
 
+TEST(MetadataIndex, BuiltinsKnowTheNumericalLibraries) {
+  const MetadataIndex index = MetadataIndex::with_builtins();
+  for (const std::string_view module :
+       {"np", "numpy", "math", "cmath", "scipy", "sp", "sympy", "plt", "torch", "jnp", "jax"}) {
+    EXPECT_TRUE(index.is_module(module)) << module;
+  }
+  for (const std::string_view name : {"nump", "np.linalg", "x", "", "NP"}) {
+    EXPECT_FALSE(index.is_module(name)) << name;
+  }
+  EXPECT_EQ(index.modules().size(), 11u);
+
+  struct Constant {
+    DottedName name;
+    const char* latex;  // nullptr: no constant
+  };
+  const Constant constants[] = {
+      {{"np", "pi"}, R"(\pi)"},         {{"cmath", "pi"}, R"(\pi)"},
+      {{"math", "e"}, R"(\mathrm{e})"}, {{"numpy", "inf"}, R"(\infty)"},
+      {{"np", "p"}, nullptr},           {{"n", "p.pi"}, nullptr},
+      {{"np.", "pi"}, nullptr},         {{"np", "pi."}, nullptr},
+      {{"", "inf"}, nullptr},           {{"scipy", "pi"}, nullptr},
+  };
+  for (const Constant& c : constants) {
+    SCOPED_TRACE(std::string(c.name.object) + "|" + std::string(c.name.attribute));
+    const ConstantMetadata* found = index.constant(c.name);
+    ASSERT_EQ(found != nullptr, c.latex != nullptr);
+    if (found != nullptr) {
+      EXPECT_EQ(found->latex, c.latex);
+    }
+  }
+  ASSERT_NE(index.constant("inf"), nullptr);
+  EXPECT_EQ(index.constant("inf")->latex, R"(\infty)");
+  EXPECT_EQ(index.constant("pi"), nullptr);
+  EXPECT_EQ(index.constants().size(), 13u);
+
+  EXPECT_EQ(*index.big_operator("sum"),
+            (BigOperatorMetadata{"sum", BigOperatorKind::Sum, StartArgument::Positional}));
+  EXPECT_EQ(*index.big_operator("math.prod"),
+            (BigOperatorMetadata{"math.prod", BigOperatorKind::Product, StartArgument::Keyword}));
+  EXPECT_EQ(*index.big_operator("np.sum"),
+            (BigOperatorMetadata{"np.sum", BigOperatorKind::Sum, StartArgument::None}));
+  EXPECT_EQ(index.big_operator("np.mean"), nullptr);
+  EXPECT_EQ(index.big_operators().size(), 9u);
+}
+
+TEST(MetadataIndex, DottedLookupsOrderAsTheJoinedName) {
+  // Keys around "a.b" in byte order: "a" < "a-" < "a.b" < "a.b." < "a.c" < "a/" < "ab".
+  MetadataIndex index;
+  for (const std::string_view key : {"a", "a-", "a.b", "a.b.", "a.bb", "a.c", "a/", "ab"}) {
+    index.insert(ConstantMetadata{std::string(key), std::string(key)});
+  }
+  for (const auto& [object, attribute] : std::initializer_list<DottedName>{
+           {"a", "b"}, {"a", "b."}, {"a", "bb"}, {"a", "c"}, {"a.b", ""}}) {
+    const std::string joined = std::string(object) + "." + std::string(attribute);
+    SCOPED_TRACE(joined);
+    const ConstantMetadata* found = index.constant(DottedName{object, attribute});
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->latex, joined);
+  }
+  for (const DottedName missing : {DottedName{"a", ""}, DottedName{"", "b"}, DottedName{"a", "a"},
+                                   DottedName{"a", "d"}, DottedName{"b", "b"}}) {
+    EXPECT_EQ(index.constant(missing), nullptr) << missing.object << "|" << missing.attribute;
+  }
+}
+
 TEST(MetadataIndex, MergeReplacesWholeEntries) {
   MetadataIndex index = MetadataIndex::with_builtins();
   MetadataIndex layer;
@@ -56,6 +124,19 @@ TEST(MetadataIndex, MergeReplacesWholeEntries) {
   EXPECT_EQ(index.symbol("alpha")->latex, "a");
   EXPECT_EQ(index.symbol("alpha")->source_range, (ByteRange{0, 0}));
   EXPECT_EQ(index.symbol("Alpha"), nullptr);
+
+  // A later layer can declare a name no module, or a new constant or big operator.
+  MetadataIndex third;
+  third.insert(ModuleMetadata{"sp", false});
+  third.insert(ModuleMetadata{"xp", true});
+  third.insert(ConstantMetadata{"np.pi", "p"});
+  third.insert(BigOperatorMetadata{"np.sum", BigOperatorKind::Product, StartArgument::Keyword});
+  index.merge(std::move(third));
+  EXPECT_FALSE(index.is_module("sp"));
+  EXPECT_TRUE(index.is_module("xp"));
+  EXPECT_EQ(index.constant(DottedName{"np", "pi"})->latex, "p");
+  EXPECT_EQ(index.big_operator("np.sum")->kind, BigOperatorKind::Product);
+  EXPECT_EQ(index.big_operator("np.sum")->start, StartArgument::Keyword);
 }
 
 }  // namespace
