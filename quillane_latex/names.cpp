@@ -62,10 +62,7 @@ std::optional<std::string_view> constant_name(std::string_view text,
   if (text == "False") {
     return "\\mathrm{False}";
   }
-  if (const metadata::ConstantMetadata* constant = index.constant(text)) {
-    return constant->latex;
-  }
-  return std::nullopt;
+  return index.constant(text);
 }
 
 // The textbook drawing of a whole name or of the part before its subscript: a Greek

@@ -279,10 +279,10 @@ RenderedExpr draw_paren(RenderedExpr inner, const RenderOptions& options) {
 }
 
 // A library constant (np.pi) the index holds, which the textbook style draws as its symbol.
-const metadata::ConstantMetadata* module_constant(const ir::Attribute& attribute,
-                                                  const metadata::MetadataIndex& index) {
+std::optional<std::string_view> module_constant(const ir::Attribute& attribute,
+                                                const metadata::MetadataIndex& index) {
   const auto* object = std::get_if<ir::Name>(&attribute.value->node);
-  return object == nullptr ? nullptr
+  return object == nullptr ? std::nullopt
                            : index.constant(metadata::DottedName{object->id, attribute.attr});
 }
 
@@ -319,9 +319,9 @@ RenderedExpr draw_attribute(const ir::Attribute& attribute, RenderedExpr value,
   if (syntax == Syntax::Extended && !is_module_path(*attribute.value, index)) {
     return draw_object_attribute(attribute, std::move(value));
   }
-  const metadata::ConstantMetadata* constant =
-      options.style == Style::Textbook ? module_constant(attribute, index) : nullptr;
-  value.latex = constant != nullptr ? constant->latex : operator_name(attribute.attr);
+  const std::optional<std::string_view> constant =
+      options.style == Style::Textbook ? module_constant(attribute, index) : std::nullopt;
+  value.latex = constant ? std::string(*constant) : operator_name(attribute.attr);
   value.precedence = precedence_atom;
   return value;
 }
@@ -1269,17 +1269,16 @@ std::optional<RenderedExpr> Renderer::render_extended_call(const ir::Call& call)
     const auto* generator = std::get_if<ir::Comprehension>(&call.args.front()->node);
     if (generator != nullptr && (generator->kind == ir::ContainerKind::Tuple ||
                                  generator->kind == ir::ContainerKind::List)) {
-      const metadata::BigOperatorMetadata* big = index_.big_operator(*qualified);
-      if (call.args.size() == 1 && big != nullptr) {
+      const std::optional<metadata::BigOperator> big = index_.big_operator(*qualified);
+      if (call.args.size() == 1 && big) {
         return render_big_operator(big->kind, *generator);
       }
       // sum(gen, 10) and sum(gen, start=10) are 10 + \sum ...; math.prod takes its start
       // as a keyword only.
       const auto* keyword = std::get_if<ir::Keyword>(&call.args.back()->node);
       const bool start =
-          big != nullptr &&
-          (keyword != nullptr ? keyword->name == "start" && big->start != StartArgument::None
-                              : big->start == StartArgument::Positional);
+          big && (keyword != nullptr ? keyword->name == "start" && big->start != StartArgument::None
+                                     : big->start == StartArgument::Positional);
       if (call.args.size() == 2 && start) {
         return render_started_big_operator(
             big->kind, keyword != nullptr ? *keyword->value : *call.args.back(), *generator);

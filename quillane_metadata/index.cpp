@@ -2,6 +2,9 @@
 // cmath, NumPy and the other usual numerical libraries mean.
 #include "quillane_metadata/index.hpp"
 
+#include <algorithm>
+#include <array>
+#include <tuple>
 #include <utility>
 
 namespace quillane::metadata {
@@ -47,6 +50,86 @@ int compare_dotted(std::string_view key, const DottedName& name) {
   return key.substr(1).compare(name.attribute);
 }
 
+// The built-in library knowledge, each table sorted by name.
+struct BuiltinModule {
+  std::string_view name;
+};
+
+// The usual aliases of numerical code count as modules even where a block is drawn without
+// its imports.
+constexpr std::array<BuiltinModule, 11> builtin_modules = {{
+    {"cmath"},
+    {"jax"},
+    {"jnp"},
+    {"math"},
+    {"np"},
+    {"numpy"},
+    {"plt"},
+    {"scipy"},
+    {"sp"},
+    {"sympy"},
+    {"torch"},
+}};
+
+struct BuiltinConstant {
+  std::string_view name;
+  std::string_view latex;
+};
+
+constexpr std::array<BuiltinConstant, 13> builtin_constants = {{
+    {"cmath.e", R"(\mathrm{e})"},
+    {"cmath.inf", R"(\infty)"},
+    {"cmath.pi", R"(\pi)"},
+    // The name `from numpy import inf` or `from math import inf` binds.
+    {"inf", R"(\infty)"},
+    {"math.e", R"(\mathrm{e})"},
+    {"math.inf", R"(\infty)"},
+    {"math.pi", R"(\pi)"},
+    {"np.e", R"(\mathrm{e})"},
+    {"np.inf", R"(\infty)"},
+    {"np.pi", R"(\pi)"},
+    {"numpy.e", R"(\mathrm{e})"},
+    {"numpy.inf", R"(\infty)"},
+    {"numpy.pi", R"(\pi)"},
+}};
+
+struct BuiltinBigOperator {
+  std::string_view name;
+  BigOperator drawing;
+};
+
+// Python's sum(iterable, /, start=0), math.prod(iterable, *, start=1) and math.fsum;
+// NumPy's sum and prod take no start.
+constexpr std::array<BuiltinBigOperator, 9> builtin_big_operators = {{
+    {"fsum", {BigOperatorKind::Sum, StartArgument::None}},
+    {"math.fsum", {BigOperatorKind::Sum, StartArgument::None}},
+    {"math.prod", {BigOperatorKind::Product, StartArgument::Keyword}},
+    {"np.prod", {BigOperatorKind::Product, StartArgument::None}},
+    {"np.sum", {BigOperatorKind::Sum, StartArgument::None}},
+    {"numpy.prod", {BigOperatorKind::Product, StartArgument::None}},
+    {"numpy.sum", {BigOperatorKind::Sum, StartArgument::None}},
+    {"prod", {BigOperatorKind::Product, StartArgument::Keyword}},
+    {"sum", {BigOperatorKind::Sum, StartArgument::Positional}},
+}};
+
+template <typename Entry, std::size_t N>
+constexpr bool sorted_by_name(const std::array<Entry, N>& table) {
+  return std::is_sorted(table.begin(), table.end(),
+                        [](const Entry& a, const Entry& b) { return a.name < b.name; });
+}
+static_assert(sorted_by_name(builtin_modules) && sorted_by_name(builtin_constants) &&
+              sorted_by_name(builtin_big_operators));
+
+// The entry of a sorted table whose name is `key`, by binary search; nullptr when none is.
+template <typename Entry, std::size_t N, typename Key>
+const Entry* find_builtin(const std::array<Entry, N>& table, const Key& key) {
+  const KeyOrder order;
+  const auto it =
+      std::lower_bound(table.begin(), table.end(), key,
+                       [&](const Entry& entry, const Key& k) { return order(entry.name, k); });
+  return it != table.end() && !order(key, it->name) ? &*it : nullptr;
+}
+
 }  // namespace
 
 bool KeyOrder::operator()(std::string_view a, const DottedName& b) const {
@@ -62,80 +145,35 @@ MetadataIndex MetadataIndex::with_builtins() {
     std::string_view name;
     std::string_view latex;
   };
-  static constexpr Builtin builtins[] = {
+  // Sorted by name, so that each entry goes in at the end of the map without a search.
+  static constexpr std::array<Builtin, 17> builtins = {{
       {"abs", R"(\left|{0}\right|)"},
-      {"sqrt", R"(\sqrt{{{0}}})"},
+      {"cos", R"(\cos\left({0}\right))"},
+      {"exp", R"(e^{{{0}}})"},
+      {"log", R"(\log\left({0}\right))"},
+      {"math.cos", R"(\cos\left({0}\right))"},
+      {"math.exp", R"(e^{{{0}}})"},
+      {"math.log", R"(\log\left({0}\right))"},
+      {"math.sin", R"(\sin\left({0}\right))"},
       {"math.sqrt", R"(\sqrt{{{0}}})"},
+      {"np.cos", R"(\cos\left({0}\right))"},
+      {"np.exp", R"(e^{{{0}}})"},
+      {"np.linalg.norm", R"(\left\|{0}\right\|)"},
+      {"np.log", R"(\log\left({0}\right))"},
+      {"np.sin", R"(\sin\left({0}\right))"},
       {"np.sqrt", R"(\sqrt{{{0}}})"},
       {"sin", R"(\sin\left({0}\right))"},
-      {"math.sin", R"(\sin\left({0}\right))"},
-      {"np.sin", R"(\sin\left({0}\right))"},
-      {"cos", R"(\cos\left({0}\right))"},
-      {"math.cos", R"(\cos\left({0}\right))"},
-      {"np.cos", R"(\cos\left({0}\right))"},
-      {"exp", R"(e^{{{0}}})"},
-      {"math.exp", R"(e^{{{0}}})"},
-      {"np.exp", R"(e^{{{0}}})"},
-      {"log", R"(\log\left({0}\right))"},
-      {"math.log", R"(\log\left({0}\right))"},
-      {"np.log", R"(\log\left({0}\right))"},
-      {"np.linalg.norm", R"(\left\|{0}\right\|)"},
-  };
+      {"sqrt", R"(\sqrt{{{0}}})"},
+  }};
+  static_assert(sorted_by_name(builtins));
   MetadataIndex index;
   for (const Builtin& builtin : builtins) {
-    index.insert(FunctionMetadata{std::string(builtin.name), std::string(builtin.latex),
-                                  std::nullopt, std::nullopt, FunctionKind::Template});
+    index.functions_.emplace_hint(
+        index.functions_.end(), std::piecewise_construct, std::forward_as_tuple(builtin.name),
+        std::forward_as_tuple(std::string(builtin.name), std::string(builtin.latex), std::nullopt,
+                              std::nullopt, FunctionKind::Template));
   }
-  // The usual aliases of numerical code count as modules even where a block is drawn
-  // without its imports.
-  for (const std::string_view module :
-       {"np", "numpy", "math", "cmath", "scipy", "sp", "sympy", "plt", "torch", "jnp", "jax"}) {
-    index.insert(ModuleMetadata{std::string(module), true});
-  }
-  struct Constant {
-    std::string_view name;
-    std::string_view latex;
-  };
-  static constexpr Constant constants[] = {
-      {"np.pi", R"(\pi)"},
-      {"numpy.pi", R"(\pi)"},
-      {"math.pi", R"(\pi)"},
-      {"cmath.pi", R"(\pi)"},
-      {"np.e", R"(\mathrm{e})"},
-      {"numpy.e", R"(\mathrm{e})"},
-      {"math.e", R"(\mathrm{e})"},
-      {"cmath.e", R"(\mathrm{e})"},
-      {"np.inf", R"(\infty)"},
-      {"numpy.inf", R"(\infty)"},
-      {"math.inf", R"(\infty)"},
-      {"cmath.inf", R"(\infty)"},
-      // The name `from numpy import inf` or `from math import inf` binds.
-      {"inf", R"(\infty)"},
-  };
-  for (const Constant& constant : constants) {
-    index.insert(ConstantMetadata{std::string(constant.name), std::string(constant.latex)});
-  }
-  // Python's sum(iterable, /, start=0), math.prod(iterable, *, start=1) and math.fsum;
-  // NumPy's sum and prod take no start.
-  struct Operator {
-    std::string_view name;
-    BigOperatorKind kind;
-    StartArgument start;
-  };
-  static constexpr Operator operators[] = {
-      {"sum", BigOperatorKind::Sum, StartArgument::Positional},
-      {"fsum", BigOperatorKind::Sum, StartArgument::None},
-      {"math.fsum", BigOperatorKind::Sum, StartArgument::None},
-      {"np.sum", BigOperatorKind::Sum, StartArgument::None},
-      {"numpy.sum", BigOperatorKind::Sum, StartArgument::None},
-      {"prod", BigOperatorKind::Product, StartArgument::Keyword},
-      {"math.prod", BigOperatorKind::Product, StartArgument::Keyword},
-      {"np.prod", BigOperatorKind::Product, StartArgument::None},
-      {"numpy.prod", BigOperatorKind::Product, StartArgument::None},
-  };
-  for (const Operator& entry : operators) {
-    index.insert(BigOperatorMetadata{std::string(entry.name), entry.kind, entry.start});
-  }
+  index.builtin_library_ = true;
   return index;
 }
 
@@ -150,23 +188,37 @@ const FunctionMetadata* MetadataIndex::function(std::string_view qualified_name)
 }
 
 bool MetadataIndex::is_module(std::string_view name) const {
-  const auto it = modules_.find(name);
-  return it != modules_.end() && it->second.module;
+  if (const auto it = modules_.find(name); it != modules_.end()) {
+    return it->second.module;
+  }
+  return builtin_library_ && find_builtin(builtin_modules, name) != nullptr;
 }
 
-const ConstantMetadata* MetadataIndex::constant(const DottedName& name) const {
-  const auto it = constants_.find(name);
-  return it == constants_.end() ? nullptr : &it->second;
+std::optional<std::string_view> MetadataIndex::constant(const DottedName& name) const {
+  if (const auto it = constants_.find(name); it != constants_.end()) {
+    return it->second.latex;
+  }
+  const BuiltinConstant* builtin =
+      builtin_library_ ? find_builtin(builtin_constants, name) : nullptr;
+  return builtin != nullptr ? std::optional<std::string_view>(builtin->latex) : std::nullopt;
 }
 
-const ConstantMetadata* MetadataIndex::constant(std::string_view name) const {
-  const auto it = constants_.find(name);
-  return it == constants_.end() ? nullptr : &it->second;
+std::optional<std::string_view> MetadataIndex::constant(std::string_view name) const {
+  if (const auto it = constants_.find(name); it != constants_.end()) {
+    return it->second.latex;
+  }
+  const BuiltinConstant* builtin =
+      builtin_library_ ? find_builtin(builtin_constants, name) : nullptr;
+  return builtin != nullptr ? std::optional<std::string_view>(builtin->latex) : std::nullopt;
 }
 
-const BigOperatorMetadata* MetadataIndex::big_operator(std::string_view qualified_name) const {
-  const auto it = big_operators_.find(qualified_name);
-  return it == big_operators_.end() ? nullptr : &it->second;
+std::optional<BigOperator> MetadataIndex::big_operator(std::string_view qualified_name) const {
+  if (const auto it = big_operators_.find(qualified_name); it != big_operators_.end()) {
+    return BigOperator{it->second.kind, it->second.start};
+  }
+  const BuiltinBigOperator* builtin =
+      builtin_library_ ? find_builtin(builtin_big_operators, qualified_name) : nullptr;
+  return builtin != nullptr ? std::optional<BigOperator>(builtin->drawing) : std::nullopt;
 }
 
 void MetadataIndex::insert(SymbolMetadata entry) {
@@ -210,6 +262,7 @@ void MetadataIndex::merge(MetadataIndex other) {
   for (auto& [key, entry] : other.big_operators_) {
     big_operators_.insert_or_assign(key, std::move(entry));
   }
+  builtin_library_ = builtin_library_ || other.builtin_library_;
 }
 
 }  // namespace quillane::metadata

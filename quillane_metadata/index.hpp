@@ -84,6 +84,13 @@ enum class StartArgument : std::uint8_t {
   Positional,  ///< as the second argument or as start= (sum)
 };
 
+/// What the extended language draws a call of a sum or product as.
+struct BigOperator {
+  BigOperatorKind kind = BigOperatorKind::Sum;
+  StartArgument start = StartArgument::None;
+  friend bool operator==(const BigOperator&, const BigOperator&) = default;
+};
+
 struct BigOperatorMetadata {
   std::string qualified_name;
   BigOperatorKind kind = BigOperatorKind::Sum;
@@ -106,6 +113,8 @@ struct KeyOrder {
 };
 
 /// Keys are exact byte strings. The maps iterate in key order, so every listing is stable.
+/// Library knowledge (modules, constants, big operators) of the built-in layer is a static
+/// table below the entries of the other layers, so that building an index costs nothing for it.
 class MetadataIndex {
  public:
   using SymbolMap = std::map<std::string, SymbolMetadata, std::less<>>;
@@ -122,10 +131,11 @@ class MetadataIndex {
   const FunctionMetadata* function(std::string_view qualified_name) const;
   /// Whether `name` is a module: declared so by the last layer that mentions it.
   bool is_module(std::string_view name) const;
-  /// The constant `object.attribute`, or a bare name's; nullptr for any other.
-  const ConstantMetadata* constant(const DottedName& name) const;
-  const ConstantMetadata* constant(std::string_view name) const;
-  const BigOperatorMetadata* big_operator(std::string_view qualified_name) const;
+  /// The LaTeX of the constant `object.attribute`, or of a bare name; nothing for any other.
+  /// Valid as long as the index.
+  std::optional<std::string_view> constant(const DottedName& name) const;
+  std::optional<std::string_view> constant(std::string_view name) const;
+  std::optional<BigOperator> big_operator(std::string_view qualified_name) const;
 
   /// Stores under `entry.name`, replacing any entry with that key whole.
   void insert(SymbolMetadata entry);
@@ -137,23 +147,23 @@ class MetadataIndex {
   void insert(ConstantMetadata entry);
   /// Stores under `entry.qualified_name`, replacing any entry with that key whole.
   void insert(BigOperatorMetadata entry);
-  /// Inserts every entry of `other`; same-key entries are replaced whole.
+  /// Inserts every entry of `other`; same-key entries are replaced whole. The built-in library
+  /// table stays below every entry, whichever index brought it.
   void merge(MetadataIndex other);
 
   const SymbolMap& symbols() const { return symbols_; }
   const FunctionMap& functions() const { return functions_; }
-  const ModuleMap& modules() const { return modules_; }
-  const ConstantMap& constants() const { return constants_; }
-  const BigOperatorMap& big_operators() const { return big_operators_; }
 
   friend bool operator==(const MetadataIndex&, const MetadataIndex&) = default;
 
  private:
   SymbolMap symbols_;
   FunctionMap functions_;
+  // Library knowledge of the layers above the built-in one.
   ModuleMap modules_;
   ConstantMap constants_;
   BigOperatorMap big_operators_;
+  bool builtin_library_ = false;
 };
 
 }  // namespace quillane::metadata

@@ -49,44 +49,42 @@ TEST(MetadataIndex, BuiltinsKnowTheNumericalLibraries) {
   for (const std::string_view name : {"nump", "np.linalg", "x", "", "NP"}) {
     EXPECT_FALSE(index.is_module(name)) << name;
   }
-  EXPECT_EQ(index.modules().size(), 11u);
 
   struct Constant {
     DottedName name;
-    const char* latex;  // nullptr: no constant
+    std::optional<std::string_view> latex;
   };
   const Constant constants[] = {
       {{"np", "pi"}, R"(\pi)"},         {{"cmath", "pi"}, R"(\pi)"},
       {{"math", "e"}, R"(\mathrm{e})"}, {{"numpy", "inf"}, R"(\infty)"},
-      {{"np", "p"}, nullptr},           {{"n", "p.pi"}, nullptr},
-      {{"np.", "pi"}, nullptr},         {{"np", "pi."}, nullptr},
-      {{"", "inf"}, nullptr},           {{"scipy", "pi"}, nullptr},
+      {{"np", "p"}, std::nullopt},      {{"n", "p.pi"}, std::nullopt},
+      {{"np.", "pi"}, std::nullopt},    {{"np", "pi."}, std::nullopt},
+      {{"", "inf"}, std::nullopt},      {{"scipy", "pi"}, std::nullopt},
   };
   for (const Constant& c : constants) {
     SCOPED_TRACE(std::string(c.name.object) + "|" + std::string(c.name.attribute));
-    const ConstantMetadata* found = index.constant(c.name);
-    ASSERT_EQ(found != nullptr, c.latex != nullptr);
-    if (found != nullptr) {
-      EXPECT_EQ(found->latex, c.latex);
-    }
+    EXPECT_EQ(index.constant(c.name), c.latex);
   }
-  ASSERT_NE(index.constant("inf"), nullptr);
-  EXPECT_EQ(index.constant("inf")->latex, R"(\infty)");
-  EXPECT_EQ(index.constant("pi"), nullptr);
-  EXPECT_EQ(index.constants().size(), 13u);
+  EXPECT_EQ(index.constant("inf"), R"(\infty)");
+  EXPECT_EQ(index.constant("pi"), std::nullopt);
 
-  EXPECT_EQ(*index.big_operator("sum"),
-            (BigOperatorMetadata{"sum", BigOperatorKind::Sum, StartArgument::Positional}));
-  EXPECT_EQ(*index.big_operator("math.prod"),
-            (BigOperatorMetadata{"math.prod", BigOperatorKind::Product, StartArgument::Keyword}));
-  EXPECT_EQ(*index.big_operator("np.sum"),
-            (BigOperatorMetadata{"np.sum", BigOperatorKind::Sum, StartArgument::None}));
-  EXPECT_EQ(index.big_operator("np.mean"), nullptr);
-  EXPECT_EQ(index.big_operators().size(), 9u);
+  EXPECT_EQ(index.big_operator("sum"),
+            (BigOperator{BigOperatorKind::Sum, StartArgument::Positional}));
+  EXPECT_EQ(index.big_operator("math.prod"),
+            (BigOperator{BigOperatorKind::Product, StartArgument::Keyword}));
+  EXPECT_EQ(index.big_operator("np.sum"), (BigOperator{BigOperatorKind::Sum, StartArgument::None}));
+  EXPECT_EQ(index.big_operator("np.mean"), std::nullopt);
+  EXPECT_EQ(index.big_operator("np.sum "), std::nullopt);
+
+  // An index without the built-in layer knows none of them.
+  const MetadataIndex empty;
+  EXPECT_FALSE(empty.is_module("np"));
+  EXPECT_EQ(empty.constant(DottedName{"np", "pi"}), std::nullopt);
+  EXPECT_EQ(empty.big_operator("sum"), std::nullopt);
 }
 
 TEST(MetadataIndex, DottedLookupsOrderAsTheJoinedName) {
-  // Keys around "a.b" in byte order: "a" < "a-" < "a.b" < "a.b." < "a.c" < "a/" < "ab".
+  // Keys around "a.b" in byte order: "a" < "a-" < "a.b" < "a.b." < "a.bb" < "a.c" < "a/" < "ab".
   MetadataIndex index;
   for (const std::string_view key : {"a", "a-", "a.b", "a.b.", "a.bb", "a.c", "a/", "ab"}) {
     index.insert(ConstantMetadata{std::string(key), std::string(key)});
@@ -95,13 +93,11 @@ TEST(MetadataIndex, DottedLookupsOrderAsTheJoinedName) {
            {"a", "b"}, {"a", "b."}, {"a", "bb"}, {"a", "c"}, {"a.b", ""}}) {
     const std::string joined = std::string(object) + "." + std::string(attribute);
     SCOPED_TRACE(joined);
-    const ConstantMetadata* found = index.constant(DottedName{object, attribute});
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->latex, joined);
+    EXPECT_EQ(index.constant(DottedName{object, attribute}), joined);
   }
   for (const DottedName missing : {DottedName{"a", ""}, DottedName{"", "b"}, DottedName{"a", "a"},
                                    DottedName{"a", "d"}, DottedName{"b", "b"}}) {
-    EXPECT_EQ(index.constant(missing), nullptr) << missing.object << "|" << missing.attribute;
+    EXPECT_EQ(index.constant(missing), std::nullopt) << missing.object << "|" << missing.attribute;
   }
 }
 
@@ -134,9 +130,11 @@ TEST(MetadataIndex, MergeReplacesWholeEntries) {
   index.merge(std::move(third));
   EXPECT_FALSE(index.is_module("sp"));
   EXPECT_TRUE(index.is_module("xp"));
-  EXPECT_EQ(index.constant(DottedName{"np", "pi"})->latex, "p");
-  EXPECT_EQ(index.big_operator("np.sum")->kind, BigOperatorKind::Product);
-  EXPECT_EQ(index.big_operator("np.sum")->start, StartArgument::Keyword);
+  EXPECT_TRUE(index.is_module("np"));
+  EXPECT_EQ(index.constant(DottedName{"np", "pi"}), "p");
+  EXPECT_EQ(index.constant(DottedName{"math", "pi"}), R"(\pi)");
+  EXPECT_EQ(index.big_operator("np.sum"),
+            (BigOperator{BigOperatorKind::Product, StartArgument::Keyword}));
 }
 
 }  // namespace
