@@ -584,7 +584,7 @@ TEST(RenderStatement, LibraryKnowledgeComesFromTheIndex) {
   index.insert(metadata::ModuleMetadata{"xp", true});
   index.insert(metadata::ModuleMetadata{"np", false});
   index.insert(metadata::ConstantMetadata{"xp.pi", "\\pi"});
-  index.insert(metadata::ConstantMetadata{"g0", "g_{0}"});
+  index.insert(metadata::ConstantMetadata{"nan", "\\mathrm{NaN}"});
   index.insert(metadata::BigOperatorMetadata{"xp.sum", metadata::BigOperatorKind::Sum,
                                              metadata::StartArgument::None});
   index.insert(metadata::BigOperatorMetadata{"np.sum", metadata::BigOperatorKind::Product,
@@ -594,7 +594,8 @@ TEST(RenderStatement, LibraryKnowledgeComesFromTheIndex) {
           {"a = xp.pi * r**2", "a = \\pi r^{2}", "a = \\operatorname{pi}r^{2}"},
           {"a = np.pi * xp.e", "a = \\mathit{np}.\\operatorname{pi}\\operatorname{e}",
            "a = \\operatorname{np}.\\operatorname{pi}\\operatorname{e}"},
-          {"y = g0 + inf", "y = g_{0} + \\infty", "y = g0 + \\operatorname{inf}"},
+          {"y = nan + inf", "y = \\mathrm{NaN} + \\infty",
+           "y = \\operatorname{nan} + \\operatorname{inf}"},
           {"s = xp.sum(x for x in xs)", "s = \\sum_{x \\in \\mathit{xs}} x",
            "s = \\sum_{x \\in \\operatorname{xs}} x"},
           {"s = np.sum((x for x in xs), start=2)", "s = 2 \\cdot \\prod_{x \\in \\mathit{xs}} x",
