@@ -170,8 +170,9 @@ MetadataIndex MetadataIndex::with_builtins() {
   for (const Builtin& builtin : builtins) {
     index.functions_.emplace_hint(
         index.functions_.end(), std::piecewise_construct, std::forward_as_tuple(builtin.name),
-        std::forward_as_tuple(std::string(builtin.name), std::string(builtin.latex), std::nullopt,
-                              std::nullopt, FunctionKind::Template));
+        std::forward_as_tuple(FunctionMetadata{std::string(builtin.name),
+                                               std::string(builtin.latex), std::nullopt,
+                                               std::nullopt, FunctionKind::Template}));
   }
   index.builtin_library_ = true;
   return index;
