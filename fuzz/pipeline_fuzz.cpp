@@ -181,11 +181,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   layout.unsupported = static_cast<quillane::markdown::UnsupportedForm>((size >> 4U) % 3);
   layout.statements = (size & 64U) != 0 ? quillane::markdown::StatementSelection::Formulas
                                         : quillane::markdown::StatementSelection::All;
-  quillane::latex::RenderOptions options{(size & 1U) == 0, (size & 2U) == 0};
-  options.syntax = syntax;
-  const std::vector<std::string> modules = quillane::ast::module_level_imports(source);
-  options.modules = &modules;
-  const quillane::markdown::BlockEnvironment environment{&path, &index, options, {}, layout};
+  const quillane::latex::RenderOptions options{(size & 1U) == 0, (size & 2U) == 0};
+  if (syntax == quillane::Syntax::Extended) {
+    for (std::string& module : quillane::ast::module_level_imports(source)) {
+      index.insert(metadata::ModuleMetadata{std::move(module), true});
+    }
+  }
+  const quillane::markdown::BlockEnvironment environment{&path, &index, options,
+                                                         {},    layout, syntax};
   const quillane::markdown::RenderedDocument document =
       quillane::markdown::render_blocks(source, blocks, {}, environment, std::nullopt);
   check(document.blocks.size() == blocks.size(), "every block is rendered");

@@ -50,8 +50,9 @@ constexpr std::array<std::string_view, 26> operator_commands = {
     "log",    "max",    "min",    "sec", "sin", "sinh", "tan", "tanh",
 };
 
-// Python's constants and a bare "inf" read as words or as the symbol they stand for.
-std::optional<std::string_view> constant_name(std::string_view text) {
+// Python's own constants read as words; a library's (a bare "inf") are the index's.
+std::optional<std::string_view> constant_name(std::string_view text,
+                                              const metadata::MetadataIndex& index) {
   if (text == "None") {
     return "\\mathrm{None}";
   }
@@ -61,22 +62,20 @@ std::optional<std::string_view> constant_name(std::string_view text) {
   if (text == "False") {
     return "\\mathrm{False}";
   }
-  if (text == "inf") {
-    return "\\infty";
-  }
-  return std::nullopt;
+  return index.constant(text);
 }
 
 // The textbook drawing of a whole name or of the part before its subscript: a Greek
 // letter, a constant, a single character, one italic word.
-std::string textbook_base(std::string_view text, bool auto_name_symbol, bool subscripted) {
+std::string textbook_base(std::string_view text, bool auto_name_symbol, bool subscripted,
+                          const metadata::MetadataIndex& index) {
   if (!auto_name_symbol) {
     return render_base_name(text, false);
   }
   if (const auto command = textbook_greek_command(text)) {
     return std::string(*command);
   }
-  if (const auto constant = constant_name(text)) {
+  if (const auto constant = constant_name(text, index)) {
     return std::string(*constant);
   }
   if (subscripted && std::find(operator_commands.begin(), operator_commands.end(), text) !=
@@ -106,9 +105,10 @@ std::string textbook_piece(std::string_view text, bool auto_name_symbol) {
 // A name in the textbook style: trailing digits of the base and the pieces after each "_"
 // form one subscript, its pieces separated by commas (r12_mag is r_{12,\mathrm{mag}});
 // empty pieces are dropped, so lambda_ (Python's spelling beside the keyword) is \lambda.
-std::string textbook_name(std::string_view name, const RenderOptions& options) {
+std::string textbook_name(std::string_view name, const RenderOptions& options,
+                          const metadata::MetadataIndex& index) {
   if (!options.auto_name_subscript) {
-    return textbook_base(name, options.auto_name_symbol, false);
+    return textbook_base(name, options.auto_name_symbol, false, index);
   }
   const std::size_t underscore = name.find('_');
   std::string_view base = name.substr(0, underscore);
@@ -119,7 +119,7 @@ std::string textbook_name(std::string_view name, const RenderOptions& options) {
   if (digits_start == 0) {
     // No letters before the digits, or an empty base (_x): the name stays one word.
     return base.empty() ? escape_underscores(name)
-                        : textbook_base(name, options.auto_name_symbol, false);
+                        : textbook_base(name, options.auto_name_symbol, false, index);
   }
   std::string subscript(base.substr(digits_start));
   base = base.substr(0, digits_start);
@@ -140,7 +140,7 @@ std::string textbook_name(std::string_view name, const RenderOptions& options) {
       rest.remove_prefix(next + 1);
     }
   }
-  std::string latex = textbook_base(base, options.auto_name_symbol, !subscript.empty());
+  std::string latex = textbook_base(base, options.auto_name_symbol, !subscript.empty(), index);
   if (!subscript.empty()) {
     latex += "_{";
     latex += subscript;
@@ -227,7 +227,7 @@ RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& ind
   const bool textbook = options.style == Style::Textbook;
   if (!context.indices || context.suppress_indices) {
     if (textbook) {
-      result.latex = textbook_name(name, options);
+      result.latex = textbook_name(name, options, index);
       result.latex += mark;
       return result;
     }
@@ -254,7 +254,7 @@ RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& ind
     return result;
   }
   // Indices from the context: the whole name is the kernel, never split at "_".
-  std::string kernel = textbook ? textbook_base(name, options.auto_name_symbol, false)
+  std::string kernel = textbook ? textbook_base(name, options.auto_name_symbol, false, index)
                                 : render_base_name(name, options.auto_name_symbol);
   kernel += mark;
   result.latex = tensor_form(kernel, *context.indices);

@@ -113,9 +113,9 @@ TEST(RenderName, TextbookStyleBesidePlain) {
       {"Alpha", "\\mathit{Alpha}", "\\operatorname{Alpha}"},
       {"None", "\\mathrm{None}", "\\operatorname{None}"},
       {"True", "\\mathrm{True}", "\\operatorname{True}"},
-      {"inf", "\\infty", "\\operatorname{inf}"},
+      {"inf", "\\infty", "\\operatorname{inf}"},  // a built-in library constant
   };
-  const MetadataIndex index;
+  const MetadataIndex index = MetadataIndex::with_builtins();
   RenderOptions textbook;
   textbook.style = Style::Textbook;
   for (const Case& c : cases) {

@@ -1,8 +1,7 @@
-// The extended language's notation for numbers, operator signs and module names.
+// The extended language's notation for numbers and operator signs.
 #include "quillane_latex/notation.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "quillane_latex/text.hpp"
 
@@ -140,14 +139,6 @@ std::optional<std::string> decrement(std::string_view text) {
 std::optional<std::string> increment(std::string_view text) {
   const std::optional<unsigned long long> value = small_integer(text);
   return value ? std::optional<std::string>(std::to_string(*value + 1)) : std::nullopt;
-}
-
-bool is_module_name(std::string_view name, const std::vector<std::string>* imports) {
-  constexpr std::array<std::string_view, 11> conventional = {
-      "np", "numpy", "math", "cmath", "scipy", "sp", "sympy", "plt", "torch", "jnp", "jax"};
-  return std::find(conventional.begin(), conventional.end(), name) != conventional.end() ||
-         (imports != nullptr &&
-          std::find(imports->begin(), imports->end(), name) != imports->end());
 }
 
 }  // namespace quillane::latex

@@ -1,11 +1,10 @@
-// The extended language's notation that needs no tree: numbers as written, the signs of
-// its operators and comparisons, and which names are modules.
+// The extended language's notation that needs no tree: numbers as written and the signs of
+// its operators and comparisons.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "quillane_ir/expr.hpp"
 #include "quillane_latex/options.hpp"
@@ -32,9 +31,5 @@ std::string_view comparison_sign(ir::CompareOperator op);
 std::optional<std::string> decrement(std::string_view text);
 /// `text` plus one when it is a plain decimal integer ("1" gives "2"); nothing otherwise.
 std::optional<std::string> increment(std::string_view text);
-
-/// Whether `name` is a module: bound by a module-level import of the source, or one of the
-/// conventional aliases of numerical code (np, math, scipy, ...).
-bool is_module_name(std::string_view name, const std::vector<std::string>* imports);
 
 }  // namespace quillane::latex

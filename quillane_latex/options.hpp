@@ -3,10 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
-
-#include "quillane_ast/syntax.hpp"
 
 namespace quillane::latex {
 
@@ -31,12 +27,6 @@ struct RenderOptions {
   bool auto_name_symbol = true;
   Style style = Style::Plain;
   Multiplication multiplication = Multiplication::Juxtapose;
-  /// The math language statements are read in; set by `[render] syntax`.
-  Syntax syntax = Syntax::Core;
-  /// The names bound by the source's module-level imports, owned by the caller: in the
-  /// extended language an attribute of one of them is drawn by its own name (np.pi), any
-  /// other keeps its object.
-  const std::vector<std::string>* modules = nullptr;
   friend bool operator==(const RenderOptions&, const RenderOptions&) = default;
 };
 

@@ -22,6 +22,7 @@ namespace {
 
 using ir::Expr;
 using ir::Operator;
+using metadata::StartArgument;
 
 // The precedences a drawn node carries come with Python's operator precedence from the one
 // table in quillane_ir/grammar.hpp.
@@ -197,11 +198,18 @@ int logic_rank(const Expr& expr) {
   return bin != nullptr ? operator_rank(bin->op) : 100;
 }
 
-// Whether `expr` is a module or an attribute of one (np, np.linalg).
-bool is_module_path(const Expr& expr, const RenderOptions& options) {
-  const std::optional<std::string> path = ir::qualified_name(expr);
-  return path &&
-         is_module_name(std::string_view(*path).substr(0, path->find('.')), options.modules);
+// Whether `expr` is a module or an attribute of one (np, np.linalg): a chain of attributes
+// whose root name the index holds as a module.
+bool is_module_path(const Expr& expr, const metadata::MetadataIndex& index) {
+  const Expr* current = &expr;
+  while (const auto* attribute = std::get_if<ir::Attribute>(&current->node)) {
+    current = attribute->value.get();
+    if (current == nullptr) {
+      return false;
+    }
+  }
+  const auto* root = std::get_if<ir::Name>(&current->node);
+  return root != nullptr && index.is_module(root->id);
 }
 
 bool textbook(const RenderOptions& options) {
@@ -269,23 +277,12 @@ RenderedExpr draw_paren(RenderedExpr inner, const RenderOptions& options) {
   return inner;
 }
 
-// The constants of Python's math modules, drawn as symbols in the textbook style.
-std::optional<std::string_view> module_constant(const ir::Attribute& attribute) {
-  const auto* module = std::get_if<ir::Name>(&attribute.value->node);
-  if (module == nullptr || (module->id != "np" && module->id != "numpy" && module->id != "math" &&
-                            module->id != "cmath")) {
-    return std::nullopt;
-  }
-  if (attribute.attr == "pi") {
-    return "\\pi";
-  }
-  if (attribute.attr == "e") {
-    return "\\mathrm{e}";
-  }
-  if (attribute.attr == "inf") {
-    return "\\infty";
-  }
-  return std::nullopt;
+// A library constant (np.pi) the index holds, which the textbook style draws as its symbol.
+std::optional<std::string_view> module_constant(const ir::Attribute& attribute,
+                                                const metadata::MetadataIndex& index) {
+  const auto* object = std::get_if<ir::Name>(&attribute.value->node);
+  return object == nullptr ? std::nullopt
+                           : index.constant(metadata::DottedName{object->id, attribute.attr});
 }
 
 // In the extended language an attribute of an object that is no module keeps its object:
@@ -316,12 +313,13 @@ RenderedExpr draw_object_attribute(const ir::Attribute& attribute, RenderedExpr 
 
 // An attribute is drawn by its own name; the free indices of its value stay with it.
 RenderedExpr draw_attribute(const ir::Attribute& attribute, RenderedExpr value,
-                            const RenderOptions& options) {
-  if (options.syntax == Syntax::Extended && !is_module_path(*attribute.value, options)) {
+                            const metadata::MetadataIndex& index, const RenderOptions& options,
+                            Syntax syntax) {
+  if (syntax == Syntax::Extended && !is_module_path(*attribute.value, index)) {
     return draw_object_attribute(attribute, std::move(value));
   }
   const std::optional<std::string_view> constant =
-      options.style == Style::Textbook ? module_constant(attribute) : std::nullopt;
+      options.style == Style::Textbook ? module_constant(attribute, index) : std::nullopt;
   value.latex = constant ? std::string(*constant) : operator_name(attribute.attr);
   value.precedence = precedence_atom;
   return value;
@@ -342,10 +340,14 @@ struct Probe {
 
 class Renderer {
  public:
-  Renderer(const metadata::MetadataIndex& index, const RenderOptions& options,
+  Renderer(const metadata::MetadataIndex& index, const RenderOptions& options, Syntax syntax,
            std::uint64_t span_start, std::uint64_t span_end,
            std::size_t limit = std::numeric_limits<std::size_t>::max())
-      : index_(index), options_(options), range_{span_start, span_end}, limit_(limit) {}
+      : index_(index),
+        options_(options),
+        syntax_(syntax),
+        range_{span_start, span_end},
+        limit_(limit) {}
 
   RenderedExpr render(const Expr& expr, const RenderContext& context);
 
@@ -385,7 +387,7 @@ class Renderer {
                               Diagnostics& diagnostics);
 
   // The extended language.
-  bool extended() const { return options_.syntax == Syntax::Extended; }
+  bool extended() const { return syntax_ == Syntax::Extended; }
   RenderedExpr render_number(const ir::Number& number) const;
   RenderedExpr render_logic(const ir::BinOp& bin);
   RenderedExpr render_floor_division(const ir::BinOp& bin);
@@ -393,8 +395,9 @@ class Renderer {
   RenderedExpr render_conditional(const ir::Conditional& conditional);
   RenderedExpr render_container(const ir::Container& container);
   RenderedExpr render_comprehension(const ir::Comprehension& comprehension);
-  RenderedExpr render_big_operator(std::string_view command, const ir::Comprehension& generator);
-  RenderedExpr render_started_big_operator(bool sum, const Expr& start,
+  RenderedExpr render_big_operator(metadata::BigOperatorKind kind,
+                                   const ir::Comprehension& generator);
+  RenderedExpr render_started_big_operator(metadata::BigOperatorKind kind, const Expr& start,
                                            const ir::Comprehension& generator);
   RenderedExpr render_slice(const ir::Slice& slice);
   RenderedExpr render_keyword(const ir::Keyword& keyword);
@@ -406,6 +409,7 @@ class Renderer {
 
   const metadata::MetadataIndex& index_;
   const RenderOptions& options_;
+  Syntax syntax_;
   ByteRange range_;
   // Templates that repeat an argument and indices shared across a sum can make LaTeX grow
   // far faster than the source. Every loop that joins pieces checks the limit; past it,
@@ -505,19 +509,19 @@ RenderedExpr Renderer::render_probed(Probe&& probe, const RenderContext& context
   RenderedExpr result =
       probe.settled ? std::move(*probe.settled) : render(*probe.spine.bottom, context);
   for (auto it = probe.spine.links.rbegin(); it != probe.spine.links.rend(); ++it) {
-    result =
-        std::visit(Overloaded{
-                       [&](const ir::UnaryOp& unary) {
-                         return draw_sign(unary.op, std::move(result), options_);
-                       },
-                       [&](const ir::Paren&) { return draw_paren(std::move(result), options_); },
-                       [&](const ir::Attribute& attribute) {
-                         return draw_attribute(attribute, std::move(result), options_);
-                       },
-                       // context_use passes the context through no other kind
-                       [&](const auto&) { return std::move(result); },
-                   },
-                   (*it)->node);
+    result = std::visit(
+        Overloaded{
+            [&](const ir::UnaryOp& unary) {
+              return draw_sign(unary.op, std::move(result), options_);
+            },
+            [&](const ir::Paren&) { return draw_paren(std::move(result), options_); },
+            [&](const ir::Attribute& attribute) {
+              return draw_attribute(attribute, std::move(result), index_, options_, syntax_);
+            },
+            // context_use passes the context through no other kind
+            [&](const auto&) { return std::move(result); },
+        },
+        (*it)->node);
   }
   return result;
 }
@@ -915,7 +919,8 @@ RenderedExpr Renderer::render_postfix(const Expr& top, const RenderContext& cont
     }
     render_subscripts(run, result);
     run.clear();
-    result = draw_attribute(std::get<ir::Attribute>((*it)->node), std::move(result), options_);
+    result = draw_attribute(std::get<ir::Attribute>((*it)->node), std::move(result), index_,
+                            options_, syntax_);
   }
   render_subscripts(run, result);
   return result;
@@ -1193,8 +1198,9 @@ RenderedExpr Renderer::render_comprehension(const ir::Comprehension& comprehensi
 
 // sum(f(i) for i in range(a, n)) is \sum_{i=a}^{n - 1} f\left(i\right); every clause adds
 // its own operator.
-RenderedExpr Renderer::render_big_operator(std::string_view command,
+RenderedExpr Renderer::render_big_operator(metadata::BigOperatorKind kind,
                                            const ir::Comprehension& generator) {
+  const std::string_view command = kind == metadata::BigOperatorKind::Sum ? "\\sum" : "\\prod";
   RenderedExpr result;
   for (const ir::ForClause& clause : generator.clauses) {
     std::string lower;
@@ -1214,13 +1220,15 @@ RenderedExpr Renderer::render_big_operator(std::string_view command,
 }
 
 // sum(gen, start) is start + \sum ..., math.prod(gen, start) is start \cdot \prod ....
-RenderedExpr Renderer::render_started_big_operator(bool sum, const Expr& start,
+RenderedExpr Renderer::render_started_big_operator(metadata::BigOperatorKind kind,
+                                                   const Expr& start,
                                                    const ir::Comprehension& generator) {
+  const bool sum = kind == metadata::BigOperatorKind::Sum;
   RenderedExpr result;
   append_rendered(result.latex, start, result.diagnostics, true,
                   sum ? precedence_sum : precedence_product);
   result.latex += sum ? " + " : " \\cdot ";
-  RenderedExpr operator_part = render_big_operator(sum ? "\\sum" : "\\prod", generator);
+  RenderedExpr operator_part = render_big_operator(kind, generator);
   result.latex += operator_part.latex;
   append_all(result.diagnostics, std::move(operator_part.diagnostics));
   result.precedence = sum ? precedence_sum : precedence_product;
@@ -1261,30 +1269,24 @@ std::optional<RenderedExpr> Renderer::render_extended_call(const ir::Call& call)
     const auto* generator = std::get_if<ir::Comprehension>(&call.args.front()->node);
     if (generator != nullptr && (generator->kind == ir::ContainerKind::Tuple ||
                                  generator->kind == ir::ContainerKind::List)) {
-      constexpr std::array<std::string_view, 5> sums = {"sum", "fsum", "math.fsum", "np.sum",
-                                                        "numpy.sum"};
-      constexpr std::array<std::string_view, 4> products = {"prod", "math.prod", "np.prod",
-                                                            "numpy.prod"};
-      const bool sum = std::find(sums.begin(), sums.end(), *qualified) != sums.end();
-      const bool product =
-          std::find(products.begin(), products.end(), *qualified) != products.end();
-      if (call.args.size() == 1 && (sum || product)) {
-        return render_big_operator(sum ? "\\sum" : "\\prod", *generator);
+      const std::optional<metadata::BigOperator> big = index_.big_operator(*qualified);
+      if (call.args.size() == 1 && big) {
+        return render_big_operator(big->kind, *generator);
       }
       // sum(gen, 10) and sum(gen, start=10) are 10 + \sum ...; math.prod takes its start
       // as a keyword only.
       const auto* keyword = std::get_if<ir::Keyword>(&call.args.back()->node);
       const bool start =
-          keyword != nullptr ? keyword->name == "start" && (sum || product) : *qualified == "sum";
-      if (call.args.size() == 2 && start &&
-          (*qualified == "sum" || *qualified == "prod" || *qualified == "math.prod")) {
+          big && (keyword != nullptr ? keyword->name == "start" && big->start != StartArgument::None
+                                     : big->start == StartArgument::Positional);
+      if (call.args.size() == 2 && start) {
         return render_started_big_operator(
-            sum, keyword != nullptr ? *keyword->value : *call.args.back(), *generator);
+            big->kind, keyword != nullptr ? *keyword->value : *call.args.back(), *generator);
       }
     }
   }
   const auto* method = std::get_if<ir::Attribute>(&call.func->node);
-  const bool on_object = method != nullptr && !is_module_path(*method->value, options_);
+  const bool on_object = method != nullptr && !is_module_path(*method->value, index_);
   const bool keywords = std::any_of(call.args.begin(), call.args.end(), [](const ir::ExprPtr& a) {
     return std::holds_alternative<ir::Keyword>(a->node);
   });
@@ -1336,15 +1338,15 @@ std::optional<Relation> equation_relation(const Expr& top, const RenderedExpr& d
 
 RenderedStatement render_statement(const ir::Statement& statement, std::string_view source,
                                    const metadata::MetadataIndex& index,
-                                   const RenderOptions& options, std::uint64_t span_start,
-                                   std::uint64_t span_end) {
+                                   const RenderOptions& options, Syntax syntax,
+                                   std::uint64_t span_start, std::uint64_t span_end) {
   constexpr std::size_t slack = std::size_t{64} * 1024;
   constexpr std::size_t growth = 16;
   const std::size_t limit =
       source.size() > (std::numeric_limits<std::size_t>::max() - slack) / growth
           ? std::numeric_limits<std::size_t>::max()
           : growth * source.size() + slack;
-  Renderer renderer(index, options, span_start, span_end, limit);
+  Renderer renderer(index, options, syntax, span_start, span_end, limit);
   RenderedStatement result = std::visit(
       Overloaded{
           [&](const ir::ExprStatement& expr) {
@@ -1388,9 +1390,9 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
 }
 
 RenderedExpr render_expr(const ir::Expr& expr, const metadata::MetadataIndex& index,
-                         const RenderOptions& options, const RenderContext& context,
+                         const RenderOptions& options, Syntax syntax, const RenderContext& context,
                          std::uint64_t span_start, std::uint64_t span_end) {
-  return Renderer(index, options, span_start, span_end).render(expr, context);
+  return Renderer(index, options, syntax, span_start, span_end).render(expr, context);
 }
 
 }  // namespace quillane::latex

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quillane_ast/diagnostic.hpp"
+#include "quillane_ast/syntax.hpp"
 #include "quillane_ir/expr.hpp"
 #include "quillane_latex/options.hpp"
 #include "quillane_latex/tensors.hpp"
@@ -62,14 +63,15 @@ struct RenderedStatement {
 
 /// Never fails; every diagnostic has the range span_start..span_end. `source` is the
 /// statement's text: a statement whose LaTeX would outgrow 16 times its length plus 64 KiB is
-/// drawn as that text in \text{} with one "quillane::unsupported" warning instead.
+/// drawn as that text in \text{} with one "quillane::unsupported" warning instead. `syntax`
+/// is the language the statement was lowered in; the index says which names are modules.
 RenderedStatement render_statement(const ir::Statement& statement, std::string_view source,
                                    const metadata::MetadataIndex& index,
-                                   const RenderOptions& options, std::uint64_t span_start,
-                                   std::uint64_t span_end);
+                                   const RenderOptions& options, Syntax syntax,
+                                   std::uint64_t span_start, std::uint64_t span_end);
 
 RenderedExpr render_expr(const ir::Expr& expr, const metadata::MetadataIndex& index,
-                         const RenderOptions& options, const RenderContext& context,
+                         const RenderOptions& options, Syntax syntax, const RenderContext& context,
                          std::uint64_t span_start, std::uint64_t span_end);
 
 }  // namespace quillane::latex

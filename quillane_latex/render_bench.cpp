@@ -58,8 +58,9 @@ void BM_RenderStatements(benchmark::State& state) {
   const RenderOptions options = style_options(state.range(0));
   for (auto _ : state) {
     for (std::size_t i = 0; i < statements.size(); ++i) {
-      benchmark::DoNotOptimize(render_statement(
-          statements[i].statement, everyday[i % everyday.size()], index, options, 0, 0));
+      benchmark::DoNotOptimize(render_statement(statements[i].statement,
+                                                everyday[i % everyday.size()], index, options,
+                                                Syntax::Core, 0, 0));
     }
   }
   state.SetItemsProcessed(state.iterations() * statement_count);
@@ -72,7 +73,8 @@ void BM_LowerAndRenderStatements(benchmark::State& state) {
     for (std::int64_t i = 0; i < statement_count; ++i) {
       const std::string_view text = everyday[static_cast<std::size_t>(i) % everyday.size()];
       const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size(), Syntax::Core);
-      benchmark::DoNotOptimize(render_statement(lowered.statement, text, index, {}, 0, 0));
+      benchmark::DoNotOptimize(
+          render_statement(lowered.statement, text, index, {}, Syntax::Core, 0, 0));
     }
   }
   state.SetItemsProcessed(state.iterations() * statement_count);
@@ -94,7 +96,8 @@ void BM_LongStatement(benchmark::State& state) {
   const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
   const RenderOptions options = style_options(state.range(1));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(render_statement(lowered.statement, text, index, options, 0, 0));
+    benchmark::DoNotOptimize(
+        render_statement(lowered.statement, text, index, options, Syntax::Core, 0, 0));
   }
   state.SetItemsProcessed(state.iterations() * term_count);
   state.SetLabel(std::string("terms joined by") + std::string(joins[which]) +
@@ -114,15 +117,15 @@ const std::array<std::string_view, 8> everyday_extended = {
 
 void BM_LowerAndRenderExtended(benchmark::State& state) {
   const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
-  RenderOptions options = style_options(state.range(0));
-  options.syntax = Syntax::Extended;
+  const RenderOptions options = style_options(state.range(0));
   for (auto _ : state) {
     for (std::int64_t i = 0; i < statement_count; ++i) {
       const std::string_view text =
           everyday_extended[static_cast<std::size_t>(i) % everyday_extended.size()];
       const ir::LoweredStatement lowered =
           ir::lower_statement(text, 0, text.size(), Syntax::Extended);
-      benchmark::DoNotOptimize(render_statement(lowered.statement, text, index, options, 0, 0));
+      benchmark::DoNotOptimize(
+          render_statement(lowered.statement, text, index, options, Syntax::Extended, 0, 0));
     }
   }
   state.SetItemsProcessed(state.iterations() * statement_count);
@@ -151,10 +154,10 @@ void BM_LongExtendedStatement(benchmark::State& state) {
   text += shape.close;
   const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size(), Syntax::Extended);
   const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
-  RenderOptions options = style_options(state.range(1));
-  options.syntax = Syntax::Extended;
+  const RenderOptions options = style_options(state.range(1));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(render_statement(lowered.statement, text, index, options, 0, 0));
+    benchmark::DoNotOptimize(
+        render_statement(lowered.statement, text, index, options, Syntax::Extended, 0, 0));
   }
   state.SetItemsProcessed(state.iterations() * term_count);
   state.SetLabel(std::string(shape.open) + "a_i" + std::string(shape.join) + "..." +

@@ -29,7 +29,7 @@ Rendered render_source(std::string_view text, const MetadataIndex& index,
   const ir::LoweredStatement lowered =
       ir::lower_statement(text, span_start, span_end, Syntax::Core);
   RenderedStatement statement =
-      render_statement(lowered.statement, text, index, options, span_start, span_end);
+      render_statement(lowered.statement, text, index, options, Syntax::Core, span_start, span_end);
   Rendered result{std::move(statement.latex), {}};
   for (const Diagnostic& diagnostic : statement.diagnostics) {
     EXPECT_EQ(diagnostic.severity, Severity::Warning);
@@ -284,15 +284,14 @@ TEST(RenderStatement, MetadataWinsInTheTextbookStyle) {
 // The extended language: lowered and rendered with `syntax` set to extended; neither the
 // lowering nor the renderer may report anything.
 Rendered render_extended(std::string_view text, const MetadataIndex& index,
-                         RenderOptions options = {}) {
-  options.syntax = Syntax::Extended;
+                         const RenderOptions& options = {}) {
   const ir::LoweredStatement lowered =
       ir::lower_statement(text, span_start, span_end, Syntax::Extended);
   for (const Diagnostic& diagnostic : lowered.diagnostics) {
     ADD_FAILURE() << "lowering: " << diagnostic.message;
   }
-  RenderedStatement statement =
-      render_statement(lowered.statement, text, index, options, span_start, span_end);
+  RenderedStatement statement = render_statement(lowered.statement, text, index, options,
+                                                 Syntax::Extended, span_start, span_end);
   Rendered result{std::move(statement.latex), {}};
   for (const Diagnostic& diagnostic : statement.diagnostics) {
     result.messages.push_back(diagnostic.code + ": " + diagnostic.message);
@@ -517,10 +516,8 @@ TEST(RenderStatement, ExtendedFallsBackAsTheCoreLanguageDoes) {
         ir::lower_statement(source, span_start, span_end, Syntax::Extended);
     ASSERT_EQ(lowered.diagnostics.size(), 1U);
     EXPECT_EQ(lowered.diagnostics.front().code, codes::unsupported);
-    RenderOptions options;
-    options.syntax = Syntax::Extended;
-    const RenderedStatement extended =
-        render_statement(lowered.statement, source, index, options, span_start, span_end);
+    const RenderedStatement extended = render_statement(lowered.statement, source, index, {},
+                                                        Syntax::Extended, span_start, span_end);
     EXPECT_EQ(extended.latex, render_source(source, index).latex);
     ASSERT_EQ(extended.diagnostics.size(), 1U);
     EXPECT_TRUE(extended.diagnostics.front().message.starts_with("unsupported expression: "));
@@ -560,13 +557,12 @@ TEST(RenderStatement, ExtendedInTheTextbookStyle) {
       MetadataIndex::with_builtins());
 }
 
-TEST(RenderStatement, ModulesAreTheNamesTheSourceImports) {
+TEST(RenderStatement, ModulesAreTheNamesTheIndexHolds) {
   MetadataIndex index = MetadataIndex::with_builtins();
   index.insert(
       FunctionMetadata{"solver.step", "S\\left({0}\\right)", std::nullopt, std::nullopt, {}});
-  const std::vector<std::string> imports = {"const"};
-  RenderOptions options;
-  options.modules = &imports;
+  index.insert(metadata::ModuleMetadata{"const", true});
+  const RenderOptions options;
   // An imported name's attribute is drawn by its own name; any other object stays.
   EXPECT_EQ(render_extended("E = m * const.c**2", index, options).latex,
             "E = m\\operatorname{c}^{2}");
@@ -580,6 +576,38 @@ TEST(RenderStatement, ModulesAreTheNamesTheSourceImports) {
   EXPECT_EQ(render_extended("y = solver.step(x)", index, options).latex, "y = S\\left(x\\right)");
   EXPECT_EQ(render_extended("y = solver.step(x, dt=h)", index, options).latex,
             "y = \\operatorname{step}\\left(\\operatorname{solver}, x, \\mathrm{dt}=h\\right)");
+}
+
+TEST(RenderStatement, LibraryKnowledgeComesFromTheIndex) {
+  // A layer over the built-ins: xp is a module with its own constant and sum, np is none,
+  // and np.sum takes its start as a keyword.
+  MetadataIndex index = MetadataIndex::with_builtins();
+  index.insert(metadata::ModuleMetadata{"xp", true});
+  index.insert(metadata::ModuleMetadata{"np", false});
+  index.insert(metadata::ConstantMetadata{"xp.pi", "\\pi"});
+  index.insert(metadata::ConstantMetadata{"nan", "\\mathrm{NaN}"});
+  index.insert(metadata::BigOperatorMetadata{"xp.sum", metadata::BigOperatorKind::Sum,
+                                             metadata::StartArgument::None});
+  index.insert(metadata::BigOperatorMetadata{"np.sum", metadata::BigOperatorKind::Product,
+                                             metadata::StartArgument::Keyword});
+  expect_styles_of(
+      {
+          {"a = xp.pi * r**2", "a = \\pi r^{2}", "a = \\operatorname{pi}r^{2}"},
+          {"a = np.pi * xp.e", "a = \\mathit{np}.\\operatorname{pi}\\operatorname{e}",
+           "a = \\operatorname{np}.\\operatorname{pi}\\operatorname{e}"},
+          {"y = nan + inf", "y = \\mathrm{NaN} + \\infty",
+           "y = \\operatorname{nan} + \\operatorname{inf}"},
+          {"s = xp.sum(x for x in xs)", "s = \\sum_{x \\in \\mathit{xs}} x",
+           "s = \\sum_{x \\in \\operatorname{xs}} x"},
+          {"s = np.sum((x for x in xs), start=2)", "s = 2 \\cdot \\prod_{x \\in \\mathit{xs}} x",
+           "s = 2 \\cdot \\prod_{x \\in \\operatorname{xs}} x"},
+      },
+      index);
+  // Without the built-in layer nothing is a module, a constant or a sum.
+  EXPECT_EQ(
+      render_extended("s = sum(np.pi for x in xs)", MetadataIndex{}, textbook_options()).latex,
+      "s = \\operatorname{sum}\\left(\\left\\{\\mathit{np}.\\operatorname{pi} \\mid x "
+      "\\in \\mathit{xs}\\right\\}\\right)");
 }
 
 TEST(RenderStatement, TensorIndicesContractAndTravel) {
@@ -685,7 +713,7 @@ TEST(RenderExpr, DiagnosticsFollowArgumentOrderThenTemplate) {
   args.push_back(ir::make_expr(ir::Unsupported{"u1"}));
   args.push_back(ir::make_expr(ir::Unsupported{"u2"}));
   const ir::ExprPtr call = ir::make_expr(ir::Call{ir::make_expr(ir::Name{"f"}), std::move(args)});
-  const RenderedExpr r = render_expr(*call, index, {}, {}, 1, 2);
+  const RenderedExpr r = render_expr(*call, index, {}, Syntax::Core, {}, 1, 2);
   EXPECT_EQ(r.latex, "\\text{u1}");
   ASSERT_EQ(r.diagnostics.size(), 3u);
   EXPECT_EQ(r.diagnostics[0].message, "unsupported expression: u1");
@@ -808,7 +836,7 @@ TEST(RenderExpr, HandBuiltPostfixChains) {
     mixed = ir::make_expr(ir::Attribute{subscript(std::move(mixed)), "T"});
   }
   const MetadataIndex index;
-  const RenderedExpr nested = render_expr(*subscripts, index, {}, {}, 0, 0);
+  const RenderedExpr nested = render_expr(*subscripts, index, {}, Syntax::Core, {}, 0, 0);
   std::string expected(links - 1, '{');
   expected += "x_{i}";
   for (std::size_t i = 1; i < links; ++i) {
@@ -817,7 +845,7 @@ TEST(RenderExpr, HandBuiltPostfixChains) {
   EXPECT_TRUE(nested.latex == expected) << nested.latex.substr(links - 3, 40);
   EXPECT_EQ(nested.indices, (DrawnIndices{{"i", "i"}}));
 
-  const RenderedExpr alternating = render_expr(*mixed, index, {}, {}, 0, 0);
+  const RenderedExpr alternating = render_expr(*mixed, index, {}, Syntax::Core, {}, 0, 0);
   EXPECT_EQ(alternating.latex, "\\operatorname{T}");
   EXPECT_EQ(alternating.indices, (DrawnIndices{{"i", "i"}}));
   EXPECT_TRUE(alternating.indexed);
@@ -825,7 +853,7 @@ TEST(RenderExpr, HandBuiltPostfixChains) {
 
 TEST(RenderExpr, NumberUnderscoresAreEscaped) {
   const ir::ExprPtr number = ir::make_expr(ir::Number{"1_000"});
-  EXPECT_EQ(render_expr(*number, MetadataIndex{}, {}, {}, 0, 0).latex, "1\\_000");
+  EXPECT_EQ(render_expr(*number, MetadataIndex{}, {}, Syntax::Core, {}, 0, 0).latex, "1\\_000");
 }
 
 // A group of displays aligns where the renderer says the relation stands, whatever it drew.
@@ -855,11 +883,9 @@ TEST(RenderStatement, ReportsWhereItsRelationStands) {
   const MetadataIndex index = MetadataIndex::with_builtins();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.source);
-    RenderOptions options;
-    options.syntax = row.syntax;
     const ir::LoweredStatement lowered = ir::lower_statement(row.source, 0, 0, row.syntax);
     const RenderedStatement drawn =
-        render_statement(lowered.statement, row.source, index, options, 0, 0);
+        render_statement(lowered.statement, row.source, index, {}, row.syntax, 0, 0);
     if (!row.sign) {
       EXPECT_EQ(drawn.relation, std::nullopt) << drawn.latex;
       continue;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "quillane_ast/text.hpp"
+#include "quillane_latex/names.hpp"
 #include "quillane_latex/text.hpp"
 #include "quillane_markdown/python_check.hpp"
 
@@ -24,13 +25,13 @@ constexpr std::array<std::string_view, 4> licence_words = {"copyright", "licence
                                                            "all rights reserved"};
 
 // Characters that KaTeX in strict mode does not draw inside \text{} but that comments use,
-// with the math they are drawn as.
+// with the math they are drawn as. Greek letters are not here: formulas' table draws them.
 struct MathSymbol {
   std::string_view text;
   std::string_view latex;
 };
 
-constexpr std::array<MathSymbol, 62> math_symbols = {{
+constexpr std::array<MathSymbol, 31> math_symbols = {{
     {"≈", "\\approx"},     {"≤", "\\le"},
     {"≥", "\\ge"},         {"≠", "\\neq"},
     {"±", "\\pm"},         {"∓", "\\mp"},
@@ -46,23 +47,33 @@ constexpr std::array<MathSymbol, 62> math_symbols = {{
     {"√", "\\surd"},       {"∈", "\\in"},
     {"°", "^{\\circ}"},    {"¹", "^{1}"},
     {"²", "^{2}"},         {"³", "^{3}"},
-    {"µ", "\\mu"},         {"α", "\\alpha"},
-    {"β", "\\beta"},       {"γ", "\\gamma"},
-    {"δ", "\\delta"},      {"ε", "\\varepsilon"},
-    {"ζ", "\\zeta"},       {"η", "\\eta"},
-    {"θ", "\\theta"},      {"κ", "\\kappa"},
-    {"λ", "\\lambda"},     {"μ", "\\mu"},
-    {"ν", "\\nu"},         {"ξ", "\\xi"},
-    {"π", "\\pi"},         {"ρ", "\\rho"},
-    {"σ", "\\sigma"},      {"τ", "\\tau"},
-    {"φ", "\\varphi"},     {"χ", "\\chi"},
-    {"ψ", "\\psi"},        {"ω", "\\omega"},
-    {"Γ", "\\Gamma"},      {"Δ", "\\Delta"},
-    {"Θ", "\\Theta"},      {"Λ", "\\Lambda"},
-    {"Ξ", "\\Xi"},         {"Π", "\\Pi"},
-    {"Σ", "\\Sigma"},      {"Φ", "\\Phi"},
-    {"Ψ", "\\Psi"},        {"Ω", "\\Omega"},
+    {"µ", "\\mu"},
 }};
+
+// The math a comment draws at `at` and the bytes it stands for: a Greek letter as formulas
+// draw it, in either style (ε is \epsilon, φ is \phi; the letters the plain style keeps as
+// characters by their commands), or one of the symbols above; nothing for any other
+// character. All of them are outside ASCII.
+std::optional<MathSymbol> comment_math(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) {
+    return std::nullopt;
+  }
+  // Greek and Coptic (U+0370..U+03FF) is two bytes led by 0xCD..0xCF.
+  if (lead >= 0xcd && lead <= 0xcf && at + 1 < text.size()) {
+    const std::string_view letter = text.substr(at, 2);
+    if (const auto command = latex::textbook_greek_command(letter)) {
+      return MathSymbol{letter, *command};
+    }
+  }
+  const std::string_view rest = text.substr(at);
+  for (const MathSymbol& symbol : math_symbols) {
+    if (rest.starts_with(symbol.text)) {
+      return symbol;
+    }
+  }
+  return std::nullopt;
+}
 
 bool is_word_byte(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -371,21 +382,19 @@ std::string annotation_latex(std::string_view text) {
   };
   std::size_t k = 0;
   while (k < text.size()) {
-    const auto symbol = std::find_if(
-        math_symbols.begin(), math_symbols.end(),
-        [&](const MathSymbol& entry) { return text.substr(k).starts_with(entry.text); });
-    if (symbol == math_symbols.end()) {
+    const std::optional<MathSymbol> math = comment_math(text, k);
+    if (!math) {
       ++k;
       continue;
     }
     flush(k);
-    const bool superscript = symbol->latex.starts_with('^');
+    const bool superscript = math->latex.starts_with('^');
     if (superscript && !base) {
       out += "{}";
     }
-    out += symbol->latex;
+    out += math->latex;
     base = !superscript;
-    k += symbol->text.size();
+    k += math->text.size();
     run = k;
   }
   flush(text.size());

@@ -46,9 +46,9 @@ std::vector<ast::RenderableBlock> merge_blocks(std::vector<ast::RenderableBlock>
 std::optional<std::string> comment_annotation(std::string_view statement);
 
 /// A comment's text as LaTeX for display math: runs of text in "\text{...}", LaTeX-escaped,
-/// and the mathematical symbols KaTeX cannot draw in text (≈ ≤ ≥ ≠ ± × · → ∞ °, µ, Greek
-/// letters, ², ³ and a few more) as math between them (`\approx`, `^{\circ}`, `\alpha`);
-/// a superscript with nothing to carry it gets "{}".
+/// and the mathematical symbols KaTeX cannot draw in text (≈ ≤ ≥ ≠ ± × · → ∞ °, µ, ², ³ and a
+/// few more) as math between them (`\approx`, `^{\circ}`); a Greek letter is drawn as formulas
+/// draw it (ε is `\epsilon`); a superscript with nothing to carry it gets "{}".
 std::string annotation_latex(std::string_view text);
 
 }  // namespace quillane::markdown

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "quillane_latex/names.hpp"
 #include "quillane_markdown/parse.hpp"
+#include "quillane_metadata/greek.hpp"
 
 namespace quillane::markdown {
 namespace {
@@ -95,6 +97,31 @@ TEST(CommentAnnotation, TrailingCommentAsEscapedText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
     EXPECT_EQ(comment_annotation(c.statement), c.annotation);
+  }
+}
+
+TEST(CommentAnnotation, GreekLettersAreDrawnAsFormulasDrawThem) {
+  EXPECT_EQ(annotation_latex("ε = 0.1, φ ≈ ωt"),
+            "\\epsilon\\text{ = 0.1, }\\phi\\text{ }\\approx\\text{ }\\omega\\text{t}");
+  // Every letter of the one table is drawn in a comment as a formula draws the name made of
+  // it: in both styles for the 15 letters, in the textbook style for the rest (the plain
+  // style keeps those as characters, which KaTeX draws in no \text{}).
+  const metadata::MetadataIndex index;
+  latex::RenderOptions textbook;
+  textbook.style = latex::Style::Textbook;
+  for (const metadata::GreekLetter& greek : metadata::greek_letters) {
+    SCOPED_TRACE(greek.name);
+    EXPECT_EQ(annotation_latex(greek.letter),
+              latex::render_name(greek.letter, index, {}, {}).latex);
+    EXPECT_EQ(annotation_latex(greek.letter),
+              latex::render_name(greek.letter, index, textbook, {}).latex);
+  }
+  for (const metadata::GreekLetter& greek : metadata::more_greek_letters) {
+    SCOPED_TRACE(greek.name);
+    if (!greek.letter.empty()) {
+      EXPECT_EQ(annotation_latex(greek.letter),
+                latex::render_name(greek.letter, index, textbook, {}).latex);
+    }
   }
 }
 

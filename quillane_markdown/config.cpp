@@ -86,6 +86,7 @@ ProjectConfig read_config(const RenderOptions& defaults, const fs::path& file,
   // Each key counts only with its own type; later keys override earlier ones, so the
   // render table wins over the top level and its specific keys over its auto_name.
   RenderOptions options = defaults;
+  Syntax syntax = Syntax::Core;
   const toml::node_view<const toml::node> auto_name = (*document)["auto_name"];
   if (const toml::table* parts = auto_name.as_table()) {
     set_if_boolean((*parts)["subscript"], options.auto_name_subscript);
@@ -99,7 +100,7 @@ ProjectConfig read_config(const RenderOptions& defaults, const fs::path& file,
     set_if_boolean((*render)["auto_name_symbol"], options.auto_name_symbol);
     set_if_known((*render)["style"], styles, options.style);
     set_if_known((*render)["multiplication"], multiplications, options.multiplication);
-    set_if_known((*render)["syntax"], syntaxes, options.syntax);
+    set_if_known((*render)["syntax"], syntaxes, syntax);
   }
   DocumentOptions layout;
   if (const toml::table* table = (*document)["document"].as_table()) {
@@ -108,7 +109,7 @@ ProjectConfig read_config(const RenderOptions& defaults, const fs::path& file,
     set_if_known((*table)["unsupported"], unsupported_forms, layout.unsupported);
     set_if_known((*table)["statements"], statement_selections, layout.statements);
   }
-  return ProjectConfig{options, layout};
+  return ProjectConfig{options, layout, syntax};
 }
 
 }  // namespace

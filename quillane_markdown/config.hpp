@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "quillane_ast/file_system.hpp"
+#include "quillane_ast/syntax.hpp"
 #include "quillane_latex/options.hpp"
 #include "quillane_markdown/layout.hpp"
 
@@ -22,10 +23,13 @@ latex::RenderOptions load_project_config(const latex::RenderOptions& defaults,
 struct ProjectConfig {
   latex::RenderOptions render;
   DocumentOptions document;
+  /// The math language statements are read in: `[render] syntax`.
+  Syntax syntax = Syntax::Core;
   friend bool operator==(const ProjectConfig&, const ProjectConfig&) = default;
 };
 
-/// The same search and naming and drawing keys, and the `[document]` table; a key with
+/// The same search and naming and drawing keys, `[render] syntax` and the `[document]`
+/// table; a key with
 /// another type or an unknown value leaves its default. Never fails and prints nothing.
 ProjectConfig load_project(const latex::RenderOptions& defaults,
                            const std::optional<std::filesystem::path>& path,

@@ -20,8 +20,7 @@ namespace latex {
 void PrintTo(const RenderOptions& options, std::ostream* out) {
   *out << "{subscript " << options.auto_name_subscript << ", symbol " << options.auto_name_symbol
        << ", style " << static_cast<int>(options.style) << ", multiplication "
-       << static_cast<int>(options.multiplication) << ", syntax "
-       << static_cast<int>(options.syntax) << "}";
+       << static_cast<int>(options.multiplication) << "}";
 }
 
 }  // namespace latex
@@ -38,6 +37,7 @@ void PrintTo(const ProjectConfig& config, std::ostream* out) {
   latex::PrintTo(config.render, out);
   *out << ' ';
   PrintTo(config.document, out);
+  *out << " syntax " << static_cast<int>(config.syntax);
 }
 
 }  // namespace markdown
@@ -211,21 +211,27 @@ TEST_F(ConfigFiles, DocumentTableTakesKnownValuesOnly) {
 }
 
 TEST_F(ConfigFiles, SyntaxTakesKnownValuesOnly) {
-  RenderOptions extended = all_on;
-  extended.syntax = Syntax::Extended;
-  RenderOptions extended_textbook = extended;
-  extended_textbook.style = latex::Style::Textbook;
-  const Case cases[] = {
-      {"[render]\nsyntax = \"extended\"\n", all_on, extended},
-      {"[render]\nsyntax = \"core\"\n", extended, all_on},
-      {"[render]\nsyntax = \"extended\"\nstyle = \"textbook\"\n", all_on, extended_textbook},
-      // An unknown value, another type or a key outside the render table is the default.
-      {"[render]\nsyntax = \"Extended\"\n", all_on, all_on},
-      {"[render]\nsyntax = \"python\"\n", all_on, all_on},
-      {"[render]\nsyntax = true\n", all_on, all_on},
-      {"syntax = \"extended\"\n", all_on, all_on},
+  RenderOptions textbook = all_on;
+  textbook.style = latex::Style::Textbook;
+  struct SyntaxCase {
+    std::string_view text;
+    ProjectConfig expected;
   };
-  expect_cases(cases);
+  const SyntaxCase cases[] = {
+      {"[render]\nsyntax = \"extended\"\n", {all_on, {}, Syntax::Extended}},
+      {"[render]\nsyntax = \"core\"\n", {all_on, {}, Syntax::Core}},
+      {"[render]\nsyntax = \"extended\"\nstyle = \"textbook\"\n", {textbook, {}, Syntax::Extended}},
+      // An unknown value, another type or a key outside the render table is the default.
+      {"[render]\nsyntax = \"Extended\"\n", {all_on, {}, Syntax::Core}},
+      {"[render]\nsyntax = \"python\"\n", {all_on, {}, Syntax::Core}},
+      {"[render]\nsyntax = true\n", {all_on, {}, Syntax::Core}},
+      {"syntax = \"extended\"\n", {all_on, {}, Syntax::Core}},
+  };
+  for (const SyntaxCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    write("quillane.toml", c.text);
+    EXPECT_EQ(load_project(all_on, dir_ / "model.py"), c.expected);
+  }
 }
 
 TEST(LoadProjectConfig, FindsTheNearestFileUpward) {

@@ -94,8 +94,8 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
     rendered.markdown = image_markdown(*image, environment.path, environment.working_directory);
   } else {
     const auto& math = std::get<ast::MathBlock>(block.kind);
-    ir::LoweredStatement lowered = ir::lower_statement(
-        math.source, block.start_offset, block.end_offset, environment.options.syntax);
+    ir::LoweredStatement lowered =
+        ir::lower_statement(math.source, block.start_offset, block.end_offset, environment.syntax);
     latex::RenderOptions options = environment.options;
     options.auto_name_subscript =
         block.options.auto_name_subscript.value_or(environment.options.auto_name_subscript);
@@ -104,8 +104,9 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
     const metadata::MetadataIndex empty_index;
     const metadata::MetadataIndex& index =
         environment.index != nullptr ? *environment.index : empty_index;
-    latex::RenderedStatement statement = latex::render_statement(
-        lowered.statement, math.source, index, options, block.start_offset, block.end_offset);
+    latex::RenderedStatement statement =
+        latex::render_statement(lowered.statement, math.source, index, options, environment.syntax,
+                                block.start_offset, block.end_offset);
     rendered.kind = "math";
     rendered.markdown = "$$\n" + statement.latex + "\n$$";
     rendered.latex = std::move(statement.latex);
@@ -179,14 +180,17 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
 
 RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::string name,
                                       std::string source, std::optional<ByteRange> span) const {
-  ProjectConfig config = load_project(defaults_, path, *files_);
-  latex::RenderOptions& options = config.render;
-  ParsedSource parsed = parse_source(std::move(name), std::move(source), options.syntax);
-  if (options.syntax == Syntax::Extended) {
-    options.modules = &parsed.imports;
-  }
-  const metadata::MetadataIndex index =
+  const ProjectConfig config = load_project(defaults_, path, *files_);
+  ParsedSource parsed = parse_source(std::move(name), std::move(source), config.syntax);
+  metadata::MetadataIndex index =
       metadata::load_metadata_for_path(path, parsed.source.text(), *files_);
+  // The source's module-level imports are its last layer: a name it imports is a module,
+  // whatever a sidecar says. Only the extended language asks.
+  if (config.syntax == Syntax::Extended) {
+    for (std::string& module : parsed.imports) {
+      index.insert(metadata::ModuleMetadata{std::move(module), true});
+    }
+  }
   // Read once per call: image targets are resolved from it. When it cannot be read,
   // relative paths stay relative.
   std::error_code error;
@@ -194,8 +198,8 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   if (error) {
     working_directory.clear();
   }
-  const BlockEnvironment environment{path ? &*path : nullptr, &index, options,
-                                     std::move(working_directory), config.document};
+  const BlockEnvironment environment{path ? &*path : nullptr,      &index,          config.render,
+                                     std::move(working_directory), config.document, config.syntax};
   if (config.document.comments) {
     parsed.blocks =
         merge_blocks(std::move(parsed.blocks), comment_prose(parsed.source, parsed.comments));

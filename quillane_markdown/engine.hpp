@@ -13,6 +13,7 @@
 #include "quillane_ast/diagnostic.hpp"
 #include "quillane_ast/file_system.hpp"
 #include "quillane_ast/source_file.hpp"
+#include "quillane_ast/syntax.hpp"
 #include "quillane_latex/options.hpp"
 #include "quillane_markdown/document.hpp"
 #include "quillane_markdown/layout.hpp"
@@ -28,12 +29,15 @@ struct ReadFailure {
 /// What a block is rendered against.
 struct BlockEnvironment {
   const std::filesystem::path* path = nullptr;  // the source's path, if any
+  /// The document's metadata, its module-level imports declared as modules.
   const metadata::MetadataIndex* index = nullptr;
   latex::RenderOptions options;  // the configured options, before the block's overrides
   /// What a relative `path` is taken from; the empty path leaves it relative.
   std::filesystem::path working_directory;
   /// The document's form; the defaults draw it as it always was.
   DocumentOptions document = {};
+  /// The math language statements are read in.
+  Syntax syntax = Syntax::Core;
 };
 
 /// Renders one block; `source` gives its range. Its Markdown is the block drawn alone, as

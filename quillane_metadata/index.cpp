@@ -1,6 +1,10 @@
-// The metadata index and its built-in call templates.
+// The metadata index and its built-in layer: call templates, and what the names of math,
+// cmath, NumPy and the other usual numerical libraries mean.
 #include "quillane_metadata/index.hpp"
 
+#include <algorithm>
+#include <array>
+#include <tuple>
 #include <utility>
 
 namespace quillane::metadata {
@@ -31,35 +35,146 @@ std::string_view function_kind_name(FunctionKind kind) {
   return "Template";
 }
 
+namespace {
+
+// `key` against object + "." + attribute, as std::string_view::compare orders them.
+int compare_dotted(std::string_view key, const DottedName& name) {
+  const std::string_view head = key.substr(0, name.object.size());
+  if (const int order = head.compare(name.object); order != 0) {
+    return order;
+  }
+  key.remove_prefix(head.size());
+  if (const int order = key.substr(0, 1).compare("."); order != 0) {
+    return order;
+  }
+  return key.substr(1).compare(name.attribute);
+}
+
+// The built-in library knowledge, each table sorted by name.
+struct BuiltinModule {
+  std::string_view name;
+};
+
+// The usual aliases of numerical code count as modules even where a block is drawn without
+// its imports.
+constexpr std::array<BuiltinModule, 11> builtin_modules = {{
+    {"cmath"},
+    {"jax"},
+    {"jnp"},
+    {"math"},
+    {"np"},
+    {"numpy"},
+    {"plt"},
+    {"scipy"},
+    {"sp"},
+    {"sympy"},
+    {"torch"},
+}};
+
+struct BuiltinConstant {
+  std::string_view name;
+  std::string_view latex;
+};
+
+constexpr std::array<BuiltinConstant, 13> builtin_constants = {{
+    {"cmath.e", R"(\mathrm{e})"},
+    {"cmath.inf", R"(\infty)"},
+    {"cmath.pi", R"(\pi)"},
+    // The name `from numpy import inf` or `from math import inf` binds.
+    {"inf", R"(\infty)"},
+    {"math.e", R"(\mathrm{e})"},
+    {"math.inf", R"(\infty)"},
+    {"math.pi", R"(\pi)"},
+    {"np.e", R"(\mathrm{e})"},
+    {"np.inf", R"(\infty)"},
+    {"np.pi", R"(\pi)"},
+    {"numpy.e", R"(\mathrm{e})"},
+    {"numpy.inf", R"(\infty)"},
+    {"numpy.pi", R"(\pi)"},
+}};
+
+struct BuiltinBigOperator {
+  std::string_view name;
+  BigOperator drawing;
+};
+
+// Python's sum(iterable, /, start=0), math.prod(iterable, *, start=1) and math.fsum;
+// NumPy's sum and prod take no start.
+constexpr std::array<BuiltinBigOperator, 9> builtin_big_operators = {{
+    {"fsum", {BigOperatorKind::Sum, StartArgument::None}},
+    {"math.fsum", {BigOperatorKind::Sum, StartArgument::None}},
+    {"math.prod", {BigOperatorKind::Product, StartArgument::Keyword}},
+    {"np.prod", {BigOperatorKind::Product, StartArgument::None}},
+    {"np.sum", {BigOperatorKind::Sum, StartArgument::None}},
+    {"numpy.prod", {BigOperatorKind::Product, StartArgument::None}},
+    {"numpy.sum", {BigOperatorKind::Sum, StartArgument::None}},
+    {"prod", {BigOperatorKind::Product, StartArgument::Keyword}},
+    {"sum", {BigOperatorKind::Sum, StartArgument::Positional}},
+}};
+
+template <typename Entry, std::size_t N>
+constexpr bool sorted_by_name(const std::array<Entry, N>& table) {
+  return std::is_sorted(table.begin(), table.end(),
+                        [](const Entry& a, const Entry& b) { return a.name < b.name; });
+}
+static_assert(sorted_by_name(builtin_modules) && sorted_by_name(builtin_constants) &&
+              sorted_by_name(builtin_big_operators));
+
+// The entry of a sorted table whose name is `key`, by binary search; nullptr when none is.
+template <typename Entry, std::size_t N, typename Key>
+const Entry* find_builtin(const std::array<Entry, N>& table, const Key& key) {
+  const KeyOrder order;
+  const auto it =
+      std::lower_bound(table.begin(), table.end(), key,
+                       [&](const Entry& entry, const Key& k) { return order(entry.name, k); });
+  return it != table.end() && !order(key, it->name) ? &*it : nullptr;
+}
+
+}  // namespace
+
+bool KeyOrder::operator()(std::string_view a, const DottedName& b) const {
+  return compare_dotted(a, b) < 0;
+}
+
+bool KeyOrder::operator()(const DottedName& a, std::string_view b) const {
+  return compare_dotted(b, a) > 0;
+}
+
 MetadataIndex MetadataIndex::with_builtins() {
   struct Builtin {
     std::string_view name;
     std::string_view latex;
   };
-  static constexpr Builtin builtins[] = {
+  // Sorted by name, so that each entry goes in at the end of the map without a search.
+  static constexpr std::array<Builtin, 17> builtins = {{
       {"abs", R"(\left|{0}\right|)"},
-      {"sqrt", R"(\sqrt{{{0}}})"},
+      {"cos", R"(\cos\left({0}\right))"},
+      {"exp", R"(e^{{{0}}})"},
+      {"log", R"(\log\left({0}\right))"},
+      {"math.cos", R"(\cos\left({0}\right))"},
+      {"math.exp", R"(e^{{{0}}})"},
+      {"math.log", R"(\log\left({0}\right))"},
+      {"math.sin", R"(\sin\left({0}\right))"},
       {"math.sqrt", R"(\sqrt{{{0}}})"},
+      {"np.cos", R"(\cos\left({0}\right))"},
+      {"np.exp", R"(e^{{{0}}})"},
+      {"np.linalg.norm", R"(\left\|{0}\right\|)"},
+      {"np.log", R"(\log\left({0}\right))"},
+      {"np.sin", R"(\sin\left({0}\right))"},
       {"np.sqrt", R"(\sqrt{{{0}}})"},
       {"sin", R"(\sin\left({0}\right))"},
-      {"math.sin", R"(\sin\left({0}\right))"},
-      {"np.sin", R"(\sin\left({0}\right))"},
-      {"cos", R"(\cos\left({0}\right))"},
-      {"math.cos", R"(\cos\left({0}\right))"},
-      {"np.cos", R"(\cos\left({0}\right))"},
-      {"exp", R"(e^{{{0}}})"},
-      {"math.exp", R"(e^{{{0}}})"},
-      {"np.exp", R"(e^{{{0}}})"},
-      {"log", R"(\log\left({0}\right))"},
-      {"math.log", R"(\log\left({0}\right))"},
-      {"np.log", R"(\log\left({0}\right))"},
-      {"np.linalg.norm", R"(\left\|{0}\right\|)"},
-  };
+      {"sqrt", R"(\sqrt{{{0}}})"},
+  }};
+  static_assert(sorted_by_name(builtins));
   MetadataIndex index;
   for (const Builtin& builtin : builtins) {
-    index.insert(FunctionMetadata{std::string(builtin.name), std::string(builtin.latex),
-                                  std::nullopt, std::nullopt, FunctionKind::Template});
+    index.functions_.emplace_hint(
+        index.functions_.end(), std::piecewise_construct, std::forward_as_tuple(builtin.name),
+        std::forward_as_tuple(FunctionMetadata{std::string(builtin.name),
+                                               std::string(builtin.latex), std::nullopt,
+                                               std::nullopt, FunctionKind::Template}));
   }
+  index.builtin_library_ = true;
   return index;
 }
 
@@ -73,6 +188,40 @@ const FunctionMetadata* MetadataIndex::function(std::string_view qualified_name)
   return it == functions_.end() ? nullptr : &it->second;
 }
 
+bool MetadataIndex::is_module(std::string_view name) const {
+  if (const auto it = modules_.find(name); it != modules_.end()) {
+    return it->second.module;
+  }
+  return builtin_library_ && find_builtin(builtin_modules, name) != nullptr;
+}
+
+std::optional<std::string_view> MetadataIndex::constant(const DottedName& name) const {
+  if (const auto it = constants_.find(name); it != constants_.end()) {
+    return it->second.latex;
+  }
+  const BuiltinConstant* builtin =
+      builtin_library_ ? find_builtin(builtin_constants, name) : nullptr;
+  return builtin != nullptr ? std::optional<std::string_view>(builtin->latex) : std::nullopt;
+}
+
+std::optional<std::string_view> MetadataIndex::constant(std::string_view name) const {
+  if (const auto it = constants_.find(name); it != constants_.end()) {
+    return it->second.latex;
+  }
+  const BuiltinConstant* builtin =
+      builtin_library_ ? find_builtin(builtin_constants, name) : nullptr;
+  return builtin != nullptr ? std::optional<std::string_view>(builtin->latex) : std::nullopt;
+}
+
+std::optional<BigOperator> MetadataIndex::big_operator(std::string_view qualified_name) const {
+  if (const auto it = big_operators_.find(qualified_name); it != big_operators_.end()) {
+    return BigOperator{it->second.kind, it->second.start};
+  }
+  const BuiltinBigOperator* builtin =
+      builtin_library_ ? find_builtin(builtin_big_operators, qualified_name) : nullptr;
+  return builtin != nullptr ? std::optional<BigOperator>(builtin->drawing) : std::nullopt;
+}
+
 void MetadataIndex::insert(SymbolMetadata entry) {
   std::string key = entry.name;
   symbols_.insert_or_assign(std::move(key), std::move(entry));
@@ -83,6 +232,21 @@ void MetadataIndex::insert(FunctionMetadata entry) {
   functions_.insert_or_assign(std::move(key), std::move(entry));
 }
 
+void MetadataIndex::insert(ModuleMetadata entry) {
+  std::string key = entry.name;
+  modules_.insert_or_assign(std::move(key), std::move(entry));
+}
+
+void MetadataIndex::insert(ConstantMetadata entry) {
+  std::string key = entry.name;
+  constants_.insert_or_assign(std::move(key), std::move(entry));
+}
+
+void MetadataIndex::insert(BigOperatorMetadata entry) {
+  std::string key = entry.qualified_name;
+  big_operators_.insert_or_assign(std::move(key), std::move(entry));
+}
+
 void MetadataIndex::merge(MetadataIndex other) {
   for (auto& [key, entry] : other.symbols_) {
     symbols_.insert_or_assign(key, std::move(entry));
@@ -90,6 +254,16 @@ void MetadataIndex::merge(MetadataIndex other) {
   for (auto& [key, entry] : other.functions_) {
     functions_.insert_or_assign(key, std::move(entry));
   }
+  for (auto& [key, entry] : other.modules_) {
+    modules_.insert_or_assign(key, std::move(entry));
+  }
+  for (auto& [key, entry] : other.constants_) {
+    constants_.insert_or_assign(key, std::move(entry));
+  }
+  for (auto& [key, entry] : other.big_operators_) {
+    big_operators_.insert_or_assign(key, std::move(entry));
+  }
+  builtin_library_ = builtin_library_ || other.builtin_library_;
 }
 
 }  // namespace quillane::metadata

@@ -1,5 +1,6 @@
-// The metadata index: how names and calls are typeset. Built once per file from
-// the built-in entries and the sidecar, stub and inline layers, then only read.
+// The metadata index: how names and calls are typeset, and what the numerical libraries'
+// names mean (modules, constants, sums and products). Built once per file from the built-in
+// entries and the sidecar, stub, inline and import layers, then only read.
 #pragma once
 
 #include <cstdint>
@@ -76,23 +77,97 @@ struct FunctionMetadata {
   friend bool operator==(const FunctionMetadata&, const FunctionMetadata&) = default;
 };
 
+/// A name that is, or is declared not to be, a module: in the extended language an attribute
+/// of a module is drawn by its own name (np.linspace), that of any other object keeps it.
+struct ModuleMetadata {
+  std::string name;
+  bool module = true;
+  friend bool operator==(const ModuleMetadata&, const ModuleMetadata&) = default;
+};
+
+/// A library constant ("np.pi", or a bare name such as "inf") and the symbol the textbook
+/// style draws it as.
+struct ConstantMetadata {
+  std::string name;
+  std::string latex;
+  friend bool operator==(const ConstantMetadata&, const ConstantMetadata&) = default;
+};
+
+/// What a call over a generator stands for in the extended language.
+enum class BigOperatorKind : std::uint8_t { Sum, Product };
+
+/// How a sum or product takes a start value, drawn before the operator.
+enum class StartArgument : std::uint8_t {
+  None,        ///< it takes none (np.sum)
+  Keyword,     ///< only as start= (math.prod)
+  Positional,  ///< as the second argument or as start= (sum)
+};
+
+/// What the extended language draws a call of a sum or product as.
+struct BigOperator {
+  BigOperatorKind kind = BigOperatorKind::Sum;
+  StartArgument start = StartArgument::None;
+  friend bool operator==(const BigOperator&, const BigOperator&) = default;
+};
+
+struct BigOperatorMetadata {
+  std::string qualified_name;
+  BigOperatorKind kind = BigOperatorKind::Sum;
+  StartArgument start = StartArgument::None;
+  friend bool operator==(const BigOperatorMetadata&, const BigOperatorMetadata&) = default;
+};
+
+/// An attribute of a name, looked up without joining the two: {"np", "pi"} finds "np.pi".
+struct DottedName {
+  std::string_view object;
+  std::string_view attribute;
+};
+
+/// The order of keys, with dotted names compared as if joined by ".".
+struct KeyOrder {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return a < b; }
+  bool operator()(std::string_view a, const DottedName& b) const;
+  bool operator()(const DottedName& a, std::string_view b) const;
+};
+
 /// Keys are exact byte strings. The maps iterate in key order, so every listing is stable.
+/// Library knowledge (modules, constants, big operators) of the built-in layer is a static
+/// table below the entries of the other layers, so that building an index costs nothing for it.
 class MetadataIndex {
  public:
   using SymbolMap = std::map<std::string, SymbolMetadata, std::less<>>;
   using FunctionMap = std::map<std::string, FunctionMetadata, std::less<>>;
+  using ModuleMap = std::map<std::string, ModuleMetadata, std::less<>>;
+  using ConstantMap = std::map<std::string, ConstantMetadata, KeyOrder>;
+  using BigOperatorMap = std::map<std::string, BigOperatorMetadata, std::less<>>;
 
-  /// No symbols and the 17 built-in function templates.
+  /// No symbols; the 17 built-in function templates and the built-in library knowledge: the
+  /// usual module aliases, the constants of math, cmath and NumPy, and their sums and products.
   static MetadataIndex with_builtins();
 
   const SymbolMetadata* symbol(std::string_view name) const;
   const FunctionMetadata* function(std::string_view qualified_name) const;
+  /// Whether `name` is a module: declared so by the last layer that mentions it.
+  bool is_module(std::string_view name) const;
+  /// The LaTeX of the constant `object.attribute`, or of a bare name; nothing for any other.
+  /// Valid as long as the index.
+  std::optional<std::string_view> constant(const DottedName& name) const;
+  std::optional<std::string_view> constant(std::string_view name) const;
+  std::optional<BigOperator> big_operator(std::string_view qualified_name) const;
 
   /// Stores under `entry.name`, replacing any entry with that key whole.
   void insert(SymbolMetadata entry);
   /// Stores under `entry.qualified_name`, replacing any entry with that key whole.
   void insert(FunctionMetadata entry);
-  /// Inserts every entry of `other`; same-key entries are replaced whole.
+  /// Stores under `entry.name`, replacing any entry with that key whole.
+  void insert(ModuleMetadata entry);
+  /// Stores under `entry.name`, replacing any entry with that key whole.
+  void insert(ConstantMetadata entry);
+  /// Stores under `entry.qualified_name`, replacing any entry with that key whole.
+  void insert(BigOperatorMetadata entry);
+  /// Inserts every entry of `other`; same-key entries are replaced whole. The built-in library
+  /// table stays below every entry, whichever index brought it.
   void merge(MetadataIndex other);
 
   const SymbolMap& symbols() const { return symbols_; }
@@ -103,6 +178,11 @@ class MetadataIndex {
  private:
   SymbolMap symbols_;
   FunctionMap functions_;
+  // Library knowledge of the layers above the built-in one.
+  ModuleMap modules_;
+  ConstantMap constants_;
+  BigOperatorMap big_operators_;
+  bool builtin_library_ = false;
 };
 
 }  // namespace quillane::metadata

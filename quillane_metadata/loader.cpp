@@ -34,6 +34,70 @@ std::uint32_t line_of(const toml::key& key) {
   return static_cast<std::uint32_t>(key.source().begin.line);
 }
 
+// "sum" and "product"; "none", "keyword" and "positional". Any other value is no entry.
+std::optional<BigOperatorKind> big_operator_kind(std::string_view text) {
+  if (text == "sum") {
+    return BigOperatorKind::Sum;
+  }
+  if (text == "product") {
+    return BigOperatorKind::Product;
+  }
+  return std::nullopt;
+}
+
+std::optional<StartArgument> start_argument(std::string_view text) {
+  if (text == "none") {
+    return StartArgument::None;
+  }
+  if (text == "keyword") {
+    return StartArgument::Keyword;
+  }
+  if (text == "positional") {
+    return StartArgument::Positional;
+  }
+  return std::nullopt;
+}
+
+// [modules] name = true | false, [constants] "np.pi" = '\pi', and
+// [big_operators."np.sum"] kind = "sum", start = "none".
+void extract_library_knowledge(const toml::table& document, MetadataIndex& index) {
+  if (const toml::table* modules = document["modules"].as_table()) {
+    for (const auto& [key, value] : *modules) {
+      if (const toml::value<bool>* module = value.as_boolean()) {
+        index.insert(ModuleMetadata{std::string(key.str()), module->get()});
+      }
+    }
+  }
+  if (const toml::table* constants = document["constants"].as_table()) {
+    for (const auto& [key, value] : *constants) {
+      if (const toml::value<std::string>* latex = value.as_string()) {
+        index.insert(ConstantMetadata{std::string(key.str()), latex->get()});
+      }
+    }
+  }
+  if (const toml::table* operators = document["big_operators"].as_table()) {
+    for (const auto& [key, value] : *operators) {
+      const toml::table* entry = value.as_table();
+      if (entry == nullptr) {
+        continue;
+      }
+      // A missing start is none; a kind or start of another type or value makes no entry.
+      std::optional<BigOperatorKind> drawn;
+      if (const toml::value<std::string>* kind = (*entry)["kind"].as_string()) {
+        drawn = big_operator_kind(kind->get());
+      }
+      std::optional<StartArgument> taken = StartArgument::None;
+      if (const toml::node* start = entry->get("start")) {
+        const toml::value<std::string>* text = start->as_string();
+        taken = text != nullptr ? start_argument(text->get()) : std::nullopt;
+      }
+      if (drawn && taken) {
+        index.insert(BigOperatorMetadata{std::string(key.str()), *drawn, *taken});
+      }
+    }
+  }
+}
+
 }  // namespace
 
 MetadataIndex extract_sidecar_metadata(std::string_view text, const fs::path& file) {
@@ -72,6 +136,7 @@ MetadataIndex extract_sidecar_metadata(std::string_view text, const fs::path& fi
       }
     }
   }
+  extract_library_knowledge(*document, index);
   return index;
 }
 

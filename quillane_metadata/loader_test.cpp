@@ -73,6 +73,45 @@ k = "not a table"
   EXPECT_EQ(extract_sidecar_metadata(sidecar), expected);
 }
 
+TEST(ExtractSidecarMetadata, ReadsModulesConstantsAndBigOperators) {
+  MetadataIndex expected;
+  expected.insert(ModuleMetadata{"xp", true});
+  expected.insert(ModuleMetadata{"sp", false});
+  expected.insert(ConstantMetadata{"xp.pi", R"(\pi)"});
+  expected.insert(ConstantMetadata{"g0", "g_{0}"});
+  expected.insert(BigOperatorMetadata{"xp.sum", BigOperatorKind::Sum, StartArgument::None});
+  expected.insert(BigOperatorMetadata{"xp.prod", BigOperatorKind::Product, StartArgument::Keyword});
+  expected.insert(BigOperatorMetadata{"total", BigOperatorKind::Sum, StartArgument::Positional});
+  // Values of another type, and a kind or start the reader does not know, make no entry.
+  constexpr std::string_view sidecar = R"toml([modules]
+xp = true
+sp = false
+jnp = "yes"
+[constants]
+"xp.pi" = '\pi'
+g0 = "g_{0}"
+e = 2.718
+[big_operators."xp.sum"]
+kind = "sum"
+[big_operators."xp.prod"]
+kind = "product"
+start = "keyword"
+[big_operators.total]
+kind = "sum"
+start = "positional"
+[big_operators.mean]
+kind = "average"
+[big_operators.cumsum]
+start = "none"
+[big_operators.fsum2]
+kind = "sum"
+start = 1
+[big_operators]
+nansum = "sum"
+)toml";
+  EXPECT_EQ(extract_sidecar_metadata(sidecar), expected);
+}
+
 TEST(ExtractSidecarMetadata, MalformedDocumentsGiveNothing) {
   struct Case {
     std::string_view name;
