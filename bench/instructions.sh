@@ -33,7 +33,7 @@ runs=(
   "render, 1 MB|$work|render large.py"
 )
 printf '| Run (M instructions) |'
-for binary in "$@"; do printf ' %s |' "$(basename "$(dirname "$(dirname "$(realpath "$binary")")")")"; done
+for binary in "$@"; do printf ' `%s` |' "$binary"; done
 printf '\n|---|'
 for _ in "$@"; do printf -- '---:|'; done
 printf '\n'
