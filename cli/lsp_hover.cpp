@@ -28,23 +28,44 @@ std::string_view name_at(std::string_view text, std::uint64_t offset, bool dotte
   return text.substr(start, end - start);
 }
 
-// The "from:" line of an entry. A sidecar's entries name the file alone.
-std::string origin_line(const metadata::EntryOrigin& origin, std::string_view built_in) {
-  const std::string line = ", line " + std::to_string(origin.line);
+// The "from:" line of a symbol: this file and its line, or the stub or sidecar by name.
+std::string symbol_origin(const metadata::EntryOrigin& origin) {
   switch (origin.layer) {
   case metadata::Layer::BuiltIn:
-    return "\n- from: " + std::string(built_in);
+    return "\n- from: the built-in entries";
   case metadata::Layer::Sidecar:
-    return "\n- from: " + path_text(origin.file.filename());
   case metadata::Layer::Stub:
-    return "\n- from: " + path_text(origin.file.filename()) + line;
+    return "\n- from: " + path_text(origin.file.filename());
   case metadata::Layer::Inline:
     break;
   }
-  return "\n- from: this file" + line;
+  return "\n- from: this file, line " + std::to_string(origin.line);
+}
+
+// The "from:" line of a function, worded as it always was: a stub's and a sidecar's
+// templates share one line naming both files.
+std::string function_origin(const metadata::EntryOrigin& origin,
+                            const std::optional<std::filesystem::path>& document) {
+  switch (origin.layer) {
+  case metadata::Layer::BuiltIn:
+    return "\n- from: the built-in templates";
+  case metadata::Layer::Inline:
+    return "\n- from: this file";
+  case metadata::Layer::Sidecar:
+  case metadata::Layer::Stub:
+    break;
+  }
+  if (!document) {
+    return {};
+  }
+  std::filesystem::path stub = *document;
+  stub.replace_extension("pyi");
+  return "\n- from: " + path_text(stub.filename()) + " or " + path_text(document->stem()) +
+         ".quillane.toml";
 }
 
 std::optional<std::string> function_entry(const metadata::MetadataIndex& index,
+                                          const std::optional<std::filesystem::path>& document,
                                           std::string_view dotted, std::string_view name) {
   const metadata::FunctionMetadata* function = index.function(dotted);
   if (function == nullptr) {
@@ -61,7 +82,7 @@ std::optional<std::string> function_entry(const metadata::MetadataIndex& index,
   if (function->text_template) {
     entry += "\n- text: " + *function->text_template;
   }
-  return entry + origin_line(function->origin, "the built-in templates");
+  return entry + function_origin(function->origin, document);
 }
 
 // The metadata entry of the name under `offset`, if it has one: a symbol's, or else the
@@ -76,7 +97,7 @@ std::optional<std::string> symbol_entry(DocumentStore& store, OpenDocument& docu
   const metadata::MetadataIndex& index = store.metadata(document);
   const metadata::SymbolMetadata* symbol = index.symbol(name);
   if (symbol == nullptr) {
-    return function_entry(index, name_at(text, offset, true), name);
+    return function_entry(index, document.path, name_at(text, offset, true), name);
   }
   std::string entry = "`" + symbol->name + "` is drawn as $" + symbol->latex + "$\n\n- LaTeX: `" +
                       symbol->latex + "`";
@@ -86,7 +107,7 @@ std::optional<std::string> symbol_entry(DocumentStore& store, OpenDocument& docu
   if (symbol->tensor) {
     entry += "\n- tensor: `" + symbol->tensor->latex + "`";
   }
-  return entry + origin_line(symbol->origin, "the built-in entries");
+  return entry + symbol_origin(symbol->origin);
 }
 
 }  // namespace

@@ -51,8 +51,10 @@ bool DocumentStore::open(const std::string& uri, std::int64_t version, const std
   document.name = document.path ? path_text(*document.path) : uri;
   // A `.pyi` stub is still checked as Python, as it always was; configuration is not.
   document.python = !document.name.ends_with(".toml");
-  document.overlaid =
-      document.path && (document.name.ends_with(".toml") || document.name.ends_with(".pyi"));
+  // Only the files the loaders read stand in for theirs: `quillane.toml`, a sidecar, a stub.
+  const std::string file = document.path ? path_text(document.path->filename()) : std::string();
+  document.overlaid = document.path && (file == "quillane.toml" ||
+                                        file.ends_with(".quillane.toml") || file.ends_with(".pyi"));
   document.version = version;
   set_text(document, text);
   return true;

@@ -711,12 +711,15 @@ TEST_F(Lsp, UnsavedSidecarInTheEditorCountsUntilItIsClosed) {
            R"(,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":")" + value +
            R"("},"range":{"end":{"character":8,"line":0},"start":{"character":0,"line":0}}}})";
   };
-  // Each entry names the file it was read from; the stub's, the line too.
-  EXPECT_EQ(hover(2, 4),
-            answer(2, R"($$\ny = F(x_{s})\n$$\n\n---\n\n`f` is a function with metadata )"
-                      R"((Template)\n\n- LaTeX: `F({0})`\n- from: motion 1.quillane.toml)"));
+  // Each entry says where it was declared: a symbol the file (this one with the line), a
+  // function of the stub or the sidecar both files, as the hover always worded it.
+  EXPECT_EQ(
+      hover(2, 4),
+      answer(2,
+             R"($$\ny = F(x_{s})\n$$\n\n---\n\n`f` is a function with metadata )"
+             R"((Template)\n\n- LaTeX: `F({0})`\n- from: motion 1.pyi or motion 1.quillane.toml)"));
   EXPECT_EQ(hover(3, 6), answer(3, R"($$\ny = F(x_{s})\n$$\n\n---\n\n`x` is drawn as $x_{s}$)"
-                                   R"(\n\n- LaTeX: `x_{s}`\n- from: motion 1.pyi, line 2)"));
+                                   R"(\n\n- LaTeX: `x_{s}`\n- from: motion 1.pyi)"));
 
   // The sidecar opened with an unsaved text that asks for a second argument: the Python
   // document is checked again against it (the TOML buffer itself is not checked).
@@ -731,16 +734,27 @@ TEST_F(Lsp, UnsavedSidecarInTheEditorCountsUntilItIsClosed) {
             answer(4, R"($$\ny = F()\n$$\n\nWarning[quillane::template-arity]: template )"
                       R"(references argument 1, but call has 1 argument(s)\n\n---\n\n`f` is a )"
                       R"(function with metadata (Template)\n\n- LaTeX: `F({1})`\n- from: motion )"
-                      R"(1.quillane.toml)"));
+                      R"(1.pyi or motion 1.quillane.toml)"));
 
   // Closed without saving: the file on disk counts again.
   client->notify(
       "textDocument/didClose",
       {{"textDocument", {{"uri", "file://" + dir_.string() + "/motion%201.quillane.toml"}}}});
   EXPECT_EQ(client->receive(), diagnostics(1, ""));
-  EXPECT_EQ(hover(5, 4),
-            answer(5, R"($$\ny = F(x_{s})\n$$\n\n---\n\n`f` is a function with metadata )"
-                      R"((Template)\n\n- LaTeX: `F({0})`\n- from: motion 1.quillane.toml)"));
+  EXPECT_EQ(
+      hover(5, 4),
+      answer(5,
+             R"($$\ny = F(x_{s})\n$$\n\n---\n\n`f` is a function with metadata )"
+             R"((Template)\n\n- LaTeX: `F({0})`\n- from: motion 1.pyi or motion 1.quillane.toml)"));
+
+  // Other TOML files are no configuration: opening one checks nothing again, so the next
+  // answer about the Python document comes with no diagnostics before it.
+  open_beside(*client, "pyproject.toml", "[functions.f]\nlatex = 'G({0})'\n");
+  EXPECT_EQ(
+      hover(6, 4),
+      answer(6,
+             R"($$\ny = F(x_{s})\n$$\n\n---\n\n`f` is a function with metadata )"
+             R"((Template)\n\n- LaTeX: `F({0})`\n- from: motion 1.pyi or motion 1.quillane.toml)"));
   finish(*client);
 }
 
