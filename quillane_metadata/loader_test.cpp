@@ -185,6 +185,11 @@ TEST(ParseTomlDocument, ValidDocumentsReadAsTheReaderReadsThem) {
       "b = { t = 1979-05-27 07:32:00Z, u = [ { v = 07:32:00.5 } ] }\n",
       "x = [ [ 1, 2 ], [ \"]\" , '}' ], { a = [ ] }, ]\ny = {}\nz = [ # }\n]\n",
       "i = -17\nh = 0xDEAD_BEEF\no = 0o755\nb = 0b1101\nf = 6.626e-34\ng = -inf\nn = nan\n",
+      // A line-ending backslash in a multi-line string trims what follows up to a character
+      // that is no white space: here one outside ASCII, on the same line or the next.
+      "omega = \"\"\"\\\n  \u03A9 is the angular frequency\"\"\"\n",
+      "w = \"\"\"\\  \n  \u00E9t\u00E9\"\"\"\n",
+      "k = \"\"\"a\\\n\n\t\uFCFF\u3001\"\"\"\n",
   };
   for (const std::string_view document : documents) {
     SCOPED_TRACE(document);
@@ -192,6 +197,9 @@ TEST(ParseTomlDocument, ValidDocumentsReadAsTheReaderReadsThem) {
     ASSERT_TRUE(guarded.has_value());
     EXPECT_EQ(*guarded, toml::parse(document));
   }
+  const std::optional<toml::table> omega = parse_toml_document(documents[13]);
+  ASSERT_TRUE(omega.has_value());
+  EXPECT_EQ((*omega)["omega"].value<std::string>(), "\u03A9 is the angular frequency");
 }
 
 TEST(LongestDottedKey, CountsSegmentsOutsideStringsAndComments) {
