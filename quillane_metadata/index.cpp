@@ -195,22 +195,29 @@ bool MetadataIndex::is_module(std::string_view name) const {
   return builtin_library_ && find_builtin(builtin_modules, name) != nullptr;
 }
 
-std::optional<std::string_view> MetadataIndex::constant(const DottedName& name) const {
-  if (const auto it = constants_.find(name); it != constants_.end()) {
+namespace {
+
+// A constant's LaTeX: the layered entry, else the built-in one. `Key` is a whole name or an
+// object and its attribute, both ordered by `KeyOrder`.
+template <typename Key>
+std::optional<std::string_view> find_constant(const MetadataIndex::ConstantMap& constants,
+                                              bool builtin_library, const Key& name) {
+  if (const auto it = constants.find(name); it != constants.end()) {
     return it->second.latex;
   }
   const BuiltinConstant* builtin =
-      builtin_library_ ? find_builtin(builtin_constants, name) : nullptr;
+      builtin_library ? find_builtin(builtin_constants, name) : nullptr;
   return builtin != nullptr ? std::optional<std::string_view>(builtin->latex) : std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::string_view> MetadataIndex::constant(const DottedName& name) const {
+  return find_constant(constants_, builtin_library_, name);
+}
+
 std::optional<std::string_view> MetadataIndex::constant(std::string_view name) const {
-  if (const auto it = constants_.find(name); it != constants_.end()) {
-    return it->second.latex;
-  }
-  const BuiltinConstant* builtin =
-      builtin_library_ ? find_builtin(builtin_constants, name) : nullptr;
-  return builtin != nullptr ? std::optional<std::string_view>(builtin->latex) : std::nullopt;
+  return find_constant(constants_, builtin_library_, name);
 }
 
 std::optional<BigOperator> MetadataIndex::big_operator(std::string_view qualified_name) const {
