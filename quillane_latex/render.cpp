@@ -198,20 +198,6 @@ int logic_rank(const Expr& expr) {
   return bin != nullptr ? operator_rank(bin->op) : 100;
 }
 
-// Whether `expr` is a module or an attribute of one (np, np.linalg): a chain of attributes
-// whose root name the index holds as a module.
-bool is_module_path(const Expr& expr, const metadata::MetadataIndex& index) {
-  const Expr* current = &expr;
-  while (const auto* attribute = std::get_if<ir::Attribute>(&current->node)) {
-    current = attribute->value.get();
-    if (current == nullptr) {
-      return false;
-    }
-  }
-  const auto* root = std::get_if<ir::Name>(&current->node);
-  return root != nullptr && index.is_module(root->id);
-}
-
 bool textbook(const RenderOptions& options) {
   return options.style == Style::Textbook;
 }
@@ -315,7 +301,7 @@ RenderedExpr draw_object_attribute(const ir::Attribute& attribute, RenderedExpr 
 RenderedExpr draw_attribute(const ir::Attribute& attribute, RenderedExpr value,
                             const metadata::MetadataIndex& index, const RenderOptions& options,
                             Syntax syntax) {
-  if (syntax == Syntax::Extended && !is_module_path(*attribute.value, index)) {
+  if (syntax == Syntax::Extended && !ir::is_module_path(*attribute.value, index)) {
     return draw_object_attribute(attribute, std::move(value));
   }
   const std::optional<std::string_view> constant =
@@ -350,6 +336,10 @@ class Renderer {
         limit_(limit) {}
 
   RenderedExpr render(const Expr& expr, const RenderContext& context);
+
+  /// Marks `top` and the equations chained to it as the statement's equations. In the
+  /// extended language any other equality is a test, a truth value: \left[a = b\right].
+  void mark_equations(const Expr& top);
 
   /// Whether some LaTeX outgrew the limit; everything rendered since is empty.
   bool too_large() const { return too_large_; }
@@ -401,6 +391,8 @@ class Renderer {
                                            const ir::Comprehension& generator);
   RenderedExpr render_slice(const ir::Slice& slice);
   RenderedExpr render_keyword(const ir::Keyword& keyword);
+  bool is_test(const Expr& expr) const;
+  RenderedExpr render_test(const Expr& test, const RenderContext& context);
   std::optional<RenderedExpr> render_extended_call(const ir::Call& call);
   void render_clause(const ir::ForClause& clause, bool bounds, std::string& lower,
                      std::string& upper, Diagnostics& diagnostics);
@@ -411,6 +403,7 @@ class Renderer {
   const RenderOptions& options_;
   Syntax syntax_;
   ByteRange range_;
+  std::vector<const Expr*> equations_;
   // Templates that repeat an argument and indices shared across a sum can make LaTeX grow
   // far faster than the source. Every loop that joins pieces checks the limit; past it,
   // rendering stops.
@@ -459,12 +452,16 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
             }
             return RenderedExpr{};
           },
-          [&](const ir::Equal&) { return render_equal(expr, context); },
+          [&](const ir::Equal&) {
+            return is_test(expr) ? render_test(expr, context) : render_equal(expr, context);
+          },
           [&](const ir::Call& call) { return render_call(call); },
           [&](const ir::Attribute&) { return render_postfix(expr, context); },
           [&](const ir::Subscript&) { return render_postfix(expr, context); },
           [&](const ir::Paren& paren) {
-            return draw_paren(render(*paren.inner, context), options_);
+            // The brackets of a test stand for the parentheses around it.
+            RenderedExpr inner = render(*paren.inner, context);
+            return is_test(*paren.inner) ? inner : draw_paren(std::move(inner), options_);
           },
           [&](const ir::Unsupported& unsupported) {
             RenderedExpr result;
@@ -760,6 +757,34 @@ RenderedExpr Renderer::render_power(const ir::BinOp& power) {
   result.indices = std::move(base.indices);
   result.indexed = base.indexed;
   result.precedence = precedence_power;
+  return result;
+}
+
+void Renderer::mark_equations(const Expr& top) {
+  std::vector<const Expr*> stack{&top};
+  while (!stack.empty()) {
+    const Expr* expr = stack.back();
+    stack.pop_back();
+    if (const auto* equal = std::get_if<ir::Equal>(&expr->node)) {
+      equations_.push_back(expr);
+      stack.push_back(equal->left.get());
+      stack.push_back(equal->right.get());
+    }
+  }
+}
+
+bool Renderer::is_test(const Expr& expr) const {
+  return extended() && std::holds_alternative<ir::Equal>(expr.node) &&
+         std::find(equations_.begin(), equations_.end(), &expr) == equations_.end();
+}
+
+// An equality used as a value (stars = (y == 0), data[kind == 6]): an Iverson bracket, so
+// that it cannot be read as an equation.
+RenderedExpr Renderer::render_test(const Expr& test, const RenderContext& context) {
+  RenderedExpr result = render_equal(test, context);
+  result.latex = "\\left[" + result.latex + "\\right]";
+  result.relation.reset();
+  result.precedence = precedence_atom;
   return result;
 }
 
@@ -1286,7 +1311,22 @@ std::optional<RenderedExpr> Renderer::render_extended_call(const ir::Call& call)
     }
   }
   const auto* method = std::get_if<ir::Attribute>(&call.func->node);
-  const bool on_object = method != nullptr && !is_module_path(*method->value, index_);
+  if (method == nullptr && !std::holds_alternative<ir::Name>(call.func->node)) {
+    // A call of a call or of a subscript (f(a)(b), x[i](y)): the callee drawn whole, then
+    // the arguments.
+    RenderedExpr result;
+    append_rendered(result.latex, *call.func, result.diagnostics, true, precedence_atom);
+    result.latex += "\\left(";
+    for (std::size_t i = 0; i < call.args.size() && !over_limit(result.latex.size()); ++i) {
+      if (i > 0) {
+        result.latex += ", ";
+      }
+      append_rendered(result.latex, *call.args[i], result.diagnostics);
+    }
+    result.latex += "\\right)";
+    return result;
+  }
+  const bool on_object = method != nullptr && !ir::is_module_path(*method->value, index_);
   const bool keywords = std::any_of(call.args.begin(), call.args.end(), [](const ir::ExprPtr& a) {
     return std::holds_alternative<ir::Keyword>(a->node);
   });
@@ -1350,15 +1390,20 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
   RenderedStatement result = std::visit(
       Overloaded{
           [&](const ir::ExprStatement& expr) {
+            renderer.mark_equations(*expr.expr);
             RenderedExpr drawn = renderer.render(*expr.expr, {});
             return RenderedStatement{std::move(drawn.latex), std::move(drawn.diagnostics),
                                      equation_relation(*expr.expr, drawn)};
           },
           [&](const ir::Assign& assign) {
-            RenderedExpr value = renderer.render(*assign.value, {});
             const auto* target = std::get_if<ir::Name>(&assign.target->node);
-            if (target != nullptr && target->id.starts_with("eq_") &&
-                std::holds_alternative<ir::Equal>(assign.value->node)) {
+            const bool equation = target != nullptr && target->id.starts_with("eq_") &&
+                                  std::holds_alternative<ir::Equal>(assign.value->node);
+            if (equation) {
+              renderer.mark_equations(*assign.value);
+            }
+            RenderedExpr value = renderer.render(*assign.value, {});
+            if (equation) {
               return RenderedStatement{std::move(value.latex), std::move(value.diagnostics),
                                        equation_relation(*assign.value, value)};
             }

@@ -94,16 +94,16 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
     rendered.markdown = image_markdown(*image, environment.path, environment.working_directory);
   } else {
     const auto& math = std::get<ast::MathBlock>(block.kind);
-    ir::LoweredStatement lowered =
-        ir::lower_statement(math.source, block.start_offset, block.end_offset, environment.syntax);
+    const metadata::MetadataIndex empty_index;
+    const metadata::MetadataIndex& index =
+        environment.index != nullptr ? *environment.index : empty_index;
+    ir::LoweredStatement lowered = ir::lower_statement(math.source, block.start_offset,
+                                                       block.end_offset, environment.syntax, index);
     latex::RenderOptions options = environment.options;
     options.auto_name_subscript =
         block.options.auto_name_subscript.value_or(environment.options.auto_name_subscript);
     options.auto_name_symbol =
         block.options.auto_name_symbol.value_or(environment.options.auto_name_symbol);
-    const metadata::MetadataIndex empty_index;
-    const metadata::MetadataIndex& index =
-        environment.index != nullptr ? *environment.index : empty_index;
     latex::RenderedStatement statement =
         latex::render_statement(lowered.statement, math.source, index, options, environment.syntax,
                                 block.start_offset, block.end_offset);
@@ -185,11 +185,9 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   metadata::MetadataIndex index =
       metadata::load_metadata_for_path(path, parsed.source.text(), *files_);
   // The source's module-level imports are its last layer: a name it imports is a module,
-  // whatever a sidecar says. Only the extended language asks.
-  if (config.syntax == Syntax::Extended) {
-    for (std::string& module : parsed.imports) {
-      index.insert(metadata::ModuleMetadata{std::move(module), true});
-    }
+  // whatever a sidecar says.
+  for (std::string& module : parsed.imports) {
+    index.insert(metadata::ModuleMetadata{std::move(module), true});
   }
   // Read once per call: image targets are resolved from it. When it cannot be read,
   // relative paths stay relative.
