@@ -76,6 +76,12 @@ std::optional<Failure> run_render(const fs::path& path, const std::string& forma
     std::uint64_t end_offset = 0;
     {
       const ast::SourceFile positions_source("<range>", text);
+      if (start.line >= positions_source.line_count()) {
+        return Failure{"the range starts at line " + std::to_string(start.line + 1) +
+                           ", after the end of the file (line " +
+                           std::to_string(positions_source.line_count()) + ")",
+                       std::nullopt};
+      }
       start_offset = positions_source.offset_at(start.line, start.character);
       end_offset = positions_source.offset_at(end.line, end.character);
     }
