@@ -123,6 +123,59 @@ const Expr* postfix_value(const Expr& expr) {
   return nullptr;
 }
 
+// The name at the root of a chain of attributes and subscripts (y in y[i].x), or none.
+const ir::Name* root_name(const Expr& expr) {
+  const Expr* current = &expr;
+  while (const Expr* value = postfix_value(*current)) {
+    current = value;
+  }
+  return std::get_if<ir::Name>(&current->node);
+}
+
+// `None` in a subscript adds an axis (a[:, None]); it is no index.
+bool adds_axis(std::string_view name) {
+  return name == "None";
+}
+
+// An index equation, y[i] = M[i, j] @ x[j]: the target is indexed by names only, and each of
+// them also indexes a subscript of the value.
+bool index_equation(const Expr& target, const Expr& value) {
+  const auto* indexed = std::get_if<ir::Subscript>(&target.node);
+  if (indexed == nullptr || indexed->indices.empty()) {
+    return false;
+  }
+  std::vector<std::string_view> names;
+  for (const ir::ExprPtr& item : indexed->indices) {
+    const auto* name = std::get_if<ir::Name>(&item->node);
+    if (name == nullptr || adds_axis(name->id)) {
+      return false;
+    }
+    names.push_back(name->id);
+  }
+  std::vector<bool> found(names.size(), false);
+  std::size_t missing = names.size();
+  std::vector<const Expr*> stack{&value};
+  while (!stack.empty() && missing > 0) {
+    const Expr* current = stack.back();
+    stack.pop_back();
+    if (const auto* subscript = std::get_if<ir::Subscript>(&current->node)) {
+      for (const ir::ExprPtr& item : subscript->indices) {
+        const auto* name = std::get_if<ir::Name>(&item->node);
+        for (std::size_t i = 0; name != nullptr && i < names.size(); ++i) {
+          if (!found[i] && names[i] == name->id) {
+            found[i] = true;
+            --missing;
+          }
+        }
+      }
+    }
+    for (const Expr* child : ir::children(*current)) {
+      stack.push_back(child);
+    }
+  }
+  return missing == 0;
+}
+
 const ir::BinOp& binop(const Expr* link) {
   return std::get<ir::BinOp>(link->node);
 }
@@ -341,6 +394,13 @@ class Renderer {
   /// extended language any other equality is a test, a truth value: \left[a = b\right].
   void mark_equations(const Expr& top);
 
+  /// The statement being drawn, for the extended language's indices: the target's own name
+  /// never travels, and in an index equation every other named index does.
+  void set_statement(std::string_view target, bool index_equation) {
+    target_ = target;
+    index_equation_ = index_equation;
+  }
+
   /// Whether some LaTeX outgrew the limit; everything rendered since is empty.
   bool too_large() const { return too_large_; }
   /// Notes LaTeX of `size` bytes; true once the limit is passed.
@@ -372,7 +432,9 @@ class Renderer {
   RenderedExpr render_equal(const Expr& top, const RenderContext& context);
   RenderedExpr render_call(const ir::Call& call);
   RenderedExpr render_postfix(const Expr& top, const RenderContext& context);
-  void render_subscripts(const std::vector<const ir::Subscript*>& run, RenderedExpr& result);
+  bool index_travels(const Expr& base, std::string_view name) const;
+  void render_subscripts(const Expr& base, const std::vector<const ir::Subscript*>& run,
+                         RenderedExpr& result);
   std::string expand_template(std::string_view pattern, const std::vector<RenderedExpr>& args,
                               Diagnostics& diagnostics);
 
@@ -409,6 +471,8 @@ class Renderer {
   // rendering stops.
   std::size_t limit_;
   bool too_large_ = false;
+  std::string_view target_;
+  bool index_equation_ = false;
 };
 
 RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
@@ -942,16 +1006,36 @@ RenderedExpr Renderer::render_postfix(const Expr& top, const RenderContext& cont
       run.push_back(subscript);
       continue;
     }
-    render_subscripts(run, result);
+    render_subscripts(*chain.bottom, run, result);
     run.clear();
     result = draw_attribute(std::get<ir::Attribute>((*it)->node), std::move(result), index_,
                             options_, syntax_);
   }
-  render_subscripts(run, result);
+  render_subscripts(*chain.bottom, run, result);
   return result;
 }
 
-void Renderer::render_subscripts(const std::vector<const ir::Subscript*>& run,
+// Whether an index `name` written in a subscript of `base` travels (to the target, across a
+// sum, into a contraction). In the core language every named index does. In the extended
+// language a mask (f[cutoff]) or a position (x[i] - x0) is no index of the result: only the
+// indices of a declared tensor and those of an index equation travel, and never None or the
+// target's own name (i = a[i]).
+bool Renderer::index_travels(const Expr& base, std::string_view name) const {
+  if (!extended()) {
+    return true;
+  }
+  if (adds_axis(name) || name == target_) {
+    return false;
+  }
+  if (index_equation_) {
+    return true;
+  }
+  const auto* kernel = std::get_if<ir::Name>(&base.node);
+  const metadata::SymbolMetadata* entry = kernel != nullptr ? index_.symbol(kernel->id) : nullptr;
+  return entry != nullptr && entry->tensor.has_value();
+}
+
+void Renderer::render_subscripts(const Expr& base, const std::vector<const ir::Subscript*>& run,
                                  RenderedExpr& result) {
   if (run.empty()) {
     return;
@@ -976,7 +1060,9 @@ void Renderer::render_subscripts(const std::vector<const ir::Subscript*>& run,
           drawn.push_back(draw_index(
               render_name_piece(name->id, options_.auto_name_symbol, options_.style), index_));
         }
-        travelling.push_back(drawn.back());
+        if (index_travels(base, name->id)) {
+          travelling.push_back(drawn.back());
+        }
       } else if (const auto* number = std::get_if<ir::Number>(&item->node)) {
         drawn.push_back(draw_index(number->text, index_));
       } else {
@@ -1396,6 +1482,11 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
                                      equation_relation(*expr.expr, drawn)};
           },
           [&](const ir::Assign& assign) {
+            if (syntax == Syntax::Extended) {
+              const ir::Name* target_name = root_name(*assign.target);
+              renderer.set_statement(target_name != nullptr ? target_name->id : "",
+                                     index_equation(*assign.target, *assign.value));
+            }
             const auto* target = std::get_if<ir::Name>(&assign.target->node);
             const bool equation = target != nullptr && target->id.starts_with("eq_") &&
                                   std::holds_alternative<ir::Equal>(assign.value->node);

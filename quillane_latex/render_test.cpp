@@ -709,6 +709,57 @@ TEST(RenderStatement, OnlyNamedIndicesTravel) {
       index);
 }
 
+// In the extended language a named index travels (to the target, across a sum, into a
+// contraction) only from a declared tensor or in an index equation, whose target is indexed by
+// names the value indexes with; None and the target's own name never travel. The core
+// language lets every named index travel, as before.
+TEST(RenderStatement, ExtendedIndicesTravelOnlyForTensorsAndIndexEquations) {
+  struct Row {
+    std::string_view source;
+    std::string_view textbook;
+    std::string_view plain;
+    std::string_view core;
+  };
+  const Row rows[] = {
+      // A mask, a position, an added axis and the target's own name stay where written.
+      {"f = f[cutoff]", R"x(f \leftarrow f_{cutoff})x", R"x(f \leftarrow f_{cutoff})x",
+       "f_{cutoff} = f_{cutoff}"},
+      {"w = x[i] - x0", "w = x_{i} - x_{0}", "w = x_{i} - x0", "w_{i} = x_{i} - x0_{i}"},
+      {"omega = np.linspace(0, 1, 1000)[:, None] + 1j*eta",
+       R"x(\omega = \operatorname{linspace}\left(0, 1, 1000\right)_{:,None} + 1\mathrm{i}\eta)x",
+       R"x(\omega = \operatorname{linspace}\left(0, 1, 1000\right)_{:,None} + 1i\operatorname{eta})x",
+       R"x(\omega = \text{np.linspace(0, 1, 1000)[:, None] + 1j*eta})x"},
+      {"i = a[i]", R"x(i \leftarrow a_{i})x", R"x(i \leftarrow a_{i})x", "i_{i} = a_{i}"},
+      {"y = M[i, j] @ x[j]", "y = M_{ij}x_{j}", "y = M_{ij}x_{j}", "y_{i} = M_{ij}x_{j}"},
+      {"y[k] = a[j] + b", "y_{k} = a_{j} + b", "y_{k} = a_{j} + b", "y_{k} = a_{j} + b_{j}"},
+      // A declared tensor's indices travel, but not None.
+      {"A[i, j] + B", "A_{ij} + B_{ij}", "A_{ij} + B_{ij}", "A_{ij} + B_{ij}"},
+      {"z = x + A[i, j]", "z_{ij} = x_{ij} + A_{ij}", "z_{ij} = x_{ij} + A_{ij}",
+       "z_{ij} = x_{ij} + A_{ij}"},
+      {"z = A[i, None] + x", "z_{i} = A_{i,None} + x_{i}", "z_{i} = A_{i,None} + x_{i}",
+       "z_{i,None} = A_{i,None} + x_{i,None}"},
+      // Index equations; a recurrence and a slice update stay as they were.
+      {"y[i] = M[i, j] @ x[j]", "y_{i} = M_{ij}x_{j}", "y_{i} = M_{ij}x_{j}",
+       "y_{i} = M_{ij}x_{j}"},
+      {"y[i] = x[i] + b", "y_{i} = x_{i} + b_{i}", "y_{i} = x_{i} + b_{i}",
+       "y_{i} = x_{i} + b_{i}"},
+      {"a[i] = a[i - 1] + 1", "a_{i} = a_{i - 1} + 1", "a_{i} = a_{i - 1} + 1",
+       "a_{i} = a_{i - 1} + 1"},
+      {"u[1:-1] = u[1:-1] + r * u[2:]", R"x(u_{1:-1} \leftarrow u_{1:-1} + ru_{2:})x",
+       R"x(u_{1:-1} \leftarrow u_{1:-1} + ru_{2:})x",
+       R"x(\text{u[1:-1]} = \text{u[1:-1] + r * u[2:]})x"},
+  };
+  const MetadataIndex index = tensor_index();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    const Rendered textbook = render_extended(row.source, index, textbook_options());
+    EXPECT_EQ(textbook.latex, row.textbook);
+    EXPECT_EQ(textbook.messages, std::vector<std::string>{});
+    EXPECT_EQ(render_extended(row.source, index).latex, row.plain);
+    EXPECT_EQ(render_source(row.source, index).latex, row.core);
+  }
+}
+
 TEST(RenderStatement, DiagnosticsOfTheRenderer) {
   MetadataIndex index = MetadataIndex::with_builtins();
   index.insert(FunctionMetadata{"pair", "{0} + {1}", std::nullopt, std::nullopt, {}});
