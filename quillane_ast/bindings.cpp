@@ -26,13 +26,13 @@ struct Token {
 // The operators whose length matters to the reading, longest first.
 constexpr std::array<std::string_view, 24> long_operators = {
     "**=", "//=", ">>=", "<<=", "...", "==", "!=", "<=", ">=", ":=", "+=", "-=",
-    "*=",  "/=",  "%=",  "&=",  "|=", "^=", "@=", "->", "**", "//", "<<", ">>",
+    "*=",  "/=",  "%=",  "&=",  "|=",  "^=", "@=", "->", "**", "//", "<<", ">>",
 };
 
 // The keywords that open a compound statement, whose header ends at its ":".
 constexpr std::array<std::string_view, 14> compound_keywords = {
-    "async", "case", "class", "def", "elif", "else",  "except",
-    "finally", "for", "if", "match", "try", "while", "with",
+    "async",   "case", "class", "def",   "elif", "else",  "except",
+    "finally", "for",  "if",    "match", "try",  "while", "with",
 };
 
 bool is_name_start(char c) {
@@ -361,10 +361,9 @@ class Collector {
       }
       const Token* next = k + 1 < hi ? &line_[k + 1] : nullptr;
       const bool ends_item =
-          next == nullptr ||
-          (next->kind == TokenKind::Operator &&
-           (next->text == "," || next->text == ")" || next->text == "]" ||
-            (how != Walk::Targets && (next->text == "=" || next->text == ":"))));
+          next == nullptr || (next->kind == TokenKind::Operator &&
+                              (next->text == "," || next->text == ")" || next->text == "]" ||
+                               (how != Walk::Targets && (next->text == "=" || next->text == ":"))));
       if (opens_item(before(k)) && ends_item && (how == Walk::Targets || token.depth == base)) {
         bind(token.text, alias);
       }

@@ -132,8 +132,8 @@ std::string textbook_name(std::string_view name, const RenderOptions& options, b
       rest.remove_prefix(next + 1);
     }
   }
-  std::string latex = textbook_base(
-      base, options.auto_name_symbol, variable && base.size() == name.size(), index);
+  std::string latex =
+      textbook_base(base, options.auto_name_symbol, variable && base.size() == name.size(), index);
   if (!subscript.empty()) {
     latex += "_{";
     latex += subscript;
