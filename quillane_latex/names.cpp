@@ -42,14 +42,6 @@ bool all_ascii_alphanumeric(std::string_view text) {
                      [](char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9'); });
 }
 
-// LaTeX's own operator names: a subscripted base among them is drawn as the operator
-// (log_V is \log_{V}); a name without a subscript stays a variable.
-constexpr std::array<std::string_view, 26> operator_commands = {
-    "arccos", "arcsin", "arctan", "arg", "cos", "cosh", "cot", "coth", "csc",
-    "deg",    "det",    "dim",    "exp", "gcd", "ker",  "lg",  "lim",  "ln",
-    "log",    "max",    "min",    "sec", "sin", "sinh", "tan", "tanh",
-};
-
 // Python's own constants read as words; a library's (a bare "inf") are the index's.
 std::optional<std::string_view> constant_name(std::string_view text,
                                               const metadata::MetadataIndex& index) {
@@ -66,21 +58,21 @@ std::optional<std::string_view> constant_name(std::string_view text,
 }
 
 // The textbook drawing of a whole name or of the part before its subscript: a Greek
-// letter, a constant, a single character, one italic word.
-std::string textbook_base(std::string_view text, bool auto_name_symbol, bool subscripted,
+// letter, a constant, a single character, one italic word. A `variable` (a constant's name
+// the source binds, as in pi = 0) is never drawn as the constant, and a name that reads like
+// an operator is never drawn as one (max_timestep is no maximum): only a call is.
+std::string textbook_base(std::string_view text, bool auto_name_symbol, bool variable,
                           const metadata::MetadataIndex& index) {
   if (!auto_name_symbol) {
     return render_base_name(text, false);
   }
-  if (const auto command = textbook_greek_command(text)) {
-    return std::string(*command);
-  }
-  if (const auto constant = constant_name(text, index)) {
-    return std::string(*constant);
-  }
-  if (subscripted && std::find(operator_commands.begin(), operator_commands.end(), text) !=
-                         operator_commands.end()) {
-    return "\\" + std::string(text);
+  if (!variable) {
+    if (const auto command = textbook_greek_command(text)) {
+      return std::string(*command);
+    }
+    if (const auto constant = constant_name(text, index)) {
+      return std::string(*constant);
+    }
   }
   if (text.size() > 1 && all_ascii_letters(text)) {
     return "\\mathit{" + std::string(text) + "}";
@@ -105,10 +97,10 @@ std::string textbook_piece(std::string_view text, bool auto_name_symbol) {
 // A name in the textbook style: trailing digits of the base and the pieces after each "_"
 // form one subscript, its pieces separated by commas (r12_mag is r_{12,\mathrm{mag}});
 // empty pieces are dropped, so lambda_ (Python's spelling beside the keyword) is \lambda.
-std::string textbook_name(std::string_view name, const RenderOptions& options,
+std::string textbook_name(std::string_view name, const RenderOptions& options, bool variable,
                           const metadata::MetadataIndex& index) {
   if (!options.auto_name_subscript) {
-    return textbook_base(name, options.auto_name_symbol, false, index);
+    return textbook_base(name, options.auto_name_symbol, variable, index);
   }
   const std::size_t underscore = name.find('_');
   std::string_view base = name.substr(0, underscore);
@@ -119,7 +111,7 @@ std::string textbook_name(std::string_view name, const RenderOptions& options,
   if (digits_start == 0) {
     // No letters before the digits, or an empty base (_x): the name stays one word.
     return base.empty() ? escape_underscores(name)
-                        : textbook_base(name, options.auto_name_symbol, false, index);
+                        : textbook_base(name, options.auto_name_symbol, variable, index);
   }
   std::string subscript(base.substr(digits_start));
   base = base.substr(0, digits_start);
@@ -140,7 +132,8 @@ std::string textbook_name(std::string_view name, const RenderOptions& options,
       rest.remove_prefix(next + 1);
     }
   }
-  std::string latex = textbook_base(base, options.auto_name_symbol, !subscript.empty(), index);
+  std::string latex =
+      textbook_base(base, options.auto_name_symbol, variable && base.size() == name.size(), index);
   if (!subscript.empty()) {
     latex += "_{";
     latex += subscript;
@@ -225,9 +218,10 @@ RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& ind
   }
 
   const bool textbook = options.style == Style::Textbook;
+  const bool variable = textbook && mark.empty() && index.is_bound(name);
   if (!context.indices || context.suppress_indices) {
     if (textbook) {
-      result.latex = textbook_name(name, options, index);
+      result.latex = textbook_name(name, options, variable, index);
       result.latex += mark;
       return result;
     }
@@ -254,7 +248,7 @@ RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& ind
     return result;
   }
   // Indices from the context: the whole name is the kernel, never split at "_".
-  std::string kernel = textbook ? textbook_base(name, options.auto_name_symbol, false, index)
+  std::string kernel = textbook ? textbook_base(name, options.auto_name_symbol, variable, index)
                                 : render_base_name(name, options.auto_name_symbol);
   kernel += mark;
   result.latex = tensor_form(kernel, *context.indices);

@@ -81,7 +81,7 @@ TEST(RenderName, TextbookStyleBesidePlain) {
       {"E_kin", "E_{\\mathrm{kin}}", "E_{kin}"},
       {"x_i_j", "x_{i,j}", "x_{ij}"},
       {"x_i", "x_{i}", "x_{i}"},
-      {"log_V_sphere", "\\log_{V,\\mathrm{sphere}}", "\\operatorname{log}_{Vsphere}"},
+      {"log_V_sphere", "\\mathit{log}_{V,\\mathrm{sphere}}", "\\operatorname{log}_{Vsphere}"},
       {"seconds_per_day", "\\mathit{seconds}_{\\mathrm{per},\\mathrm{day}}",
        "\\operatorname{seconds}_{perday}"},
       {"x_mu_nu", "x_{\\mu,\\nu}", "x_{\\mu\\nu}"},

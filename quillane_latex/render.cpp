@@ -781,6 +781,17 @@ std::optional<std::string_view> root_degree(const Expr& exponent) {
   return degree->text;
 }
 
+// A quotient under the parentheses the source wrote: the textbook style, which does not draw
+// them, brackets it as the base of a power, since \frac{a}{b}^{2} reads as a over b squared.
+bool is_quotient(const Expr& base) {
+  const Expr* inner = &base;
+  while (const auto* paren = std::get_if<ir::Paren>(&inner->node)) {
+    inner = paren->inner.get();
+  }
+  const auto* bin = std::get_if<ir::BinOp>(&inner->node);
+  return bin != nullptr && bin->op == Operator::Div;
+}
+
 RenderedExpr Renderer::render_power(const ir::BinOp& power) {
   RenderedExpr base = render(*power.left, {});
   const std::optional<std::string_view> root =
@@ -803,7 +814,7 @@ RenderedExpr Renderer::render_power(const ir::BinOp& power) {
   const bool imaginary = extended() && number != nullptr &&
                          (number->text.ends_with('j') || number->text.ends_with('J'));
   if (base.precedence < precedence_power || imaginary ||
-      (textbook(options_) && base.precedence == precedence_power)) {
+      (textbook(options_) && (base.precedence == precedence_power || is_quotient(*power.left)))) {
     result.latex = wrap(base.latex);
   } else if (base.latex.find('^') != std::string::npos) {
     // e^{x}^{2} is a double superscript; {e^{x}}^{2} is what is meant.

@@ -587,6 +587,96 @@ TEST(RenderStatement, ExtendedInTheTextbookStyle) {
       MetadataIndex::with_builtins());
 }
 
+// Each row: the textbook drawing and the plain one, the same in both languages unless a
+// drawing of the extended language is given.
+struct BothLanguagesRow {
+  std::string_view source;
+  std::string_view textbook;
+  std::string_view plain;
+  std::string_view extended_textbook = {};
+  std::string_view extended_plain = {};
+};
+
+void expect_in_both_languages(const std::vector<BothLanguagesRow>& rows,
+                              const MetadataIndex& index) {
+  const RenderOptions textbook = textbook_options();
+  for (const BothLanguagesRow& row : rows) {
+    SCOPED_TRACE(row.source);
+    EXPECT_EQ(render_source(row.source, index, textbook).latex, row.textbook);
+    EXPECT_EQ(render_source(row.source, index).latex, row.plain);
+    EXPECT_EQ(render_extended(row.source, index, textbook).latex,
+              row.extended_textbook.empty() ? row.textbook : row.extended_textbook);
+    EXPECT_EQ(render_extended(row.source, index).latex,
+              row.extended_plain.empty() ? row.plain : row.extended_plain);
+  }
+}
+
+TEST(RenderStatement, TextbookQuotientAsTheBaseOfAPowerKeepsItsBrackets) {
+  expect_in_both_languages(
+      {
+          {"k = (n*np.pi/Lx)**2", R"(k = \left(\frac{n\pi}{\mathit{Lx}}\right)^{2})",
+           R"(k = \left(\frac{n\operatorname{pi}}{\operatorname{Lx}}\right)^{2})"},
+          {"g = (Rayleigh / Prandtl)**(-1/2)",
+           R"(g = \left(\frac{\mathit{Rayleigh}}{\mathit{Prandtl}}\right)^{-\frac{1}{2}})",
+           R"(g = \left(\frac{\operatorname{Rayleigh}}{\operatorname{Prandtl}}\right)^{\left(-\frac{1}{2}\right)})",
+           R"(g = \left(\frac{\mathit{Rayleigh}}{\mathit{Prandtl}}\right)^{\frac{-1}{2}})",
+           R"(g = \left(\frac{\operatorname{Rayleigh}}{\operatorname{Prandtl}}\right)^{\left(\frac{-1}{2}\right)})"},
+          {"y = ((a/b))**n", R"(y = \left(\frac{a}{b}\right)^{n})",
+           R"(y = \left(\left(\frac{a}{b}\right)\right)^{n})"},
+          // Unchanged: single atoms go bare, a root's bar brackets its base.
+          {"y = (a*b)**2", R"(y = \left(ab\right)^{2})", R"(y = \left(ab\right)^{2})"},
+          {"y = x**2", "y = x^{2}", "y = x^{2}"},
+          {"y = a/b**2", R"(y = \frac{a}{b^{2}})", R"(y = \frac{a}{b^{2}})"},
+          {"y = np.exp(x)**2", "y = {e^{x}}^{2}", "y = {e^{x}}^{2}"},
+          {"y = (a/b)**0.5", R"(y = \sqrt{\frac{a}{b}})", R"(y = \left(\frac{a}{b}\right)^{0.5})"},
+      },
+      MetadataIndex::with_builtins());
+}
+
+TEST(RenderStatement, TextbookNamesThatReadLikeOperatorsAreNames) {
+  expect_in_both_languages(
+      {
+          {"max_timestep = 0.125", R"(\mathit{max}_{\mathrm{timestep}} = 0.125)",
+           R"(\operatorname{max}_{timestep} = 0.125)"},
+          {"y = exp_lam_p + log_V_sphere",
+           R"(y = \mathit{exp}_{\lambda,p} + \mathit{log}_{V,\mathrm{sphere}})",
+           R"(y = \operatorname{exp}_{lamp} + \operatorname{log}_{Vsphere})"},
+          {"y = min_dist + det_J + sin_table * cos_vals",
+           R"(y = \mathit{min}_{\mathrm{dist}} + \mathit{det}_{J} + \mathit{sin}_{\mathrm{table}}\mathit{cos}_{\mathrm{vals}})",
+           R"(y = \operatorname{min}_{dist} + \operatorname{det}_{J} + \operatorname{sin}_{table}\operatorname{cos}_{vals})"},
+          // Unchanged: calls, with or without a template, and other names.
+          {"y = max(a, b) + exp(x)", R"(y = \operatorname{max}\left(a, b\right) + e^{x})",
+           R"(y = \operatorname{max}\left(a, b\right) + e^{x})"},
+          {"y = log_V(x)", R"(y = \operatorname{log\_V}\left(x\right))",
+           R"(y = \operatorname{log\_V}\left(x\right))"},
+          {"y = lambda_ * omega * alpha", R"(y = \lambda\omega\alpha)",
+           R"(y = \lambda_{}\omega\alpha)"},
+      },
+      MetadataIndex::with_builtins());
+}
+
+TEST(RenderStatement, TextbookConstantsNamesTheSourceBindsAreVariables) {
+  // The source binds pi and inf (pi = 0, for inf in ...): the engine records them.
+  MetadataIndex index = MetadataIndex::with_builtins();
+  index.bind("pi");
+  index.bind("inf");
+  expect_in_both_languages(
+      {
+          {"pi = 0", R"(\mathit{pi} = 0)", R"(\operatorname{pi} = 0)"},
+          {"y = 2 * pi * inf", R"(y = 2\mathit{pi}\mathit{inf})",
+           R"(y = 2\operatorname{pi}\operatorname{inf})"},
+          // Unchanged: a library constant, the Greek letter as a base, other Greek letters.
+          {"y = np.pi * math.inf", R"(y = \pi\infty)",
+           R"(y = \operatorname{pi}\operatorname{inf})"},
+          {"y = pi_0 + alpha", R"(y = \pi_{0} + \alpha)", R"(y = \operatorname{pi}_{0} + \alpha)"},
+      },
+      index);
+  // Without the binding, the names are the constants.
+  EXPECT_EQ(
+      render_source("y = 2 * pi * inf", MetadataIndex::with_builtins(), textbook_options()).latex,
+      R"(y = 2\pi\infty)");
+}
+
 TEST(RenderStatement, ModulesAreTheNamesTheIndexHolds) {
   MetadataIndex index = MetadataIndex::with_builtins();
   index.insert(

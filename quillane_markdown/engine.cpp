@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "quillane_ast/bindings.hpp"
 #include "quillane_ast/file.hpp"
 #include "quillane_ast/scanner.hpp"
 #include "quillane_ast/text.hpp"
@@ -123,6 +124,26 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
   return rendering;
 }
 
+// Whether `binding` gives its name the value of the very constant the name names: pi = np.pi.
+bool binds_own_constant(const ast::Binding& binding, const metadata::MetadataIndex& index) {
+  const std::size_t dot = binding.alias.rfind('.');
+  if (dot == std::string::npos) {
+    return false;
+  }
+  const std::string_view alias = binding.alias;
+  const std::string_view attribute = alias.substr(dot + 1);
+  return attribute == binding.name &&
+         index.constant(metadata::DottedName{alias.substr(0, dot), attribute}).has_value();
+}
+
+void bind_variables(const std::vector<ast::Binding>& bindings, metadata::MetadataIndex& index) {
+  for (const ast::Binding& binding : bindings) {
+    if (index.names_constant(binding.name) && !binds_own_constant(binding, index)) {
+      index.bind(binding.name);
+    }
+  }
+}
+
 }  // namespace
 
 RenderedBlock render_block(const ast::RenderableBlock& block, const ast::SourceFile& source,
@@ -188,6 +209,12 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   // whatever a sidecar says.
   for (std::string& module : parsed.imports) {
     index.insert(metadata::ModuleMetadata{std::move(module), true});
+  }
+  // The constants' names the source binds are variables to the textbook style (pi = 0,
+  // for pi in ...), the only style that draws constants as symbols; a name bound only to
+  // its own constant (pi = np.pi) stays that constant.
+  if (config.render.style == latex::Style::Textbook) {
+    bind_variables(ast::source_bindings(parsed.source), index);
   }
   // Read once per call: image targets are resolved from it. When it cannot be read,
   // relative paths stay relative.

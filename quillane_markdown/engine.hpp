@@ -29,7 +29,8 @@ struct ReadFailure {
 /// What a block is rendered against.
 struct BlockEnvironment {
   const std::filesystem::path* path = nullptr;  // the source's path, if any
-  /// The document's metadata, its module-level imports declared as modules.
+  /// The document's metadata, its module-level imports declared as modules and, in the
+  /// textbook style, the constants' names it binds recorded as variables.
   const metadata::MetadataIndex* index = nullptr;
   latex::RenderOptions options;  // the configured options, before the block's overrides
   /// What a relative `path` is taken from; the empty path leaves it relative.

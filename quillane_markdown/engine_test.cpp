@@ -321,5 +321,47 @@ TEST_F(DocumentOptionsTest, CommentsAddProseBlocksAndAnnotations) {
             "$$\nE = mc^{2}\n$$");
 }
 
+class TextbookDocumentTest : public quillane::testing_support::ScratchTest {
+ protected:
+  // The LaTeX of the last block of `source`, with the [render] table `table`.
+  std::string last_formula(std::string_view table, std::string_view source) {
+    write("quillane.toml", "[render]\n" + std::string(table));
+    const fs::path path = write("heat.py", source);
+    const RenderedDocument document =
+        RenderEngine().render_source(path, "heat.py", std::string(source));
+    return document.blocks.empty() ? "" : document.blocks.back().latex.value_or("");
+  }
+};
+
+// A constant's name the file binds anywhere is a variable in the whole document; one bound
+// only to its own constant, or imported, stays the constant.
+TEST_F(TextbookDocumentTest, ConstantsNamesTheFileBindsAreVariables) {
+  struct Case {
+    std::string_view script;
+    std::string_view latex;
+  };
+  const Case cases[] = {
+      {"import numpy as np\n\nLx = 2.0\nmax_timestep = 0.125\npi = 0  # a counter\n"
+       "for n in range(1, 4):\n    pi += 1\nk = (n*np.pi/Lx)**2 + pi\n",
+       R"(k = \left(\frac{n\pi}{\mathit{Lx}}\right)^{2} + \mathit{pi})"},
+      {"for pi in range(n):\n    s = pi\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}r)"},
+      {"def f(x, inf=1):\n    return x\ny = -inf\n", R"(y = -\mathit{inf})"},
+      {"g = lambda pi: pi\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}r)"},
+      {"pi = math.pi\npi = 0\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}r)"},
+      // Unchanged.
+      {"pi = np.pi\nc = 2 * pi * r\n", R"(c = 2\pi r)"},
+      {"from math import pi, inf\nc = 2 * pi * r * inf\n", R"(c = 2\pi r\infty)"},
+      {"obj.pi = 0\nx[pi] = 1\nc = 2 * pi * r\n", R"(c = 2\pi r)"},
+      {"alpha = 0.1\nc = 2 * alpha * r\n", R"(c = 2\alpha r)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(last_formula("style = \"textbook\"\n", c.script), c.latex);
+    EXPECT_EQ(last_formula("style = \"textbook\"\nsyntax = \"extended\"\n", c.script), c.latex);
+  }
+  // The plain style draws names as it always did.
+  EXPECT_EQ(last_formula("", cases[1].script), R"(c = 2\operatorname{pi}r)");
+}
+
 }  // namespace
 }  // namespace quillane::markdown

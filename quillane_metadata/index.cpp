@@ -229,6 +229,29 @@ std::optional<BigOperator> MetadataIndex::big_operator(std::string_view qualifie
   return builtin != nullptr ? std::optional<BigOperator>(builtin->drawing) : std::nullopt;
 }
 
+bool MetadataIndex::names_constant(std::string_view name) const {
+  if (constant(name)) {
+    return true;
+  }
+  const auto attribute_of = [&](std::string_view key) {
+    return key.size() > name.size() && key.ends_with(name) &&
+           key[key.size() - name.size() - 1] == '.';
+  };
+  return std::any_of(constants_.begin(), constants_.end(),
+                     [&](const auto& entry) { return attribute_of(entry.first); }) ||
+         (builtin_library_ &&
+          std::any_of(builtin_constants.begin(), builtin_constants.end(),
+                      [&](const BuiltinConstant& entry) { return attribute_of(entry.name); }));
+}
+
+bool MetadataIndex::is_bound(std::string_view name) const {
+  return !bound_.empty() && bound_.find(name) != bound_.end();
+}
+
+void MetadataIndex::bind(std::string name) {
+  bound_.insert(std::move(name));
+}
+
 void MetadataIndex::insert(SymbolMetadata entry) {
   std::string key = entry.name;
   symbols_.insert_or_assign(std::move(key), std::move(entry));
@@ -270,6 +293,7 @@ void MetadataIndex::merge(MetadataIndex other) {
   for (auto& [key, entry] : other.big_operators_) {
     big_operators_.insert_or_assign(key, std::move(entry));
   }
+  bound_.merge(other.bound_);
   builtin_library_ = builtin_library_ || other.builtin_library_;
 }
 

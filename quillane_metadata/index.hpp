@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +156,12 @@ class MetadataIndex {
   std::optional<std::string_view> constant(const DottedName& name) const;
   std::optional<std::string_view> constant(std::string_view name) const;
   std::optional<BigOperator> big_operator(std::string_view qualified_name) const;
+  /// Whether `name` is a constant's own name: bare (inf), or as the attribute of a module
+  /// (pi, from np.pi), which is how `from numpy import pi` binds it.
+  bool names_constant(std::string_view name) const;
+  /// Whether the source binds `name`, a constant's name, otherwise than to that constant
+  /// (pi = 0, for pi in ...): then the textbook style draws it as a variable.
+  bool is_bound(std::string_view name) const;
 
   /// Stores under `entry.name`, replacing any entry with that key whole.
   void insert(SymbolMetadata entry);
@@ -166,6 +173,8 @@ class MetadataIndex {
   void insert(ConstantMetadata entry);
   /// Stores under `entry.qualified_name`, replacing any entry with that key whole.
   void insert(BigOperatorMetadata entry);
+  /// Records that the source binds `name` as a variable.
+  void bind(std::string name);
   /// Inserts every entry of `other`; same-key entries are replaced whole. The built-in library
   /// table stays below every entry, whichever index brought it.
   void merge(MetadataIndex other);
@@ -183,6 +192,8 @@ class MetadataIndex {
   ConstantMap constants_;
   BigOperatorMap big_operators_;
   bool builtin_library_ = false;
+  // The constants' names the source binds as variables: the last layer, set by the engine.
+  std::set<std::string, std::less<>> bound_;
 };
 
 }  // namespace quillane::metadata
