@@ -1006,8 +1006,14 @@ RenderedExpr Renderer::render_postfix(const Expr& top, const RenderContext& cont
       chain.links.begin(), chain.links.end(),
       [](const Expr* link) { return std::holds_alternative<ir::Subscript>(link->node); });
   RenderedExpr result = render(*chain.bottom, subscripted ? suppress : context);
-  if (subscripted && textbook(options_) && result.precedence < precedence_atom) {
-    // (a + b)[i]: the parentheses the source wrote are not drawn by themselves.
+  const bool transposed = std::any_of(chain.links.begin(), chain.links.end(), [](const Expr* link) {
+    const auto* attribute = std::get_if<ir::Attribute>(&link->node);
+    return attribute != nullptr && attribute->attr == "T";
+  });
+  if (textbook(options_) && ((subscripted && result.precedence < precedence_atom) ||
+                             ((subscripted || transposed) && is_quotient(*chain.bottom)))) {
+    // (a + b)[i]: the parentheses the source wrote are not drawn by themselves; a quotient
+    // keeps them under a subscript or a transpose, as under a power.
     result.latex = wrap(result.latex);
     result.precedence = precedence_atom;
   }

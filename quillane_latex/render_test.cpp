@@ -629,8 +629,19 @@ TEST(RenderStatement, TextbookQuotientAsTheBaseOfAPowerKeepsItsBrackets) {
           {"y = a/b**2", R"(y = \frac{a}{b^{2}})", R"(y = \frac{a}{b^{2}})"},
           {"y = np.exp(x)**2", "y = {e^{x}}^{2}", "y = {e^{x}}^{2}"},
           {"y = (a/b)**0.5", R"(y = \sqrt{\frac{a}{b}})", R"(y = \left(\frac{a}{b}\right)^{0.5})"},
+          // So does a quotient under a subscript or a transpose.
+          {"v = ((a/b))[0]", R"(v = \left(\frac{a}{b}\right)_{0})",
+           R"(v = \left(\left(\frac{a}{b}\right)\right)_{0})"},
       },
       MetadataIndex::with_builtins());
+}
+
+TEST(RenderStatement, TextbookQuotientUnderATransposeKeepsItsBrackets) {
+  const RenderOptions styled = textbook_options();
+  EXPECT_EQ(render_extended("G = (a/b).T @ C", MetadataIndex::with_builtins(), styled).latex,
+            R"(G = \left(\frac{a}{b}\right)^{\top}C)");
+  EXPECT_EQ(render_extended("G = (a/b).T @ C", MetadataIndex::with_builtins()).latex,
+            R"(G = \left(\frac{a}{b}\right)^{\top}C)");
 }
 
 TEST(RenderStatement, TextbookNamesThatReadLikeOperatorsAreNames) {
