@@ -226,6 +226,10 @@ TEST_F(ConfigFiles, SyntaxTakesKnownValuesOnly) {
       {"[render]\nsyntax = \"python\"\n", {all_on, {}, Syntax::Core}},
       {"[render]\nsyntax = true\n", {all_on, {}, Syntax::Core}},
       {"syntax = \"extended\"\n", {all_on, {}, Syntax::Core}},
+      // A line-ending backslash before a character outside ASCII is ordinary TOML.
+      {"note = \"\"\"\\\n  \u03A9 is the angular frequency\"\"\"\n[render]\nsyntax = "
+       "\"extended\"\n",
+       {all_on, {}, Syntax::Extended}},
   };
   for (const SyntaxCase& c : cases) {
     SCOPED_TRACE(c.text);
