@@ -358,6 +358,8 @@ class Renderer {
     too_large_ = too_large_ || size > limit_;
     return too_large_;
   }
+  /// The names drawn so far (RenderedStatement::names).
+  std::vector<std::string_view> take_names() { return std::move(names_); }
 
  private:
   Diagnostic warning(std::string_view code, std::string message) const {
@@ -416,6 +418,7 @@ class Renderer {
   // rendering stops.
   std::size_t limit_;
   bool too_large_ = false;
+  std::vector<std::string_view> names_;
 };
 
 RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
@@ -424,7 +427,10 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
   }
   return std::visit(
       Overloaded{
-          [&](const ir::Name& name) { return render_name(name.id, index_, options_, context); },
+          [&](const ir::Name& name) {
+            names_.push_back(name.id);
+            return render_name(name.id, index_, options_, context);
+          },
           [&](const ir::Number& number) { return render_number(number); },
           [&](const ir::Str& str) {
             RenderedExpr result;
@@ -1385,6 +1391,8 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
         std::string(codes::unsupported),
         "formula too large to draw: its LaTeX would exceed " + std::to_string(limit) + " bytes",
         ByteRange{span_start, span_end}, Severity::Warning}};
+  } else {
+    result.names = renderer.take_names();
   }
   return result;
 }

@@ -59,6 +59,10 @@ struct RenderedStatement {
   /// The relation between the sides of an assignment or an equation; none for any other
   /// statement, or one drawn as text.
   std::optional<Relation> relation = {};
+  /// Every name drawn by the naming rules or its metadata entry, in the order drawn, repeats
+  /// included; views into the statement's tree, valid as long as it. Empty when the statement
+  /// is drawn as text.
+  std::vector<std::string_view> names = {};
 };
 
 /// Never fails; every diagnostic has the range span_start..span_end. `source` is the

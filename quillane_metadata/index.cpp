@@ -271,6 +271,7 @@ void MetadataIndex::merge(MetadataIndex other) {
     big_operators_.insert_or_assign(key, std::move(entry));
   }
   builtin_library_ = builtin_library_ || other.builtin_library_;
+  as_written_.merge(other.as_written_);
 }
 
 }  // namespace quillane::metadata

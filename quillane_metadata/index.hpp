@@ -8,8 +8,10 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quillane_ast/diagnostic.hpp"
@@ -155,6 +157,11 @@ class MetadataIndex {
   std::optional<std::string_view> constant(const DottedName& name) const;
   std::optional<std::string_view> constant(std::string_view name) const;
   std::optional<BigOperator> big_operator(std::string_view qualified_name) const;
+  /// Whether the document draws `name` as written, underscores escaped, because the naming
+  /// rules would draw it as they draw another of its names. A fact of one document.
+  bool drawn_as_written(std::string_view name) const {
+    return !as_written_.empty() && as_written_.find(name) != as_written_.end();
+  }
 
   /// Stores under `entry.name`, replacing any entry with that key whole.
   void insert(SymbolMetadata entry);
@@ -166,6 +173,8 @@ class MetadataIndex {
   void insert(ConstantMetadata entry);
   /// Stores under `entry.qualified_name`, replacing any entry with that key whole.
   void insert(BigOperatorMetadata entry);
+  /// Marks `name` as drawn as written in this document.
+  void draw_as_written(std::string name) { as_written_.insert(std::move(name)); }
   /// Inserts every entry of `other`; same-key entries are replaced whole. The built-in library
   /// table stays below every entry, whichever index brought it.
   void merge(MetadataIndex other);
@@ -183,6 +192,8 @@ class MetadataIndex {
   ConstantMap constants_;
   BigOperatorMap big_operators_;
   bool builtin_library_ = false;
+  // Names the document draws as written (drawn_as_written).
+  std::set<std::string, std::less<>> as_written_;
 };
 
 }  // namespace quillane::metadata
