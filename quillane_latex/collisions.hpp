@@ -25,7 +25,7 @@ struct NameCollision {
   std::string name;
   std::string other;
   std::string drawing;    ///< how `other` is drawn
-  std::size_t block = 0;  ///< the block of the first use of `name`
+  std::size_t block = 0;  ///< the first block whose drawing of `name` changes
   bool both = false;      ///< `other` is drawn as written too
 };
 

@@ -318,7 +318,8 @@ std::string render_name_as_written(std::string_view id, const RenderOptions& opt
   if (options.style == Style::Textbook) {
     return "\\mathit{" + escape_underscores(id) + "}";
   }
-  return render_base_name(id, false);
+  // A word, as the plain style draws other words: u\_ beside a factor r would read u\_r.
+  return operator_name(id);
 }
 
 bool name_drawing_drops_something(std::string_view id, const RenderOptions& options) {

@@ -117,7 +117,8 @@ DrawnStatement lower_and_draw(const ast::RenderableBlock& block,
   const auto& math = std::get<ast::MathBlock>(block.kind);
   DrawnStatement drawn{
       ir::lower_statement(math.source, block.start_offset, block.end_offset, environment.syntax),
-      block_options(block, environment), {}};
+      block_options(block, environment),
+      {}};
   drawn.statement = draw_statement(block, drawn, index_of(environment), environment.syntax);
   return drawn;
 }
@@ -196,7 +197,9 @@ std::vector<Diagnostics> draw_names_apart(const std::vector<ast::RenderableBlock
     const ast::RenderableBlock& block = blocks[collision.block];
     warnings[collision.block].push_back(Diagnostic{
         std::string(codes::name_collision),
-        "names \"" + collision.other + "\" and \"" + collision.name + "\" would both be drawn " +
+        // The name drawn as written comes second; two drawn as written come in document order.
+        "names \"" + (collision.both ? collision.name : collision.other) + "\" and \"" +
+            (collision.both ? collision.other : collision.name) + "\" would both be drawn " +
             collision.drawing + "; " +
             (collision.both ? "both are" : "\"" + collision.name + "\" is") + " drawn as written",
         ByteRange{block.start_offset, block.end_offset}, Severity::Warning});
@@ -207,9 +210,8 @@ std::vector<Diagnostics> draw_names_apart(const std::vector<ast::RenderableBlock
       continue;
     }
     const std::vector<std::string_view>& names = statements[k]->statement.names;
-    if (std::any_of(names.begin(), names.end(), [&](std::string_view name) {
-          return document_index.drawn_as_written(name);
-        })) {
+    if (std::any_of(names.begin(), names.end(),
+                    [&](std::string_view name) { return document_index.drawn_as_written(name); })) {
       statements[k]->statement =
           draw_statement(blocks[k], *statements[k], document_index, environment.syntax);
     }
@@ -262,8 +264,8 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
     if (span && !(block.start_offset < span->end && span->start < block.end_offset)) {
       continue;
     }
-    BlockRendering rendering = render_with_layout(
-        block, source, document_environment, statements[k] ? &*statements[k] : nullptr);
+    BlockRendering rendering = render_with_layout(block, source, document_environment,
+                                                  statements[k] ? &*statements[k] : nullptr);
     RenderedBlock& rendered = rendering.block;
     for (Diagnostic& warning : warnings[k]) {
       rendered.diagnostics.push_back(std::move(warning));
