@@ -2,6 +2,7 @@
 // options, and drawings are grouped by how they typeset.
 #include "quillane_latex/collisions.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -37,6 +38,14 @@ std::string typeset_form(std::string_view latex) {
 
 std::vector<NameCollision> find_name_collisions(std::span<const NameUse> uses,
                                                 const metadata::MetadataIndex& index) {
+  // Most documents have no name whose drawing drops anything, and then nothing collides:
+  // that is found without drawing or hashing a name.
+  if (std::none_of(uses.begin(), uses.end(), [&](const NameUse& use) {
+        return name_drawing_drops_something(use.name, use.options) &&
+               index.symbol(use.name) == nullptr;
+      })) {
+    return {};
+  }
   // Distinct names in the order of their first uses; a name drawn under other options in
   // another block counts once for each.
   std::vector<DrawnName> drawn;
