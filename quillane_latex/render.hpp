@@ -59,20 +59,20 @@ struct RenderedStatement {
   /// The relation between the sides of an assignment or an equation; none for any other
   /// statement, or one drawn as text.
   std::optional<Relation> relation = {};
-  /// Every name drawn by the naming rules or its metadata entry, in the order drawn, repeats
-  /// included; views into the statement's tree, valid as long as it. Empty when the statement
-  /// is drawn as text.
-  std::vector<std::string_view> names = {};
 };
 
 /// Never fails; every diagnostic has the range span_start..span_end. `source` is the
 /// statement's text: a statement whose LaTeX would outgrow 16 times its length plus 64 KiB is
 /// drawn as that text in \text{} with one "quillane::unsupported" warning instead. `syntax`
 /// is the language the statement was lowered in; the index says which names are modules.
+/// Given `names`, appends every name drawn by the naming rules or its metadata entry, in the
+/// order drawn, repeats included: views into `statement`, valid as long as it (none for a
+/// statement drawn as text).
 RenderedStatement render_statement(const ir::Statement& statement, std::string_view source,
                                    const metadata::MetadataIndex& index,
                                    const RenderOptions& options, Syntax syntax,
-                                   std::uint64_t span_start, std::uint64_t span_end);
+                                   std::uint64_t span_start, std::uint64_t span_end,
+                                   std::vector<std::string_view>* names = nullptr);
 
 RenderedExpr render_expr(const ir::Expr& expr, const metadata::MetadataIndex& index,
                          const RenderOptions& options, Syntax syntax, const RenderContext& context,

@@ -86,6 +86,9 @@ struct DrawnStatement {
   ir::LoweredStatement lowered;
   latex::RenderOptions options;
   latex::RenderedStatement statement;
+  // The names it drew: [names_begin, names_end) of the document's list.
+  std::size_t names_begin = 0;
+  std::size_t names_end = 0;
 };
 
 const metadata::MetadataIndex& index_of(const BlockEnvironment& environment) {
@@ -106,20 +109,25 @@ latex::RenderOptions block_options(const ast::RenderableBlock& block,
 
 latex::RenderedStatement draw_statement(const ast::RenderableBlock& block,
                                         const DrawnStatement& drawn,
-                                        const metadata::MetadataIndex& index, Syntax syntax) {
+                                        const metadata::MetadataIndex& index, Syntax syntax,
+                                        std::vector<std::string_view>* names = nullptr) {
   return latex::render_statement(drawn.lowered.statement,
                                  std::get<ast::MathBlock>(block.kind).source, index, drawn.options,
-                                 syntax, block.start_offset, block.end_offset);
+                                 syntax, block.start_offset, block.end_offset, names);
 }
 
+// Lowers and draws a math block; given `names`, appends the names it draws.
 DrawnStatement lower_and_draw(const ast::RenderableBlock& block,
-                              const BlockEnvironment& environment) {
+                              const BlockEnvironment& environment,
+                              std::vector<std::string_view>* names = nullptr) {
   const auto& math = std::get<ast::MathBlock>(block.kind);
   DrawnStatement drawn{
       ir::lower_statement(math.source, block.start_offset, block.end_offset, environment.syntax),
       block_options(block, environment),
       {}};
-  drawn.statement = draw_statement(block, drawn, index_of(environment), environment.syntax);
+  drawn.names_begin = names != nullptr ? names->size() : 0;
+  drawn.statement = draw_statement(block, drawn, index_of(environment), environment.syntax, names);
+  drawn.names_end = names != nullptr ? names->size() : 0;
   return drawn;
 }
 
@@ -173,12 +181,18 @@ std::vector<Diagnostics> draw_names_apart(const std::vector<ast::RenderableBlock
                                           std::vector<std::optional<DrawnStatement>>& statements,
                                           metadata::MetadataIndex& document_index,
                                           BlockEnvironment& document_environment) {
-  std::vector<latex::NameUse> uses;
+  std::vector<std::string_view> names;
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     if (std::holds_alternative<ast::MathBlock>(blocks[k].kind)) {
-      statements[k] = lower_and_draw(blocks[k], environment);
-      for (const std::string_view name : statements[k]->statement.names) {
-        uses.push_back(latex::NameUse{name, statements[k]->options, k});
+      statements[k] = lower_and_draw(blocks[k], environment, &names);
+    }
+  }
+  std::vector<latex::NameUse> uses;
+  uses.reserve(names.size());
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    if (statements[k]) {
+      for (std::size_t n = statements[k]->names_begin; n < statements[k]->names_end; ++n) {
+        uses.push_back(latex::NameUse{names[n], statements[k]->options, k});
       }
     }
   }
@@ -209,8 +223,9 @@ std::vector<Diagnostics> draw_names_apart(const std::vector<ast::RenderableBlock
     if (!statements[k]) {
       continue;
     }
-    const std::vector<std::string_view>& names = statements[k]->statement.names;
-    if (std::any_of(names.begin(), names.end(),
+    const auto first = names.begin() + static_cast<std::ptrdiff_t>(statements[k]->names_begin);
+    const auto last = names.begin() + static_cast<std::ptrdiff_t>(statements[k]->names_end);
+    if (std::any_of(first, last,
                     [&](std::string_view name) { return document_index.drawn_as_written(name); })) {
       statements[k]->statement =
           draw_statement(blocks[k], *statements[k], document_index, environment.syntax);
