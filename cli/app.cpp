@@ -76,6 +76,12 @@ std::optional<Failure> run_render(const fs::path& path, const std::string& forma
     std::uint64_t end_offset = 0;
     {
       const ast::SourceFile positions_source("<range>", text);
+      if (start.line >= positions_source.line_count()) {
+        return Failure{"the range starts at line " + std::to_string(start.line + 1) +
+                           ", after the end of the file (line " +
+                           std::to_string(positions_source.line_count()) + ")",
+                       std::nullopt};
+      }
       start_offset = positions_source.offset_at(start.line, start.character);
       end_offset = positions_source.offset_at(end.line, end.character);
     }
@@ -134,7 +140,7 @@ std::optional<Failure> run_symbols(const fs::path& path, bool json, std::ostream
 void report_failure(const Failure& failure, std::ostream& err);
 
 struct CheckOptions {
-  std::string format;               // text, concise, json or github
+  std::string format;               // text, concise, json, jsonl or github
   std::optional<Severity> fail_on;  // the least severe diagnostic that fails the run
 };
 
@@ -190,6 +196,8 @@ int run_check(const std::vector<std::string>& files, const CheckOptions& options
         write_concise(out, name, located);
       } else if (options.format == "github") {
         write_github(out, name, located);
+      } else if (options.format == "jsonl") {
+        write_check_json_line(out, CheckedFile{name, std::move(located)});
       } else {
         checked.push_back(CheckedFile{name, std::move(located)});
       }
@@ -286,7 +294,7 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
                    "file named '-', not standard input")
       ->type_name("FILE")
       ->required();
-  check->add_option("--format", check_format, "text, concise, json or github")
+  check->add_option("--format", check_format, "text, concise, json, jsonl or github")
       ->type_name("FORMAT")
       ->default_str("text");
   check
@@ -359,10 +367,10 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
   if (command == check) {
     const std::string check_usage = "quillane check [OPTIONS] <FILE>...";
     if (check_format != "text" && check_format != "concise" && check_format != "json" &&
-        check_format != "github") {
+        check_format != "jsonl" && check_format != "github") {
       report_usage_error(UsageError{"invalid value '" + check_format +
                                         "' for '--format <FORMAT>': possible values are "
-                                        "text, concise, json, github",
+                                        "text, concise, json, jsonl, github",
                                     check_usage},
                          err);
       return exit_usage;

@@ -102,9 +102,11 @@ std::string github_escape_property(std::string_view text) {
 
 void write_concise(std::ostream& out, std::string_view path,
                    const std::vector<LocatedDiagnostic>& diagnostics) {
+  // A line break in the path would split the line: escaped as the github form escapes it.
+  const std::string escaped_path = github_escape_data(path);
   for (const LocatedDiagnostic& located : diagnostics) {
     const Diagnostic& d = located.diagnostic;
-    out << path << ':' << located.line << ':' << located.column << ": "
+    out << escaped_path << ':' << located.line << ':' << located.column << ": "
         << lower_severity(d.severity) << ": " << d.message << " [" << d.code << "]\n";
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -215,6 +216,39 @@ TEST_F(Check, JsonIsOneDocumentForTheRun) {
   }
 ]
 )--");
+}
+
+// One object per file and line, each the file's member of the json form, written as each
+// file is checked, so that runs joined by xargs still read as one stream.
+TEST_F(Check, JsonLinesHoldOneFilePerLine) {
+  const Outcome lines = run_all("jsonl");
+  EXPECT_EQ(lines.status, 1);
+  EXPECT_EQ(lines.err, read_errors);
+  const nlohmann::json whole = nlohmann::json::parse(run_all("json").out);
+  std::vector<nlohmann::json> parsed;
+  std::string_view rest = lines.out;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    ASSERT_NE(end, std::string_view::npos) << "the last line ends with a line feed";
+    parsed.push_back(nlohmann::json::parse(rest.substr(0, end)));
+    rest.remove_prefix(end + 1);
+  }
+  EXPECT_EQ(nlohmann::json(parsed), whole);
+  EXPECT_EQ(lines.out.substr(0, lines.out.find('\n')), R"({"path":"valid.py","diagnostics":[]})");
+}
+
+// A line feed, a carriage return or a "%" in a path is escaped as the github form escapes
+// it, so that each diagnostic stays one line.
+TEST_F(Check, ConcisePathsStayOnOneLine) {
+  write("two\nlines%.py", "fig, ax = plt.subplots()\n");
+  write("cr\r.py", "fig, ax = plt.subplots()\n");
+  const Outcome outcome = run({"check", "--format", "concise", "two\nlines%.py", "cr\r.py"});
+  EXPECT_EQ(outcome.out,
+            "two%0Alines%25.py:1:1: warning: unexpected token Comma [quillane::unsupported]\n"
+            "two%0Alines%25.py:1:1: warning: unsupported expression: fig, ax "
+            "[quillane::unsupported]\n"
+            "cr%0D.py:1:1: warning: unexpected token Comma [quillane::unsupported]\n"
+            "cr%0D.py:1:1: warning: unsupported expression: fig, ax [quillane::unsupported]\n");
 }
 
 TEST_F(Check, ExitStatusFollowsReadFailuresAndFailOn) {

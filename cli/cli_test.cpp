@@ -186,6 +186,11 @@ TEST_F(Cli, MalformedRangesFailWithStatusOne) {
       {"1:x-2:1", "invalid digit found in string"},
       {"1:-2:1", "cannot parse integer from empty string"},
       {"99999999999:1-1:1", "number too large to fit in target type"},
+      {"1:1-2:2 ", R"(a range holds no white space in "1:1-2:2 ")"},
+      {"0:0-1:1", "line and column numbers start at 1, found 0"},
+      {"2:1-1:1", R"(the range ends before it starts in "2:1-1:1")"},
+      // The file has two lines: the one that ends with the line feed and the empty one after.
+      {"3:1-4:1", "the range starts at line 3, after the end of the file (line 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.range);
@@ -203,7 +208,7 @@ TEST_F(Cli, EmptyDocumentInEveryForm) {
   const Outcome check = run({"check", file});
   EXPECT_EQ(check.status, 0);
   EXPECT_EQ(check.out, "Information[quillane::empty]: no renderable blocks found\n");
-  for (const char* range : {"1:1-1:1", "0:0-0:0", "+2:+1-3:1"}) {
+  for (const char* range : {"1:1-1:1", "+1:+1-1:9"}) {
     SCOPED_TRACE(range);
     const Outcome outcome = run({"render", file, "--range", range, "--format", "json"});
     EXPECT_EQ(outcome.status, 0);

@@ -18,7 +18,7 @@ namespace {
 // empty ones as {} and [].
 class JsonWriter {
  public:
-  explicit JsonWriter(std::ostream& out) : out_(out) {}
+  explicit JsonWriter(std::ostream& out, bool compact = false) : out_(out), compact_(compact) {}
 
   void begin_object() { begin('{', false); }
   void end_object() { end('}'); }
@@ -29,7 +29,7 @@ class JsonWriter {
   void key(std::string_view name) {
     next_item();
     write_string(name);
-    out_ << ": ";
+    out_ << (compact_ ? ":" : ": ");
   }
 
   void value(std::string_view text) {
@@ -82,7 +82,7 @@ class JsonWriter {
   void end(char bracket) {
     const bool empty = levels_.back().empty;
     levels_.pop_back();
-    if (!empty) {
+    if (!empty && !compact_) {
       out_ << '\n';
       indent();
     }
@@ -98,6 +98,11 @@ class JsonWriter {
 
   void next_item() {
     Level& level = levels_.back();
+    if (compact_) {
+      out_ << (level.empty ? "" : ",");
+      level.empty = false;
+      return;
+    }
     out_ << (level.empty ? "\n" : ",\n");
     level.empty = false;
     indent();
@@ -138,6 +143,7 @@ class JsonWriter {
   }
 
   std::ostream& out_;
+  bool compact_;
   std::vector<Level> levels_;
 };
 
@@ -203,29 +209,43 @@ void write_document_json(std::ostream& out, const markdown::RenderedDocument& do
   json.end_object();
 }
 
+namespace {
+
+void write_checked_file(JsonWriter& json, const CheckedFile& file) {
+  json.begin_object();
+  json.member("path", file.path);
+  json.key("diagnostics");
+  json.begin_array();
+  for (const LocatedDiagnostic& located : file.diagnostics) {
+    const Diagnostic& d = located.diagnostic;
+    json.begin_object();
+    json.member("code", d.code);
+    json.member("message", d.message);
+    write_byte_range(json, "range", d.range);
+    json.member("severity", severity_name(d.severity));
+    json.member("line", std::uint64_t{located.line});
+    json.member("column", std::uint64_t{located.column});
+    json.end_object();
+  }
+  json.end_array();
+  json.end_object();
+}
+
+}  // namespace
+
 void write_check_json(std::ostream& out, const std::vector<CheckedFile>& files) {
   JsonWriter json(out);
   json.begin_array();
   for (const CheckedFile& file : files) {
-    json.begin_object();
-    json.member("path", file.path);
-    json.key("diagnostics");
-    json.begin_array();
-    for (const LocatedDiagnostic& located : file.diagnostics) {
-      const Diagnostic& d = located.diagnostic;
-      json.begin_object();
-      json.member("code", d.code);
-      json.member("message", d.message);
-      write_byte_range(json, "range", d.range);
-      json.member("severity", severity_name(d.severity));
-      json.member("line", std::uint64_t{located.line});
-      json.member("column", std::uint64_t{located.column});
-      json.end_object();
-    }
-    json.end_array();
-    json.end_object();
+    write_checked_file(json, file);
   }
   json.end_array();
+}
+
+void write_check_json_line(std::ostream& out, const CheckedFile& file) {
+  JsonWriter json(out, true);
+  write_checked_file(json, file);
+  out << '\n';
 }
 
 std::string index_json(const metadata::MetadataIndex& index) {

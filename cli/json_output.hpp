@@ -20,6 +20,10 @@ void write_document_json(std::ostream& out, const markdown::RenderedDocument& do
 /// diagnostic as in the rendered document plus its one-based `line` and `column`.
 void write_check_json(std::ostream& out, const std::vector<CheckedFile>& files);
 
+/// One line of `check --format jsonl`: the file's `{ "path", "diagnostics" }` as in
+/// `write_check_json`, without white space, then a line feed.
+void write_check_json_line(std::ostream& out, const CheckedFile& file);
+
 /// The index without a trailing line feed.
 std::string index_json(const metadata::MetadataIndex& index);
 

@@ -1,8 +1,10 @@
 // Parsing of the --range value.
 #include "cli/range.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace quillane::cli {
 namespace {
@@ -48,14 +50,21 @@ std::variant<Position, RangeError> parse_position(std::string_view text) {
   if (const auto* error = std::get_if<RangeError>(&character)) {
     return *error;
   }
-  // One-based on the command line; 0 stays 0.
-  const auto zero_based = [](std::uint32_t n) { return n == 0 ? 0 : n - 1; };
-  return Position{zero_based(std::get<std::uint32_t>(line)),
-                  zero_based(std::get<std::uint32_t>(character))};
+  // One-based on the command line.
+  if (std::get<std::uint32_t>(line) == 0 || std::get<std::uint32_t>(character) == 0) {
+    return RangeError{"line and column numbers start at 1, found 0"};
+  }
+  return Position{std::get<std::uint32_t>(line) - 1, std::get<std::uint32_t>(character) - 1};
 }
 
 std::variant<std::pair<Position, Position>, RangeError> parse_range_argument(
     std::string_view text) {
+  const auto quoted = [&] { return " in \"" + std::string(text) + "\""; };
+  if (std::any_of(text.begin(), text.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+      })) {
+    return RangeError{"a range holds no white space" + quoted()};
+  }
   const std::size_t dash = text.find('-');
   if (dash == std::string_view::npos) {
     return RangeError{"range must be formatted as start_line:start_col-end_line:end_col"};
@@ -68,7 +77,12 @@ std::variant<std::pair<Position, Position>, RangeError> parse_range_argument(
   if (const auto* error = std::get_if<RangeError>(&end)) {
     return *error;
   }
-  return std::pair{std::get<Position>(start), std::get<Position>(end)};
+  const Position& first = std::get<Position>(start);
+  const Position& last = std::get<Position>(end);
+  if (last.line < first.line || (last.line == first.line && last.character < first.character)) {
+    return RangeError{"the range ends before it starts" + quoted()};
+  }
+  return std::pair{first, last};
 }
 
 }  // namespace quillane::cli

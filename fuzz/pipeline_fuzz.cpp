@@ -30,6 +30,12 @@ namespace {
 using quillane::fuzz::check;
 namespace metadata = quillane::metadata;
 
+// The built-in library: which names are modules.
+const metadata::MetadataIndex& library() {
+  static const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
+  return index;
+}
+
 // Braces outside \{ and \} never close more than is open and end balanced, and there are
 // as many \left as \right. A control symbol (\{, \\) is read as one piece.
 bool is_balanced_latex(std::string_view latex) {
@@ -107,7 +113,8 @@ std::size_t line_feeds(std::string_view text) {
 
 // The checks of one statement and of one expression, on arbitrary text, in one language.
 void check_statement(std::string_view text, quillane::Syntax syntax) {
-  const quillane::ir::LoweredStatement lowered = quillane::ir::lower_statement(text, 1, 2, syntax);
+  const quillane::ir::LoweredStatement lowered =
+      quillane::ir::lower_statement(text, 1, 2, syntax, library());
   check(lowered.diagnostics.size() <= 2, "at most one diagnostic per side");
   for (const quillane::Diagnostic& diagnostic : lowered.diagnostics) {
     // Messages quote the input with escapes, so they stay valid UTF-8 for JSON output.

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -225,10 +227,61 @@ std::vector<std::pair<const Expr*, std::size_t>> tree_hashes(const Expr& root) {
   return result;
 }
 
+// The names a "for" clause's target binds: a name, or the names of a tuple of them.
+void clause_names(const Expr& target, std::vector<std::string_view>& names) {
+  if (const auto* name = std::get_if<Name>(&target.node)) {
+    names.push_back(name->id);
+  } else if (const auto* tuple = std::get_if<Container>(&target.node)) {
+    for (const ExprPtr& item : tuple->items) {
+      clause_names(*item, names);
+    }
+  } else if (const auto* paren = std::get_if<Paren>(&target.node)) {
+    clause_names(*paren->inner, names);
+  }
+}
+
+// The name nodes of `value` that a comprehension inside it binds: in [x for x in xs] every x
+// but the one in xs, whose first iterable is read outside the comprehension, as in Python.
+// One pass; each comprehension's scope is its enclosing scope and its clauses' names.
+std::unordered_set<const Expr*> comprehension_bound(const Expr& value) {
+  std::unordered_set<const Expr*> bound;
+  std::deque<std::vector<std::string_view>> scopes(1);
+  std::vector<std::pair<const Expr*, const std::vector<std::string_view>*>> stack{
+      {&value, &scopes.front()}};
+  while (!stack.empty()) {
+    const auto [expr, scope] = stack.back();
+    stack.pop_back();
+    if (const auto* name = std::get_if<Name>(&expr->node)) {
+      if (std::find(scope->begin(), scope->end(), name->id) != scope->end()) {
+        bound.insert(expr);
+      }
+      continue;
+    }
+    const auto* comprehension = std::get_if<Comprehension>(&expr->node);
+    if (comprehension == nullptr) {
+      for (const Expr* child : children(*expr)) {
+        stack.emplace_back(child, scope);
+      }
+      continue;
+    }
+    std::vector<std::string_view>& inner = scopes.emplace_back(*scope);
+    for (const ForClause& clause : comprehension->clauses) {
+      clause_names(*clause.target, inner);
+    }
+    for (const Expr* child : children(*expr)) {
+      const bool first_iterable =
+          !comprehension->clauses.empty() && child == comprehension->clauses.front().iter.get();
+      stack.emplace_back(child, first_iterable ? scope : &inner);
+    }
+  }
+  return bound;
+}
+
 // Whether a part of `target` (a name, an indexed or attribute target, or a tuple of them)
-// occurs in `value`: a name anywhere, any other target unchanged. Such an assignment is an
-// update, not an equation. Targets are looked up by their hash, so the search stays linear
-// in the sizes of both sides; a match of hashes is confirmed node by node.
+// occurs in `value`: a name anywhere but where a comprehension binds it, any other target
+// unchanged. Such an assignment is an update, not an equation. Targets are looked up by their
+// hash, so the search stays linear in the sizes of both sides; a match of hashes is confirmed
+// node by node.
 bool refers_to_target(const Expr& target, const Expr& value) {
   std::vector<const Expr*> parts;
   if (const auto* tuple = std::get_if<Container>(&target.node)) {
@@ -251,10 +304,12 @@ bool refers_to_target(const Expr& target, const Expr& value) {
   if (names.empty() && others.empty()) {
     return false;
   }
+  const std::unordered_set<const Expr*> bound = comprehension_bound(value);
   for (const auto& entry : tree_hashes(value)) {
     const Expr* const node = entry.first;
     if (const auto* name = std::get_if<Name>(&node->node);
-        name != nullptr && std::find(names.begin(), names.end(), name->id) != names.end()) {
+        name != nullptr && std::find(names.begin(), names.end(), name->id) != names.end() &&
+        !bound.contains(node)) {
       return true;
     }
     const auto [first, last] = others.equal_range(entry.second);
@@ -266,12 +321,141 @@ bool refers_to_target(const Expr& target, const Expr& value) {
   return false;
 }
 
+const Expr& unbracketed(const Expr& expr) {
+  const Expr* inner = &expr;
+  while (const auto* paren = std::get_if<Paren>(&inner->node)) {
+    inner = paren->inner.get();
+  }
+  return *inner;
+}
+
+// A string, list or tuple written as an operand of %, *, + or /: text formatting,
+// repetition, concatenation or a path join, not arithmetic.
+std::optional<std::string> non_arithmetic(const BinOp& bin) {
+  const auto is_text = [](const Expr& operand) {
+    return std::holds_alternative<Str>(unbracketed(operand).node);
+  };
+  const auto is_display = [](const Expr& operand) {
+    const Expr& inner = unbracketed(operand);
+    if (const auto* container = std::get_if<Container>(&inner.node)) {
+      return container->kind == ContainerKind::List || container->kind == ContainerKind::Tuple;
+    }
+    const auto* comprehension = std::get_if<Comprehension>(&inner.node);
+    return comprehension != nullptr && comprehension->kind == ContainerKind::List;
+  };
+  const bool text = is_text(*bin.left) || is_text(*bin.right);
+  const bool display = is_display(*bin.left) || is_display(*bin.right);
+  switch (bin.op) {
+  case Operator::Mod:
+    return text ? std::optional<std::string>(
+                      "\"%\" with a string is text formatting, not arithmetic")
+                : std::nullopt;
+  case Operator::Mul:
+    return text || display ? std::optional<std::string>(
+                                 "\"*\" with a string, a list or a tuple is repetition, not "
+                                 "arithmetic")
+                           : std::nullopt;
+  case Operator::Add:
+    return text || display ? std::optional<std::string>(
+                                 "\"+\" with a string, a list or a tuple is concatenation, not "
+                                 "arithmetic")
+                           : std::nullopt;
+  case Operator::Div:
+    return text ? std::optional<std::string>("\"/\" with a string is a path join, not a division")
+                : std::nullopt;
+  default:
+    return std::nullopt;
+  }
+}
+
+// Whether `expr` is a truth value that \lnot may negate: a comparison, an equation or a
+// logic expression.
+bool is_logic(const Expr& expr) {
+  const Expr& inner = unbracketed(expr);
+  if (std::holds_alternative<Compare>(inner.node) || std::holds_alternative<Equal>(inner.node)) {
+    return true;
+  }
+  if (const auto* unary = std::get_if<UnaryOp>(&inner.node)) {
+    return unary->op == UnaryOperator::Not || unary->op == UnaryOperator::Invert;
+  }
+  const auto* bin = std::get_if<BinOp>(&inner.node);
+  return bin != nullptr &&
+         (bin->op == Operator::And || bin->op == Operator::Or || bin->op == Operator::BitAnd ||
+          bin->op == Operator::BitOr || bin->op == Operator::BitXor);
+}
+
+constexpr std::string_view drawn_by_extended =
+    "; the extended language ([render] syntax = \"extended\") draws it";
+
+// Why a node's drawing would say something the code does not, or nothing.
+std::optional<std::string> refusal_at(const Expr& expr, Syntax syntax,
+                                      const metadata::MetadataIndex& index) {
+  if (syntax == Syntax::Extended) {
+    if (const auto* bin = std::get_if<BinOp>(&expr.node)) {
+      return non_arithmetic(*bin);
+    }
+    if (const auto* unary = std::get_if<UnaryOp>(&expr.node);
+        unary != nullptr && unary->op == UnaryOperator::Invert && !is_logic(*unary->operand)) {
+      return "\"~\" on something that is not a comparison or a logic expression inverts its "
+             "bits; it is no negation";
+    }
+    return std::nullopt;
+  }
+  if (const auto* call = std::get_if<Call>(&expr.node)) {
+    const auto* method = std::get_if<Attribute>(&call->func->node);
+    if (method == nullptr && !std::holds_alternative<Name>(call->func->node)) {
+      return "callee must be a name or an attribute";
+    }
+    if (method != nullptr && call->args.empty() && !is_module_path(*method->value, index)) {
+      return "the method \"" + method->attr + "\" called without arguments would lose its object" +
+             std::string(drawn_by_extended);
+    }
+  } else if (const auto* attribute = std::get_if<Attribute>(&expr.node);
+             attribute != nullptr && attribute->attr == "T") {
+    return "the transpose \".T\" would lose its object" + std::string(drawn_by_extended);
+  }
+  return std::nullopt;
+}
+
+// The first node of `side`, outermost first, whose drawing would say something the code does
+// not: its reason, or nothing.
+std::optional<std::string> refusal(const Expr& side, Syntax syntax,
+                                   const metadata::MetadataIndex& index) {
+  std::vector<const Expr*> stack{&side};
+  while (!stack.empty()) {
+    const Expr* expr = stack.back();
+    stack.pop_back();
+    if (std::optional<std::string> reason = refusal_at(*expr, syntax, index)) {
+      return reason;
+    }
+    const std::vector<const Expr*> below = children(*expr);
+    stack.insert(stack.end(), below.rbegin(), below.rend());
+  }
+  return std::nullopt;
+}
+
+// A side parsed from `text`, or Unsupported with a diagnostic when it cannot be parsed or
+// its drawing would say something the code does not.
+ExprPtr lower_side(std::string_view text, std::uint64_t span_start, std::uint64_t span_end,
+                   Diagnostics& diagnostics, Syntax syntax, const metadata::MetadataIndex& index) {
+  ExprPtr side = parse_expression(text, span_start, span_end, diagnostics, syntax);
+  if (std::holds_alternative<Unsupported>(side->node)) {
+    return side;
+  }
+  if (std::optional<std::string> reason = refusal(*side, syntax, index)) {
+    diagnostics.push_back(Diagnostic{std::string(codes::unsupported), std::move(*reason),
+                                     ByteRange{span_start, span_end}, Severity::Warning});
+    return make_expr(Unsupported{std::string(text)});
+  }
+  return side;
+}
+
 LoweredStatement lower_extended(std::string_view statement, std::uint64_t span_start,
-                                std::uint64_t span_end) {
+                                std::uint64_t span_end, const metadata::MetadataIndex& index) {
   LoweredStatement result{{}, ExprStatement{}};
   Diagnostics& diags = result.diagnostics;
   const auto parse = [&](std::string_view side) {
-    return parse_expression(side, span_start, span_end, diags, Syntax::Extended);
+    return lower_side(side, span_start, span_end, diags, Syntax::Extended, index);
   };
   if (const std::optional<AssignmentParts> parts = split_assignment(statement)) {
     ExprPtr target = parse(parts->target);
@@ -303,33 +487,44 @@ LoweredStatement lower_extended(std::string_view statement, std::uint64_t span_s
 }  // namespace
 
 LoweredStatement lower_statement(std::string_view text, std::uint64_t span_start,
-                                 std::uint64_t span_end, Syntax syntax) {
+                                 std::uint64_t span_end, Syntax syntax,
+                                 const metadata::MetadataIndex& index) {
   const std::string expanded = metadata::expand_symbol_lookups(text);
   // A trailing comment is dropped; an unclosed string protects the rest of the text.
   const std::string_view statement =
       trim(std::string_view(expanded).substr(0, find_comment(expanded)));
   if (syntax == Syntax::Extended) {
-    return lower_extended(statement, span_start, span_end);
+    return lower_extended(statement, span_start, span_end, index);
   }
   LoweredStatement result{{}, ExprStatement{}};
   Diagnostics& diags = result.diagnostics;
-
+  const auto parse = [&](std::string_view side) {
+    return lower_side(side, span_start, span_end, diags, Syntax::Core, index);
+  };
   if (const auto split = split_top_level(statement, "=");
       split && is_assignment(split->first, split->second)) {
-    ExprPtr target = parse_expression(split->first, span_start, span_end, diags, Syntax::Core);
-    ExprPtr value = parse_expression(split->second, span_start, span_end, diags, Syntax::Core);
+    ExprPtr target = parse(split->first);
+    ExprPtr value = parse(split->second);
     result.statement = Assign{std::move(target), std::move(value)};
     return result;
   }
   if (const auto split = split_top_level(statement, "==")) {
-    ExprPtr left = parse_expression(split->first, span_start, span_end, diags, Syntax::Core);
-    ExprPtr right = parse_expression(split->second, span_start, span_end, diags, Syntax::Core);
+    ExprPtr left = parse(split->first);
+    ExprPtr right = parse(split->second);
     result.statement = ExprStatement{make_expr(Equal{std::move(left), std::move(right)})};
     return result;
   }
-  result.statement =
-      ExprStatement{parse_expression(statement, span_start, span_end, diags, Syntax::Core)};
+  result.statement = ExprStatement{parse(statement)};
   return result;
+}
+
+bool is_module_path(const Expr& expr, const metadata::MetadataIndex& index) {
+  const Expr* current = &expr;
+  while (const auto* attribute = std::get_if<Attribute>(&current->node)) {
+    current = attribute->value.get();
+  }
+  const auto* root = std::get_if<Name>(&current->node);
+  return root != nullptr && index.is_module(root->id);
 }
 
 std::optional<std::string> qualified_name(const Expr& expr) {

@@ -13,6 +13,12 @@
 namespace quillane::ir {
 namespace {
 
+// The built-in library: which names are modules.
+const metadata::MetadataIndex& library() {
+  static const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
+  return index;
+}
+
 std::vector<std::string> messages(const Diagnostics& diagnostics) {
   std::vector<std::string> out;
   for (const Diagnostic& diagnostic : diagnostics) {
@@ -86,7 +92,7 @@ TEST(LowerStatement, SplitsAssignmentsEquationsAndExpressions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    const LoweredStatement lowered = lower_statement(c.input, 4, 40, Syntax::Core);
+    const LoweredStatement lowered = lower_statement(c.input, 4, 40, Syntax::Core, library());
     EXPECT_EQ(dump(lowered.statement), c.statement);
     EXPECT_EQ(messages(lowered.diagnostics), c.messages);
     for (const Diagnostic& diagnostic : lowered.diagnostics) {
@@ -171,28 +177,125 @@ TEST(LowerStatement, ExtendedUpdatesAnnotationsAndTuples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    const LoweredStatement extended = lower_statement(c.input, 0, 1, Syntax::Extended);
+    const LoweredStatement extended = lower_statement(c.input, 0, 1, Syntax::Extended, library());
     EXPECT_EQ(messages(extended.diagnostics), std::vector<std::string>{});
     EXPECT_EQ(dump(extended.statement), c.extended);
-    EXPECT_EQ(dump(lower_statement(c.input, 0, 1, Syntax::Core).statement), c.core);
+    EXPECT_EQ(dump(lower_statement(c.input, 0, 1, Syntax::Core, library()).statement), c.core);
+  }
+}
+
+// A drawing that would say something the code does not refuses its side, with the reason;
+// the neighbours that draw faithfully are read as before.
+TEST(LowerStatement, RefusesSidesThatWouldLoseMeaning) {
+  struct Case {
+    std::string_view input;
+    Syntax syntax;
+    std::vector<std::string> messages;  // empty: the statement is read
+  };
+  constexpr std::string_view object_lost =
+      R"( called without arguments would lose its object; the extended language ([render] syntax = "extended") draws it)";
+  const auto method = [&](std::string_view name) {
+    return "the method \"" + std::string(name) + "\"" + std::string(object_lost);
+  };
+  const std::string transpose =
+      R"(the transpose ".T" would lose its object; the extended language ([render] syntax = "extended") draws it)";
+  const std::string not_negation =
+      R"("~" on something that is not a comparison or a logic expression inverts its bits; it is no negation)";
+  const Case cases[] = {
+      // A callee that is itself a call or a subscript.
+      {"y = f(a)(b)", Syntax::Core, {"callee must be a name or an attribute"}},
+      {"de = mc.grad().as_scanner()(mol)", Syntax::Core, {"callee must be a name or an attribute"}},
+      {"z = x[i](y)", Syntax::Core, {"callee must be a name or an attribute"}},
+      {"y = f(a)(b)", Syntax::Extended, {}},
+      // An attribute that operates on its object.
+      {"Qx2 = C.T @ C", Syntax::Core, {transpose}},
+      {"y = f(x).T", Syntax::Core, {transpose}},
+      {"v = np.dot(np.linalg.inv(mv), v.T.conj()).T.conj()", Syntax::Core, {method("conj")}},
+      {"m = x.mean()", Syntax::Core, {method("mean")}},
+      {"t = (a*b).tolist()", Syntax::Core, {method("tolist")}},
+      {"w = self.weights()", Syntax::Core, {method("weights")}},
+      {"Qx2 = C.T @ C", Syntax::Extended, {}},
+      {"m = x.mean()", Syntax::Extended, {}},
+      {"r = np.random.rand(n, 3).astype(np.float64)", Syntax::Core, {}},
+      {"r = np.random.rand()", Syntax::Core, {}},
+      {"t = time.time()", Syntax::Core, {method("time")}},
+      {"y = np.pi + self.mass + grid.n_x + foo.sqrt(x)", Syntax::Core, {}},
+      // Text formatting, repetition, concatenation and path joins.
+      {"s = 'after %d steps' % n",
+       Syntax::Extended,
+       {R"("%" with a string is text formatting, not arithmetic)"}},
+      {"mesh = [23]*3",
+       Syntax::Extended,
+       {R"("*" with a string, a list or a tuple is repetition, not arithmetic)"}},
+      {"shape = (n,) * 2",
+       Syntax::Extended,
+       {R"("*" with a string, a list or a tuple is repetition, not arithmetic)"}},
+      {"name = prefix + ('_' + run)",
+       Syntax::Extended,
+       {R"("+" with a string, a list or a tuple is concatenation, not arithmetic)"}},
+      {"xs = [0] + [x for x in ys]",
+       Syntax::Extended,
+       {R"("+" with a string, a list or a tuple is concatenation, not arithmetic)"}},
+      {"p = DATA_DIR / 'x.csv'",
+       Syntax::Extended,
+       {R"("/" with a string is a path join, not a division)"}},
+      {"r = a % b + n * (x + 1) / 2", Syntax::Extended, {}},
+      // ~ negates only a truth value.
+      {"b = ~x", Syntax::Extended, {not_negation}},
+      {"b = ~(x + 1)", Syntax::Extended, {not_negation}},
+      {"b = ~(x > 0) & ~(a & b) | ~~(y == 1)", Syntax::Extended, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const LoweredStatement lowered = lower_statement(c.input, 0, 1, c.syntax, library());
+    EXPECT_EQ(messages(lowered.diagnostics), c.messages);
+    const auto& assign = std::get<Assign>(lowered.statement);
+    EXPECT_EQ(std::holds_alternative<Unsupported>(assign.value->node) ||
+                  std::holds_alternative<Unsupported>(assign.target->node),
+              !c.messages.empty());
+  }
+  // A name the file imports is a module like the usual aliases.
+  metadata::MetadataIndex imported = library();
+  imported.insert(metadata::ModuleMetadata{"sc", true});
+  EXPECT_TRUE(lower_statement("t = sc.now()", 0, 1, Syntax::Core, imported).diagnostics.empty());
+  EXPECT_FALSE(lower_statement("t = sc.now()", 0, 1, Syntax::Core, library()).diagnostics.empty());
+}
+
+// A name a comprehension binds is not the target: x = [x for x in xs] is no update.
+TEST(LowerStatement, ComprehensionNamesAreNotTheTarget) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"x = [x for x in xs]", false},
+      {"x = sum(x**2 for x in range(n))", false},
+      {"x, y = [x for x in a], {y: 1 for y in b}", false},
+      {"x = [[x for x in r] for r in rows]", false},
+      {"x = [x for i, x in enumerate(xs) if x > 0]", false},
+      // The first iterable is read outside the comprehension.
+      {"x = [y * 2 for y in x]", true},
+      {"x = sum(y for y in ys) + x", true},
+      {"x = [y for y in ys if y > x]", true},
+  };
+  for (const auto& [input, update] : cases) {
+    SCOPED_TRACE(input);
+    const LoweredStatement lowered = lower_statement(input, 0, 1, Syntax::Extended, library());
+    EXPECT_EQ(std::get<Assign>(lowered.statement).update, update);
   }
 }
 
 TEST(LowerStatement, HandlesStatementsOfPathologicalSize) {
   constexpr int terms = 100000;
   const LoweredStatement sum =
-      lower_statement("y = x" + repeat(" + x", terms - 1), 0, 1, Syntax::Core);
+      lower_statement("y = x" + repeat(" + x", terms - 1), 0, 1, Syntax::Core, library());
   EXPECT_TRUE(sum.diagnostics.empty());
   const std::string expected = "(assign (name y) " + repeat("(add ", terms - 1) + "(name x)" +
                                repeat(" (name x))", terms - 1) + ")";
   EXPECT_EQ(dump(sum.statement), expected);
 
   const std::string parens = repeat("(", terms) + "x" + repeat(")", terms);
-  const LoweredStatement nested = lower_statement("y = " + parens, 0, 1, Syntax::Core);
+  const LoweredStatement nested = lower_statement("y = " + parens, 0, 1, Syntax::Core, library());
   EXPECT_EQ(messages(nested.diagnostics),
             std::vector<std::string>{"expression nests too deeply (more than 200 levels)"});
   const LoweredStatement negated =
-      lower_statement(repeat("-", terms) + "x == 0", 0, 1, Syntax::Core);
+      lower_statement(repeat("-", terms) + "x == 0", 0, 1, Syntax::Core, library());
   EXPECT_EQ(messages(negated.diagnostics),
             std::vector<std::string>{"expression nests too deeply (more than 200 levels)"});
 }

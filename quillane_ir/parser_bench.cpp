@@ -11,6 +11,13 @@ namespace {
 
 using quillane::ir::lower_statement;
 
+// The built-in library: which names are modules.
+const quillane::metadata::MetadataIndex& library() {
+  static const quillane::metadata::MetadataIndex index =
+      quillane::metadata::MetadataIndex::with_builtins();
+  return index;
+}
+
 const std::vector<std::string>& everyday_statements() {
   static const std::vector<std::string> statements = {
       "e = m * c**2",
@@ -28,8 +35,8 @@ void BM_LowerManyStatements(benchmark::State& state) {
   constexpr std::size_t count = 100000;
   for (auto _ : state) {
     for (std::size_t i = 0; i < count; ++i) {
-      auto lowered =
-          lower_statement(statements[i % statements.size()], 0, 0, quillane::Syntax::Core);
+      auto lowered = lower_statement(statements[i % statements.size()], 0, 0,
+                                     quillane::Syntax::Core, library());
       benchmark::DoNotOptimize(lowered);
     }
   }
@@ -45,7 +52,7 @@ void BM_LowerLongSum(benchmark::State& state) {
     text += " + x";
   }
   for (auto _ : state) {
-    auto lowered = lower_statement(text, 0, 0, quillane::Syntax::Core);
+    auto lowered = lower_statement(text, 0, 0, quillane::Syntax::Core, library());
     benchmark::DoNotOptimize(lowered);
   }
   state.SetComplexityN(state.range(0));
@@ -64,7 +71,7 @@ void BM_LowerLongExtended(benchmark::State& state) {
     text += join;
   }
   for (auto _ : state) {
-    auto lowered = lower_statement(text, 0, 0, quillane::Syntax::Extended);
+    auto lowered = lower_statement(text, 0, 0, quillane::Syntax::Extended, library());
     benchmark::DoNotOptimize(lowered);
   }
   state.SetComplexityN(state.range(0));

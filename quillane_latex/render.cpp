@@ -123,6 +123,59 @@ const Expr* postfix_value(const Expr& expr) {
   return nullptr;
 }
 
+// The name at the root of a chain of attributes and subscripts (y in y[i].x), or none.
+const ir::Name* root_name(const Expr& expr) {
+  const Expr* current = &expr;
+  while (const Expr* value = postfix_value(*current)) {
+    current = value;
+  }
+  return std::get_if<ir::Name>(&current->node);
+}
+
+// `None` in a subscript adds an axis (a[:, None]); it is no index.
+bool adds_axis(std::string_view name) {
+  return name == "None";
+}
+
+// An index equation, y[i] = M[i, j] @ x[j]: the target is indexed by names only, and each of
+// them also indexes a subscript of the value.
+bool index_equation(const Expr& target, const Expr& value) {
+  const auto* indexed = std::get_if<ir::Subscript>(&target.node);
+  if (indexed == nullptr || indexed->indices.empty()) {
+    return false;
+  }
+  std::vector<std::string_view> names;
+  for (const ir::ExprPtr& item : indexed->indices) {
+    const auto* name = std::get_if<ir::Name>(&item->node);
+    if (name == nullptr || adds_axis(name->id)) {
+      return false;
+    }
+    names.push_back(name->id);
+  }
+  std::vector<bool> found(names.size(), false);
+  std::size_t missing = names.size();
+  std::vector<const Expr*> stack{&value};
+  while (!stack.empty() && missing > 0) {
+    const Expr* current = stack.back();
+    stack.pop_back();
+    if (const auto* subscript = std::get_if<ir::Subscript>(&current->node)) {
+      for (const ir::ExprPtr& item : subscript->indices) {
+        const auto* name = std::get_if<ir::Name>(&item->node);
+        for (std::size_t i = 0; name != nullptr && i < names.size(); ++i) {
+          if (!found[i] && names[i] == name->id) {
+            found[i] = true;
+            --missing;
+          }
+        }
+      }
+    }
+    for (const Expr* child : ir::children(*current)) {
+      stack.push_back(child);
+    }
+  }
+  return missing == 0;
+}
+
 const ir::BinOp& binop(const Expr* link) {
   return std::get<ir::BinOp>(link->node);
 }
@@ -196,20 +249,6 @@ int logic_rank(const Expr& expr) {
   }
   const auto* bin = std::get_if<ir::BinOp>(&inner->node);
   return bin != nullptr ? operator_rank(bin->op) : 100;
-}
-
-// Whether `expr` is a module or an attribute of one (np, np.linalg): a chain of attributes
-// whose root name the index holds as a module.
-bool is_module_path(const Expr& expr, const metadata::MetadataIndex& index) {
-  const Expr* current = &expr;
-  while (const auto* attribute = std::get_if<ir::Attribute>(&current->node)) {
-    current = attribute->value.get();
-    if (current == nullptr) {
-      return false;
-    }
-  }
-  const auto* root = std::get_if<ir::Name>(&current->node);
-  return root != nullptr && index.is_module(root->id);
 }
 
 bool textbook(const RenderOptions& options) {
@@ -315,7 +354,7 @@ RenderedExpr draw_object_attribute(const ir::Attribute& attribute, RenderedExpr 
 RenderedExpr draw_attribute(const ir::Attribute& attribute, RenderedExpr value,
                             const metadata::MetadataIndex& index, const RenderOptions& options,
                             Syntax syntax) {
-  if (syntax == Syntax::Extended && !is_module_path(*attribute.value, index)) {
+  if (syntax == Syntax::Extended && !ir::is_module_path(*attribute.value, index)) {
     return draw_object_attribute(attribute, std::move(value));
   }
   const std::optional<std::string_view> constant =
@@ -351,6 +390,17 @@ class Renderer {
 
   RenderedExpr render(const Expr& expr, const RenderContext& context);
 
+  /// Marks `top` and the equations chained to it as the statement's equations. In the
+  /// extended language any other equality is a test, a truth value: \left[a = b\right].
+  void mark_equations(const Expr& top);
+
+  /// The statement being drawn, for the extended language's indices: the target's own name
+  /// never travels, and in an index equation every other named index does.
+  void set_statement(std::string_view target, bool index_equation) {
+    target_ = target;
+    index_equation_ = index_equation;
+  }
+
   /// Whether some LaTeX outgrew the limit; everything rendered since is empty.
   bool too_large() const { return too_large_; }
   /// Notes LaTeX of `size` bytes; true once the limit is passed.
@@ -384,7 +434,9 @@ class Renderer {
   RenderedExpr render_equal(const Expr& top, const RenderContext& context);
   RenderedExpr render_call(const ir::Call& call);
   RenderedExpr render_postfix(const Expr& top, const RenderContext& context);
-  void render_subscripts(const std::vector<const ir::Subscript*>& run, RenderedExpr& result);
+  bool index_travels(const Expr& base, std::string_view name) const;
+  void render_subscripts(const Expr& base, const std::vector<const ir::Subscript*>& run,
+                         RenderedExpr& result);
   std::string expand_template(std::string_view pattern, const std::vector<RenderedExpr>& args,
                               Diagnostics& diagnostics);
 
@@ -403,6 +455,8 @@ class Renderer {
                                            const ir::Comprehension& generator);
   RenderedExpr render_slice(const ir::Slice& slice);
   RenderedExpr render_keyword(const ir::Keyword& keyword);
+  bool is_test(const Expr& expr) const;
+  RenderedExpr render_test(const Expr& test, const RenderContext& context);
   std::optional<RenderedExpr> render_extended_call(const ir::Call& call);
   void render_clause(const ir::ForClause& clause, bool bounds, std::string& lower,
                      std::string& upper, Diagnostics& diagnostics);
@@ -413,12 +467,15 @@ class Renderer {
   const RenderOptions& options_;
   Syntax syntax_;
   ByteRange range_;
+  std::vector<const Expr*> equations_;
   // Templates that repeat an argument and indices shared across a sum can make LaTeX grow
   // far faster than the source. Every loop that joins pieces checks the limit; past it,
   // rendering stops.
   std::size_t limit_;
   bool too_large_ = false;
   std::vector<std::string_view>* names_ = nullptr;
+  std::string_view target_;
+  bool index_equation_ = false;
 };
 
 RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
@@ -467,12 +524,16 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
             }
             return RenderedExpr{};
           },
-          [&](const ir::Equal&) { return render_equal(expr, context); },
+          [&](const ir::Equal&) {
+            return is_test(expr) ? render_test(expr, context) : render_equal(expr, context);
+          },
           [&](const ir::Call& call) { return render_call(call); },
           [&](const ir::Attribute&) { return render_postfix(expr, context); },
           [&](const ir::Subscript&) { return render_postfix(expr, context); },
           [&](const ir::Paren& paren) {
-            return draw_paren(render(*paren.inner, context), options_);
+            // The brackets of a test stand for the parentheses around it.
+            RenderedExpr inner = render(*paren.inner, context);
+            return is_test(*paren.inner) ? inner : draw_paren(std::move(inner), options_);
           },
           [&](const ir::Unsupported& unsupported) {
             RenderedExpr result;
@@ -771,6 +832,34 @@ RenderedExpr Renderer::render_power(const ir::BinOp& power) {
   return result;
 }
 
+void Renderer::mark_equations(const Expr& top) {
+  std::vector<const Expr*> stack{&top};
+  while (!stack.empty()) {
+    const Expr* expr = stack.back();
+    stack.pop_back();
+    if (const auto* equal = std::get_if<ir::Equal>(&expr->node)) {
+      equations_.push_back(expr);
+      stack.push_back(equal->left.get());
+      stack.push_back(equal->right.get());
+    }
+  }
+}
+
+bool Renderer::is_test(const Expr& expr) const {
+  return extended() && std::holds_alternative<ir::Equal>(expr.node) &&
+         std::find(equations_.begin(), equations_.end(), &expr) == equations_.end();
+}
+
+// An equality used as a value (stars = (y == 0), data[kind == 6]): an Iverson bracket, so
+// that it cannot be read as an equation.
+RenderedExpr Renderer::render_test(const Expr& test, const RenderContext& context) {
+  RenderedExpr result = render_equal(test, context);
+  result.latex = "\\left[" + result.latex + "\\right]";
+  result.relation.reset();
+  result.precedence = precedence_atom;
+  return result;
+}
+
 RenderedExpr Renderer::render_equal(const Expr& top, const RenderContext& context) {
   const LeftChain chain = left_chain(top, equal_left);
   // a & b == c is (a & b) == c in Python, but \land reads looser than =: the extended
@@ -925,16 +1014,36 @@ RenderedExpr Renderer::render_postfix(const Expr& top, const RenderContext& cont
       run.push_back(subscript);
       continue;
     }
-    render_subscripts(run, result);
+    render_subscripts(*chain.bottom, run, result);
     run.clear();
     result = draw_attribute(std::get<ir::Attribute>((*it)->node), std::move(result), index_,
                             options_, syntax_);
   }
-  render_subscripts(run, result);
+  render_subscripts(*chain.bottom, run, result);
   return result;
 }
 
-void Renderer::render_subscripts(const std::vector<const ir::Subscript*>& run,
+// Whether an index `name` written in a subscript of `base` travels (to the target, across a
+// sum, into a contraction). In the core language every named index does. In the extended
+// language a mask (f[cutoff]) or a position (x[i] - x0) is no index of the result: only the
+// indices of a declared tensor and those of an index equation travel, and never None or the
+// target's own name (i = a[i]).
+bool Renderer::index_travels(const Expr& base, std::string_view name) const {
+  if (!extended()) {
+    return true;
+  }
+  if (adds_axis(name) || name == target_) {
+    return false;
+  }
+  if (index_equation_) {
+    return true;
+  }
+  const auto* kernel = std::get_if<ir::Name>(&base.node);
+  const metadata::SymbolMetadata* entry = kernel != nullptr ? index_.symbol(kernel->id) : nullptr;
+  return entry != nullptr && entry->tensor.has_value();
+}
+
+void Renderer::render_subscripts(const Expr& base, const std::vector<const ir::Subscript*>& run,
                                  RenderedExpr& result) {
   if (run.empty()) {
     return;
@@ -959,7 +1068,9 @@ void Renderer::render_subscripts(const std::vector<const ir::Subscript*>& run,
           drawn.push_back(draw_index(
               render_name_piece(name->id, options_.auto_name_symbol, options_.style), index_));
         }
-        travelling.push_back(drawn.back());
+        if (index_travels(base, name->id)) {
+          travelling.push_back(drawn.back());
+        }
       } else if (const auto* number = std::get_if<ir::Number>(&item->node)) {
         drawn.push_back(draw_index(number->text, index_));
       } else {
@@ -1294,7 +1405,22 @@ std::optional<RenderedExpr> Renderer::render_extended_call(const ir::Call& call)
     }
   }
   const auto* method = std::get_if<ir::Attribute>(&call.func->node);
-  const bool on_object = method != nullptr && !is_module_path(*method->value, index_);
+  if (method == nullptr && !std::holds_alternative<ir::Name>(call.func->node)) {
+    // A call of a call or of a subscript (f(a)(b), x[i](y)): the callee drawn whole, then
+    // the arguments.
+    RenderedExpr result;
+    append_rendered(result.latex, *call.func, result.diagnostics, true, precedence_atom);
+    result.latex += "\\left(";
+    for (std::size_t i = 0; i < call.args.size() && !over_limit(result.latex.size()); ++i) {
+      if (i > 0) {
+        result.latex += ", ";
+      }
+      append_rendered(result.latex, *call.args[i], result.diagnostics);
+    }
+    result.latex += "\\right)";
+    return result;
+  }
+  const bool on_object = method != nullptr && !ir::is_module_path(*method->value, index_);
   const bool keywords = std::any_of(call.args.begin(), call.args.end(), [](const ir::ExprPtr& a) {
     return std::holds_alternative<ir::Keyword>(a->node);
   });
@@ -1361,15 +1487,25 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
   RenderedStatement result = std::visit(
       Overloaded{
           [&](const ir::ExprStatement& expr) {
+            renderer.mark_equations(*expr.expr);
             RenderedExpr drawn = renderer.render(*expr.expr, {});
             return RenderedStatement{std::move(drawn.latex), std::move(drawn.diagnostics),
                                      equation_relation(*expr.expr, drawn)};
           },
           [&](const ir::Assign& assign) {
-            RenderedExpr value = renderer.render(*assign.value, {});
+            if (syntax == Syntax::Extended) {
+              const ir::Name* target_name = root_name(*assign.target);
+              renderer.set_statement(target_name != nullptr ? target_name->id : "",
+                                     index_equation(*assign.target, *assign.value));
+            }
             const auto* target = std::get_if<ir::Name>(&assign.target->node);
-            if (target != nullptr && target->id.starts_with("eq_") &&
-                std::holds_alternative<ir::Equal>(assign.value->node)) {
+            const bool equation = target != nullptr && target->id.starts_with("eq_") &&
+                                  std::holds_alternative<ir::Equal>(assign.value->node);
+            if (equation) {
+              renderer.mark_equations(*assign.value);
+            }
+            RenderedExpr value = renderer.render(*assign.value, {});
+            if (equation) {
               return RenderedStatement{std::move(value.latex), std::move(value.diagnostics),
                                        equation_relation(*assign.value, value)};
             }

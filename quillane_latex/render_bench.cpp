@@ -16,6 +16,12 @@
 namespace quillane::latex {
 namespace {
 
+// The built-in library: which names are modules.
+const metadata::MetadataIndex& library() {
+  static const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
+  return index;
+}
+
 constexpr std::int64_t statement_count = 100'000;
 constexpr std::int64_t term_count = 100'000;
 
@@ -47,7 +53,7 @@ std::vector<ir::LoweredStatement> lowered_statements() {
   statements.reserve(static_cast<std::size_t>(statement_count));
   for (std::int64_t i = 0; i < statement_count; ++i) {
     const std::string_view text = everyday[static_cast<std::size_t>(i) % everyday.size()];
-    statements.push_back(ir::lower_statement(text, 0, text.size(), Syntax::Core));
+    statements.push_back(ir::lower_statement(text, 0, text.size(), Syntax::Core, library()));
   }
   return statements;
 }
@@ -72,7 +78,8 @@ void BM_LowerAndRenderStatements(benchmark::State& state) {
   for (auto _ : state) {
     for (std::int64_t i = 0; i < statement_count; ++i) {
       const std::string_view text = everyday[static_cast<std::size_t>(i) % everyday.size()];
-      const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size(), Syntax::Core);
+      const ir::LoweredStatement lowered =
+          ir::lower_statement(text, 0, text.size(), Syntax::Core, library());
       benchmark::DoNotOptimize(
           render_statement(lowered.statement, text, index, {}, Syntax::Core, 0, 0));
     }
@@ -92,7 +99,8 @@ void BM_LongStatement(benchmark::State& state) {
     text += joins[which];
     text += terms[which];
   }
-  const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size(), Syntax::Core);
+  const ir::LoweredStatement lowered =
+      ir::lower_statement(text, 0, text.size(), Syntax::Core, library());
   const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
   const RenderOptions options = style_options(state.range(1));
   for (auto _ : state) {
@@ -123,7 +131,7 @@ void BM_LowerAndRenderExtended(benchmark::State& state) {
       const std::string_view text =
           everyday_extended[static_cast<std::size_t>(i) % everyday_extended.size()];
       const ir::LoweredStatement lowered =
-          ir::lower_statement(text, 0, text.size(), Syntax::Extended);
+          ir::lower_statement(text, 0, text.size(), Syntax::Extended, library());
       benchmark::DoNotOptimize(
           render_statement(lowered.statement, text, index, options, Syntax::Extended, 0, 0));
     }
@@ -152,7 +160,8 @@ void BM_LongExtendedStatement(benchmark::State& state) {
     text += "a_i";
   }
   text += shape.close;
-  const ir::LoweredStatement lowered = ir::lower_statement(text, 0, text.size(), Syntax::Extended);
+  const ir::LoweredStatement lowered =
+      ir::lower_statement(text, 0, text.size(), Syntax::Extended, library());
   const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
   const RenderOptions options = style_options(state.range(1));
   for (auto _ : state) {

@@ -27,7 +27,7 @@ struct Rendered {
 Rendered render_source(std::string_view text, const MetadataIndex& index,
                        RenderOptions options = {}) {
   const ir::LoweredStatement lowered =
-      ir::lower_statement(text, span_start, span_end, Syntax::Core);
+      ir::lower_statement(text, span_start, span_end, Syntax::Core, index);
   RenderedStatement statement =
       render_statement(lowered.statement, text, index, options, Syntax::Core, span_start, span_end);
   Rendered result{std::move(statement.latex), {}};
@@ -102,12 +102,20 @@ TEST(RenderStatement, OperatorsPrecedenceAndCalls) {
           {"y = np.linalg.norm(v)", "y = \\left\\|v\\right\\|"},
           {"y = f(a, b)", "y = \\operatorname{f}\\left(a, b\\right)"},
           {"y = np.foo(x)", "y = \\operatorname{foo}\\left(x\\right)"},
-          {"y = g(x)(z)", "y = \\operatorname{call}\\left(z\\right)"},
+          // A call of a call, or a method without arguments, would lose what it operates on.
+          {"y = g(x)(z)",
+           "y = \\text{g(x)(z)}",
+           {"quillane::unsupported: unsupported expression: g(x)(z)"}},
           // A method is named by its attribute, whatever it is called on.
           {"r = np.random.rand(n,3).astype(np.float64)",
            "r = \\operatorname{astype}\\left(\\operatorname{float64}\\right)"},
-          {"t = (dr*imesh).tolist()", "t = \\operatorname{tolist}\\left(\\right)"},
-          {"s = x[0:2].sum()", "s = \\operatorname{sum}\\left(\\right)"},
+          {"t = (dr*imesh).tolist()",
+           "t = \\text{(dr*imesh).tolist()}",
+           {"quillane::unsupported: unsupported expression: (dr*imesh).tolist()"}},
+          {"s = x[0:2].sum()",
+           "s = \\text{x[0:2].sum()}",
+           {"quillane::unsupported: unsupported expression: x[0:2].sum()"}},
+          {"m = np.random.rand()", "m = \\operatorname{rand}\\left(\\right)"},
           {"y = f()", "y = \\operatorname{f}\\left(\\right)"},
           {"y = np.pi", "y = \\operatorname{pi}"},
           {"y = a.b.c", "y = \\operatorname{c}"},
@@ -286,7 +294,7 @@ TEST(RenderStatement, MetadataWinsInTheTextbookStyle) {
 Rendered render_extended(std::string_view text, const MetadataIndex& index,
                          const RenderOptions& options = {}) {
   const ir::LoweredStatement lowered =
-      ir::lower_statement(text, span_start, span_end, Syntax::Extended);
+      ir::lower_statement(text, span_start, span_end, Syntax::Extended, index);
   for (const Diagnostic& diagnostic : lowered.diagnostics) {
     ADD_FAILURE() << "lowering: " << diagnostic.message;
   }
@@ -371,14 +379,16 @@ TEST(RenderStatement, ExtendedLanguageAndTheCoreDrawingBeside) {
        R"x(\operatorname{mask} = \left(x < a\right) \lor \left(x > b\right))x",
        R"x(\operatorname{mask} = \text{(x < a) | (x > b)})x"},
       // & binds tighter than ==, but \land reads looser than =.
-      {"y = a & b == c", R"x(y = \left(a \land b\right) = c)x", R"x(y = \text{a \& b == c})x"},
-      {"y = (a & b) == c << d", R"x(y = \left(a \land b\right) = \left(c \ll d\right))x",
+      {"y = a & b == c", R"x(y = \left[\left(a \land b\right) = c\right])x",
+       R"x(y = \text{a \& b == c})x"},
+      {"y = (a & b) == c << d",
+       R"x(y = \left[\left(a \land b\right) = \left(c \ll d\right)\right])x",
        R"x(y = \text{(a \& b) == c << d})x"},
-      {"y = n % 2 == 0", R"x(y = n \bmod 2 = 0)x", R"x(y = \text{n \% 2 == 0})x"},
+      {"y = n % 2 == 0", R"x(y = \left[n \bmod 2 = 0\right])x", R"x(y = \text{n \% 2 == 0})x"},
       {"y = a | b < c << d", R"x(y = \left(a \lor b\right) < \left(c \ll d\right))x",
        R"x(y = \text{a | b < c << d})x"},
-      {"mask = ~valid", R"x(\operatorname{mask} = \lnot \operatorname{valid})x",
-       R"x(\operatorname{mask} = \text{\textasciitilde{}valid})x"},
+      {"mask = ~(x > a)", R"x(\operatorname{mask} = \lnot \left(x > a\right))x",
+       R"x(\operatorname{mask} = \text{\textasciitilde{}(x > a)})x"},
       // Conditional expressions.
       {"y = a if c else b",
        R"x(y = \begin{cases} a & \text{if } c \\ b & \text{otherwise} \end{cases})x",
@@ -478,16 +488,15 @@ TEST(RenderStatement, ExtendedLanguageAndTheCoreDrawingBeside) {
        R"x(\operatorname{re} = \operatorname{real})x"},
       {"im = z.imag", R"x(\operatorname{im} = \operatorname{Im}\left(z\right))x",
        R"x(\operatorname{im} = \operatorname{imag})x"},
-      {"G = C.T @ C", R"x(G = C^{\top}C)x", R"x(G = \operatorname{T}C)x"},
+      {"G = C.T @ C", R"x(G = C^{\top}C)x", R"x(G = \text{C.T @ C})x"},
       {"dz = data_z.T", R"x(\operatorname{dz} = \operatorname{data}_{z}^{\top})x",
-       R"x(\operatorname{dz} = \operatorname{T})x"},
+       R"x(\operatorname{dz} = \text{data\_z.T})x"},
       {"pp = np.pi", R"x(\operatorname{pp} = \operatorname{pi})x",
        R"x(\operatorname{pp} = \operatorname{pi})x"},
       {"m = p.mass * g", R"x(m = p.\operatorname{mass}g)x", R"x(m = \operatorname{mass}g)x"},
-      {"s = x.sum()", R"x(s = \operatorname{sum}\left(x\right))x",
-       R"x(s = \operatorname{sum}\left(\right))x"},
+      {"s = x.sum()", R"x(s = \operatorname{sum}\left(x\right))x", R"x(s = \text{x.sum()})x"},
       {"y = x[0:2].sum()", R"x(y = \operatorname{sum}\left(x_{0:2}\right))x",
-       R"x(y = \operatorname{sum}\left(\right))x"},
+       R"x(y = \text{x[0:2].sum()})x"},
       {"c = np.random.rand(n, 3).astype(np.float64)",
        R"x(c = \operatorname{astype}\left(\operatorname{rand}\left(n, 3\right), \operatorname{float64}\right))x",
        R"x(c = \operatorname{astype}\left(\operatorname{float64}\right))x"},
@@ -513,7 +522,7 @@ TEST(RenderStatement, ExtendedFallsBackAsTheCoreLanguageDoes) {
   for (const std::string_view source : sources) {
     SCOPED_TRACE(source);
     const ir::LoweredStatement lowered =
-        ir::lower_statement(source, span_start, span_end, Syntax::Extended);
+        ir::lower_statement(source, span_start, span_end, Syntax::Extended, index);
     ASSERT_EQ(lowered.diagnostics.size(), 1U);
     EXPECT_EQ(lowered.diagnostics.front().code, codes::unsupported);
     const RenderedStatement extended = render_statement(lowered.statement, source, index, {},
@@ -553,6 +562,27 @@ TEST(RenderStatement, ExtendedInTheTextbookStyle) {
            "\\end{cases}\\right) + 1"},
           {"x += dt * v", "x \\leftarrow x + \\mathit{dt}v",
            "x \\leftarrow x + \\operatorname{dt}v"},
+          // A call of a call is drawn whole.
+          {"y = f(a)(b)", "y = f\\left(a\\right)\\left(b\\right)",
+           "y = \\operatorname{f}\\left(a\\right)\\left(b\\right)"},
+          {"de = mc.grad().as_scanner()(mol)",
+           "\\mathit{de} = \\operatorname{as\\_scanner}\\left(\\operatorname{grad}\\left("
+           "\\mathit{mc}\\right)\\right)\\left(\\mathit{mol}\\right)",
+           "\\operatorname{de} = \\operatorname{as\\_scanner}\\left(\\operatorname{grad}\\left("
+           "\\operatorname{mc}\\right)\\right)\\left(\\operatorname{mol}\\right)"},
+          {"z = x[i](y)", "z = x_{i}\\left(y\\right)", "z = x_{i}\\left(y\\right)"},
+          // An equality used as a value is a test, in an Iverson bracket; the statement's
+          // own equations stay equations.
+          {"stars = (y == 0)", "\\mathit{stars} = \\left[y = 0\\right]",
+           "\\operatorname{stars} = \\left[y = 0\\right]"},
+          {"q = a == b", "q = \\left[a = b\\right]", "q = \\left[a = b\\right]"},
+          {"d = data[objtype == 6]", "d = \\mathit{data}_{\\left[\\mathit{objtype} = 6\\right]}",
+           "d = \\operatorname{data}_{\\left[\\operatorname{objtype} = 6\\right]}"},
+          {"ok = n % 2 == 0 and x > 0", "\\mathit{ok} = \\left[n \\bmod 2 = 0\\right] \\land x > 0",
+           "\\operatorname{ok} = \\left[n \\bmod 2 = 0\\right] \\land x > 0"},
+          {"E == m*c**2", "E = mc^{2}", "E = mc^{2}"},
+          {"a == b == c", "a = b = c", "a = b = c"},
+          {"eq_energy = E == m*c**2", "E = mc^{2}", "E = mc^{2}"},
       },
       MetadataIndex::with_builtins());
 }
@@ -635,7 +665,7 @@ TEST(RenderStatement, TensorIndicesContractAndTravel) {
           {"z = u[n_x, j]", "z_{n\\_x,j} = u_{n\\_x,j}"},
           {"z = u[n_1:m]", "z = u_{n\\_1:m}"},
           {"z = a[i + 1]", "z = a_{i + 1}"},
-          {"z = a[i].T", "z_{i} = \\operatorname{T}"},
+          {"z = a[i].real", "z_{i} = \\operatorname{real}"},
           {"Q = A @ D",
            "Q_{ijkl} = A_{ij}D_{kl}",
            {"quillane::tensor-index: cannot infer contraction for indices ending in j and "
@@ -660,9 +690,10 @@ TEST(RenderStatement, OnlyNamedIndicesTravel) {
           {"z = a[0] + b", "z = a_{0} + b"},
           {"cv = 1.5 - a_res[2,0]", "\\operatorname{cv} = 1.5 - {a_{res}}_{2,0}"},
           {"rpsf = data['rpsf']", "\\operatorname{rpsf} = \\operatorname{data}_{\\text{rpsf}}"},
-          {"peak_freq = freqs[power[pos_mask].argmax()]",
+          {"peak_freq = freqs[np.argmax(power[pos_mask])]",
            "\\operatorname{peak}_{freq} = "
-           "\\operatorname{freqs}_{\\operatorname{argmax}\\left(\\right)}"},
+           "\\operatorname{freqs}_{\\operatorname{argmax}\\left(\\operatorname{power}_{pos\\_mask}"
+           "\\right)}"},
           {"q = x[i, 0]", "q_{i} = x_{i,0}"},
           {"v = rho[60:80, 20:40]", "v = \\rho_{60:80,20:40}"},
           {"z = a[i][0]", "z = {a_{i}}_{0}"},
@@ -676,6 +707,57 @@ TEST(RenderStatement, OnlyNamedIndicesTravel) {
           {"y = a[x1, k]", "y_{x_{1},\\kappa} = a_{x_{1},\\kappa}"},
       },
       index);
+}
+
+// In the extended language a named index travels (to the target, across a sum, into a
+// contraction) only from a declared tensor or in an index equation, whose target is indexed by
+// names the value indexes with; None and the target's own name never travel. The core
+// language lets every named index travel, as before.
+TEST(RenderStatement, ExtendedIndicesTravelOnlyForTensorsAndIndexEquations) {
+  struct Row {
+    std::string_view source;
+    std::string_view textbook;
+    std::string_view plain;
+    std::string_view core;
+  };
+  const Row rows[] = {
+      // A mask, a position, an added axis and the target's own name stay where written.
+      {"f = f[cutoff]", R"x(f \leftarrow f_{cutoff})x", R"x(f \leftarrow f_{cutoff})x",
+       "f_{cutoff} = f_{cutoff}"},
+      {"w = x[i] - x0", "w = x_{i} - x_{0}", "w = x_{i} - x0", "w_{i} = x_{i} - x0_{i}"},
+      {"omega = np.linspace(0, 1, 1000)[:, None] + 1j*eta",
+       R"x(\omega = \operatorname{linspace}\left(0, 1, 1000\right)_{:,None} + 1\mathrm{i}\eta)x",
+       R"x(\omega = \operatorname{linspace}\left(0, 1, 1000\right)_{:,None} + 1i\operatorname{eta})x",
+       R"x(\omega = \text{np.linspace(0, 1, 1000)[:, None] + 1j*eta})x"},
+      {"i = a[i]", R"x(i \leftarrow a_{i})x", R"x(i \leftarrow a_{i})x", "i_{i} = a_{i}"},
+      {"y = M[i, j] @ x[j]", "y = M_{ij}x_{j}", "y = M_{ij}x_{j}", "y_{i} = M_{ij}x_{j}"},
+      {"y[k] = a[j] + b", "y_{k} = a_{j} + b", "y_{k} = a_{j} + b", "y_{k} = a_{j} + b_{j}"},
+      // A declared tensor's indices travel, but not None.
+      {"A[i, j] + B", "A_{ij} + B_{ij}", "A_{ij} + B_{ij}", "A_{ij} + B_{ij}"},
+      {"z = x + A[i, j]", "z_{ij} = x_{ij} + A_{ij}", "z_{ij} = x_{ij} + A_{ij}",
+       "z_{ij} = x_{ij} + A_{ij}"},
+      {"z = A[i, None] + x", "z_{i} = A_{i,None} + x_{i}", "z_{i} = A_{i,None} + x_{i}",
+       "z_{i,None} = A_{i,None} + x_{i,None}"},
+      // Index equations; a recurrence and a slice update stay as they were.
+      {"y[i] = M[i, j] @ x[j]", "y_{i} = M_{ij}x_{j}", "y_{i} = M_{ij}x_{j}",
+       "y_{i} = M_{ij}x_{j}"},
+      {"y[i] = x[i] + b", "y_{i} = x_{i} + b_{i}", "y_{i} = x_{i} + b_{i}",
+       "y_{i} = x_{i} + b_{i}"},
+      {"a[i] = a[i - 1] + 1", "a_{i} = a_{i - 1} + 1", "a_{i} = a_{i - 1} + 1",
+       "a_{i} = a_{i - 1} + 1"},
+      {"u[1:-1] = u[1:-1] + r * u[2:]", R"x(u_{1:-1} \leftarrow u_{1:-1} + ru_{2:})x",
+       R"x(u_{1:-1} \leftarrow u_{1:-1} + ru_{2:})x",
+       R"x(\text{u[1:-1]} = \text{u[1:-1] + r * u[2:]})x"},
+  };
+  const MetadataIndex index = tensor_index();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    const Rendered textbook = render_extended(row.source, index, textbook_options());
+    EXPECT_EQ(textbook.latex, row.textbook);
+    EXPECT_EQ(textbook.messages, std::vector<std::string>{});
+    EXPECT_EQ(render_extended(row.source, index).latex, row.plain);
+    EXPECT_EQ(render_source(row.source, index).latex, row.core);
+  }
 }
 
 TEST(RenderStatement, DiagnosticsOfTheRenderer) {
@@ -736,14 +818,14 @@ TEST(RenderStatement, NestedSumsRenderInLinearTime) {
     EXPECT_TRUE(r.messages.empty());
   }
 
-  // A subscript under an attribute: the sum's operand a[...].T is drawn as T; its
+  // A subscript under an attribute: the sum's operand a[...].real is drawn as real; its
   // subscript holds the next sum, rendered once although the outer sum probes it.
   std::string postfix = "z";
   for (int level = 0; level < 60; ++level) {
-    postfix = "a[" + postfix + "].T + z";
+    postfix = "a[" + postfix + "].real + z";
   }
   const Rendered nested = render_source("y = " + postfix, MetadataIndex{});
-  EXPECT_EQ(nested.latex, "y = \\operatorname{T} + z");
+  EXPECT_EQ(nested.latex, "y = \\operatorname{real} + z");
   EXPECT_TRUE(nested.messages.empty());
 }
 
@@ -883,7 +965,7 @@ TEST(RenderStatement, ReportsWhereItsRelationStands) {
   const MetadataIndex index = MetadataIndex::with_builtins();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.source);
-    const ir::LoweredStatement lowered = ir::lower_statement(row.source, 0, 0, row.syntax);
+    const ir::LoweredStatement lowered = ir::lower_statement(row.source, 0, 0, row.syntax, index);
     const RenderedStatement drawn =
         render_statement(lowered.statement, row.source, index, {}, row.syntax, 0, 0);
     if (!row.sign) {

@@ -44,7 +44,7 @@ constexpr std::array<MathSymbol, 31> math_symbols = {{
     {"≪", "\\ll"},         {"≫", "\\gg"},
     {"∂", "\\partial"},    {"∇", "\\nabla"},
     {"∑", "\\sum"},        {"∫", "\\int"},
-    {"√", "\\surd"},       {"∈", "\\in"},
+    {"√", "\\sqrt{}"},     {"∈", "\\in"},
     {"°", "^{\\circ}"},    {"¹", "^{1}"},
     {"²", "^{2}"},         {"³", "^{3}"},
     {"µ", "\\mu"},
@@ -73,6 +73,69 @@ std::optional<MathSymbol> comment_math(std::string_view text, std::size_t at) {
     }
   }
   return std::nullopt;
+}
+
+// A combining mark: its size in bytes, its accent command in math ("" where LaTeX has none)
+// and whether KaTeX draws it over a letter in text. Nothing for any other character.
+struct CombiningMark {
+  std::size_t size = 0;
+  std::string_view accent;
+  bool in_text = false;
+};
+
+std::optional<CombiningMark> combining_mark(std::string_view text, std::size_t at) {
+  if (at >= text.size() || static_cast<unsigned char>(text[at]) < 0xcc) {
+    return std::nullopt;
+  }
+  std::size_t end = at;
+  const char32_t code = decode_utf8(text, end);
+  const bool mark = (code >= 0x0300 && code <= 0x036f) || (code >= 0x1ab0 && code <= 0x1aff) ||
+                    (code >= 0x1dc0 && code <= 0x1dff) || (code >= 0x20d0 && code <= 0x20ff) ||
+                    (code >= 0xfe20 && code <= 0xfe2f);
+  if (!mark) {
+    return std::nullopt;
+  }
+  struct Accent {
+    char32_t code;
+    std::string_view command;
+    bool in_text;
+  };
+  static constexpr std::array<Accent, 13> accents = {{
+      {0x0300, "\\grave", true},
+      {0x0301, "\\acute", true},
+      {0x0302, "\\hat", true},
+      {0x0303, "\\tilde", true},
+      {0x0304, "\\bar", true},
+      {0x0305, "\\overline", false},
+      {0x0306, "\\breve", true},
+      {0x0307, "\\dot", true},
+      {0x0308, "\\ddot", true},
+      {0x030a, "\\mathring", true},
+      {0x030b, "", true},
+      {0x030c, "\\check", true},
+      {0x20d7, "\\vec", false},
+  }};
+  for (const Accent& accent : accents) {
+    if (accent.code == code) {
+      return CombiningMark{end - at, accent.command, accent.in_text};
+    }
+  }
+  return CombiningMark{end - at, "", false};
+}
+
+// A symbol and the combining marks after it, as one piece: each mark LaTeX has an accent
+// for around it (θ̇ is \dot{\theta}), innermost first. `end` moves past every mark; a mark
+// with no accent is left out, since KaTeX refuses the display that holds it.
+std::string accented(const MathSymbol& math, std::string_view text, std::size_t& end) {
+  std::string latex(math.latex);
+  const bool superscript = math.latex.starts_with('^');
+  while (const std::optional<CombiningMark> mark = combining_mark(text, end)) {
+    if (!mark->accent.empty() && !superscript) {
+      latex = std::string(mark->accent) + "{" + latex + "}";
+    }
+    end += mark->size;
+  }
+  return latex;
 }
 
 bool is_word_byte(char c) {
@@ -382,19 +445,31 @@ std::string annotation_latex(std::string_view text) {
   };
   std::size_t k = 0;
   while (k < text.size()) {
+    if (const std::optional<CombiningMark> mark = combining_mark(text, k)) {
+      // A mark over a letter of the text run stays where KaTeX draws it there; any other
+      // is left out.
+      if (!mark->in_text || k == run) {
+        flush(k);
+        run = k + mark->size;
+      }
+      k += mark->size;
+      continue;
+    }
     const std::optional<MathSymbol> math = comment_math(text, k);
     if (!math) {
       ++k;
       continue;
     }
     flush(k);
-    const bool superscript = math->latex.starts_with('^');
+    std::size_t end = k + math->text.size();
+    const std::string latex = accented(*math, text, end);
+    const bool superscript = latex.starts_with('^');
     if (superscript && !base) {
       out += "{}";
     }
-    out += math->latex;
+    out += latex;
     base = !superscript;
-    k += math->text.size();
+    k = end;
     run = k;
   }
   flush(text.size());

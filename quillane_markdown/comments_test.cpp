@@ -93,6 +93,16 @@ TEST(CommentAnnotation, TrailingCommentAsEscapedText) {
       {"s = 1  # µs ≤ Δt ± 5%", "\\mu\\text{s }\\le\\text{ }\\Delta\\text{t }\\pm\\text{ 5\\%}"},
       {"a = 9.8  # m/s² → ∞", "\\text{m/s}^{2}\\text{ }\\to\\text{ }\\infty"},
       {"T = 0  # °²", "{}^{\\circ}{}^{2}"},
+      // A letter keeps its combining marks: as accents in math, or over a letter in text
+      // where KaTeX draws them; a mark with neither is left out.
+      {"w = 0  # θ̇ angular velocity", "\\dot{\\theta}\\text{ angular velocity}"},
+      {"a = 1  # α̂ estimate, ω̈ and ε̃̄",
+       "\\hat{\\alpha}\\text{ estimate, }\\ddot{\\omega}"
+       "\\text{ and }\\bar{\\tilde{\\epsilon}}"},
+      {"x = 1  # x̂ = é", "\\text{x̂ = é}"},
+      {"x = 1  # θ͓ x͓y", "\\theta\\text{ x}\\text{y}"},
+      {"x = 1  # ̂ x", "\\text{ x}"},
+      {"r = 1.41  # √2", "\\sqrt{}\\text{2}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);

@@ -121,10 +121,10 @@ DrawnStatement lower_and_draw(const ast::RenderableBlock& block,
                               const BlockEnvironment& environment,
                               std::vector<std::string_view>* names = nullptr) {
   const auto& math = std::get<ast::MathBlock>(block.kind);
-  DrawnStatement drawn{
-      ir::lower_statement(math.source, block.start_offset, block.end_offset, environment.syntax),
-      block_options(block, environment),
-      {}};
+  DrawnStatement drawn{ir::lower_statement(math.source, block.start_offset, block.end_offset,
+                                           environment.syntax, index_of(environment)),
+                       block_options(block, environment),
+                       {}};
   drawn.names_begin = names != nullptr ? names->size() : 0;
   drawn.statement = draw_statement(block, drawn, index_of(environment), environment.syntax, names);
   drawn.names_end = names != nullptr ? names->size() : 0;
@@ -306,11 +306,9 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   metadata::MetadataIndex index =
       metadata::load_metadata_for_path(path, parsed.source.text(), *files_);
   // The source's module-level imports are its last layer: a name it imports is a module,
-  // whatever a sidecar says. Only the extended language asks.
-  if (config.syntax == Syntax::Extended) {
-    for (std::string& module : parsed.imports) {
-      index.insert(metadata::ModuleMetadata{std::move(module), true});
-    }
+  // whatever a sidecar says.
+  for (std::string& module : parsed.imports) {
+    index.insert(metadata::ModuleMetadata{std::move(module), true});
   }
   // Read once per call: image targets are resolved from it. When it cannot be read,
   // relative paths stay relative.

@@ -55,9 +55,10 @@ if command -v clang++ >/dev/null; then
   seconds=${QUILLANE_FUZZ_SECONDS:-30}
   cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DQUILLANE_FUZZ=ON \
     -DBUILD_TESTING=OFF -DQUILLANE_STATIC_RUNTIME=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$root/build-fuzz" -j "$jobs" --target quillane_pipeline_fuzz quillane_toml_fuzz >&2
+  cmake --build "$root/build-fuzz" -j "$jobs" --target quillane_pipeline_fuzz quillane_toml_fuzz \
+    quillane_lsp_fuzz >&2
   mkdir -p "$root/build-fuzz/findings"
-  for target in pipeline toml; do
+  for target in pipeline toml lsp; do
     mkdir -p "$root/build-fuzz/corpus/$target"
     "$root/build-fuzz/fuzz/quillane_${target}_fuzz" -max_total_time="$seconds" -max_len=4096 \
       -timeout=10 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/findings/" \
