@@ -142,6 +142,17 @@ std::string textbook_name(std::string_view name, const RenderOptions& options, b
   return latex;
 }
 
+// A Greek letter spelled otherwise than its command (lam for \lambda): the drawing cannot
+// tell it from the letter's own name. The fifteen letters are all spelled as their commands.
+bool greek_spelling_variant(std::string_view text) {
+  for (const metadata::GreekLetter& greek : metadata::more_greek_letters) {
+    if (text == greek.name) {
+      return greek.command.substr(1) != text;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string_view> textbook_greek_command(std::string_view text) {
@@ -186,6 +197,8 @@ std::optional<std::string_view> greek_command(std::string_view text) {
   return std::nullopt;
 }
 
+constexpr std::string_view prime_suffix = "_prime";
+
 RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& index,
                          const RenderOptions& options, const RenderContext& context) {
   RenderedExpr result;
@@ -209,7 +222,16 @@ RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& ind
     return result;
   }
 
-  constexpr std::string_view prime_suffix = "_prime";
+  if (index.drawn_as_written(id)) {
+    // Its own drawing would be another name's: the whole name, underscores escaped.
+    result.latex = render_name_as_written(id, options);
+    if (context.indices && !context.suppress_indices) {
+      result.latex = tensor_form(result.latex, *context.indices);
+      result.indexed = true;
+    }
+    return result;
+  }
+
   std::string_view name = id;
   std::string_view mark;
   if (name.ends_with(prime_suffix)) {
@@ -265,7 +287,7 @@ std::string render_base_name(std::string_view text, bool auto_name_symbol) {
     return operator_name(text);
   }
   if (text.size() == 1) {
-    return std::string(text);
+    return escape_underscores(text);  // "_" is \_, never a bare subscript sign
   }
   if (all_ascii_letters(text)) {
     return operator_name(text);
@@ -284,6 +306,51 @@ std::string render_name_piece(std::string_view text, bool auto_name_symbol, Styl
     }
   }
   return escape_underscores(text);
+}
+
+std::string render_name_as_written(std::string_view id, const RenderOptions& options) {
+  if (options.style == Style::Textbook) {
+    return "\\mathit{" + escape_underscores(id) + "}";
+  }
+  // A word, as the plain style draws other words: u\_ beside a factor r would read u\_r.
+  return operator_name(id);
+}
+
+bool name_drawing_drops_something(std::string_view id, const RenderOptions& options) {
+  std::string_view name = id;
+  if (name.ends_with(prime_suffix)) {
+    name.remove_suffix(prime_suffix.size());
+  }
+  const bool textbook = options.style == Style::Textbook;
+  const std::size_t underscore = name.find('_');
+  if (!options.auto_name_subscript || underscore == std::string_view::npos) {
+    return textbook && options.auto_name_symbol && greek_spelling_variant(name);
+  }
+  if (underscore == 0) {
+    // An empty base: the plain style subscripts nothing, the textbook style draws the whole
+    // name, escaped.
+    return !textbook;
+  }
+  const bool greek = textbook && options.auto_name_symbol;
+  bool variant = greek && greek_spelling_variant(name.substr(0, underscore));
+  std::string_view rest = name.substr(underscore + 1);
+  std::size_t pieces = 0;
+  while (true) {
+    const std::size_t next = rest.find('_');
+    const std::string_view piece = rest.substr(0, next);
+    // An empty piece is a leading, doubled or trailing "_" that no drawing shows.
+    if (piece.empty()) {
+      return true;
+    }
+    variant = variant || (greek && greek_spelling_variant(piece));
+    ++pieces;
+    if (next == std::string_view::npos) {
+      break;
+    }
+    rest.remove_prefix(next + 1);
+  }
+  // The plain style runs the pieces together: x_i_j is x_{ij}, as x_ij is.
+  return variant || (!textbook && pieces > 1);
 }
 
 std::string render_index_name(std::string_view text, const metadata::MetadataIndex& index) {

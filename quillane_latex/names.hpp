@@ -32,6 +32,14 @@ std::string render_base_name(std::string_view text, bool auto_name_symbol);
 /// style knows the larger Greek alphabet.
 std::string render_name_piece(std::string_view text, bool auto_name_symbol,
                               Style style = Style::Plain);
+/// A name drawn whole as one word, its underscores escaped: \operatorname{u\_} (\mathit{u\_} in
+/// the textbook style). The drawing of a name whose own would be another name's in the same
+/// document.
+std::string render_name_as_written(std::string_view id, const RenderOptions& options);
+/// Whether the naming rules drop part of `id` when they draw it: an empty piece between
+/// underscores (u_, x__y, _x), pieces run together (x_i_j in the plain style), or a Greek
+/// spelling variant (lam in the textbook style). Metadata is not consulted.
+bool name_drawing_drops_something(std::string_view id, const RenderOptions& options);
 /// One index name inside a tensor subscript; Greek whatever the options say.
 std::string render_index_name(std::string_view text, const metadata::MetadataIndex& index);
 

@@ -42,6 +42,7 @@ TEST(RenderName, ConventionUnderEveryOptionCombination) {
       {"x__y", "x_{y}", "\\operatorname{x}_{y}", "x\\_\\_y", "x\\_\\_y"},
       {"x_", "x_{}", "\\operatorname{x}_{}", "x\\_", "x\\_"},
       {"_x", "\\operatorname{}_{x}", "\\operatorname{}_{x}", "\\_x", "\\_x"},
+      {"_", "\\operatorname{}_{}", "\\operatorname{}_{}", "\\_", "\\_"},
       {"F_prime", "F'", "\\operatorname{F}'", "F'", "\\operatorname{F}'"},
       {"x_1_prime", "x_{1}'", "\\operatorname{x}_{1}'", "x\\_1'", "x\\_1'"},
       {"prime", "\\operatorname{prime}", "\\operatorname{prime}", "\\operatorname{prime}",
@@ -154,6 +155,93 @@ TEST(RenderFunctionName, OneLetterAndGreekNamesStayItalicInTheTextbookStyle) {
     EXPECT_EQ(render_function_name(c.name, textbook), c.textbook);
     EXPECT_EQ(render_function_name(c.name, {}), c.plain);
   }
+}
+
+// What the naming rules leave out of a name's drawing, and nothing else: only such a name is
+// drawn as written when it would look like another.
+TEST(NameDrawingDropsSomething, EmptyPiecesRunTogetherPiecesAndSpellingVariants) {
+  struct Case {
+    std::string_view id;
+    bool plain;
+    bool textbook;
+  };
+  constexpr Case cases[] = {
+      {"u_", true, true},        // u_{}, u
+      {"lambda_", true, true},   // \lambda_{}, \lambda
+      {"x__y", true, true},      // x_{y}
+      {"u__prime", true, true},  // u_{}', u'
+      {"_x", true, false},       // \operatorname{}_{x}; the textbook style writes \_x
+      {"_", true, false},
+      {"x_i_j", true, false},  // x_{ij}; x_{i,j}
+      {"lam", false, true},    // \operatorname{lam}; \lambda
+      {"x_lam", false, true},  // x_{lam}; x_{\lambda}
+      {"lam_0", false, true},  // \operatorname{lam}_{0}; \lambda_{0}
+      {"u", false, false},
+      {"x_y", false, false},
+      {"omega", false, false},
+      {"varphi", false, false},     // a command of its own
+      {"\u03bb", false, false},     // the letter itself
+      {"x_1_prime", false, false},  // x_{1}'
+      {"r12", false, false},        // r12; r_{12}
+      {"seconds_per_day", true, false},
+  };
+  RenderOptions textbook;
+  textbook.style = Style::Textbook;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(name_drawing_drops_something(c.id, {}), c.plain);
+    EXPECT_EQ(name_drawing_drops_something(c.id, textbook), c.textbook);
+  }
+  // Drawn whole, a name drops nothing; without Greek letters there are no variants.
+  RenderOptions whole = textbook;
+  whole.auto_name_subscript = false;
+  EXPECT_FALSE(name_drawing_drops_something("u_", whole));
+  EXPECT_TRUE(name_drawing_drops_something("lam", whole));
+  whole.auto_name_symbol = false;
+  EXPECT_FALSE(name_drawing_drops_something("lam", whole));
+  RenderOptions latin = textbook;
+  latin.auto_name_symbol = false;
+  EXPECT_FALSE(name_drawing_drops_something("x_lam", latin));
+}
+
+TEST(RenderName, AsWrittenWhereTheIndexSaysSo) {
+  struct Case {
+    std::string_view id;
+    std::string_view plain;
+    std::string_view textbook;
+  };
+  constexpr Case cases[] = {
+      {"u_", "\\operatorname{u\\_}", "\\mathit{u\\_}"},
+      {"x__y", "\\operatorname{x\\_\\_y}", "\\mathit{x\\_\\_y}"},
+      {"lambda_", "\\operatorname{lambda\\_}", "\\mathit{lambda\\_}"},
+      {"u__prime", "\\operatorname{u\\_\\_prime}", "\\mathit{u\\_\\_prime}"},
+      {"lam", "\\operatorname{lam}", "\\mathit{lam}"},
+  };
+  MetadataIndex index;
+  for (const Case& c : cases) {
+    index.draw_as_written(std::string(c.id));
+  }
+  RenderOptions textbook;
+  textbook.style = Style::Textbook;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(render_name(c.id, index, {}, {}).latex, c.plain);
+    EXPECT_EQ(render_name(c.id, index, textbook, {}).latex, c.textbook);
+    EXPECT_EQ(render_name(c.id, index, {false, false}, {}).latex, c.plain);
+  }
+  // Its neighbours keep their drawing; an entry still wins; indices from the context follow
+  // the kernel.
+  EXPECT_EQ(render_name("u", index, textbook, {}).latex, "u");
+  EXPECT_EQ(render_name("x_y", index, {}, {}).latex, "x_{y}");
+  index.insert(SymbolMetadata{"lam", "\\Lambda", std::nullopt, std::nullopt, {}});
+  EXPECT_EQ(render_name("lam", index, textbook, {}).latex, "\\Lambda");
+  RenderContext context;
+  context.indices = DrawnIndices{draw_index("i", index)};
+  EXPECT_EQ(render_name("u_", index, {}, context).latex, "{\\operatorname{u\\_}}_{i}");
+  // A lone "_" is escaped under every option.
+  RenderOptions whole = textbook;
+  whole.auto_name_subscript = false;
+  EXPECT_EQ(render_name("_", MetadataIndex(), whole, {}).latex, "\\_");
 }
 
 TEST(RenderName, MetadataEntryWinsWhateverTheOptions) {

@@ -408,6 +408,8 @@ class Renderer {
     too_large_ = too_large_ || size > limit_;
     return too_large_;
   }
+  /// Where the names drawn from now on are appended (render_statement's `names`).
+  void record_names(std::vector<std::string_view>* names) { names_ = names; }
 
  private:
   Diagnostic warning(std::string_view code, std::string message) const {
@@ -471,6 +473,7 @@ class Renderer {
   // rendering stops.
   std::size_t limit_;
   bool too_large_ = false;
+  std::vector<std::string_view>* names_ = nullptr;
   std::string_view target_;
   bool index_equation_ = false;
 };
@@ -481,7 +484,12 @@ RenderedExpr Renderer::render(const Expr& expr, const RenderContext& context) {
   }
   return std::visit(
       Overloaded{
-          [&](const ir::Name& name) { return render_name(name.id, index_, options_, context); },
+          [&](const ir::Name& name) {
+            if (names_ != nullptr) {
+              names_->push_back(name.id);
+            }
+            return render_name(name.id, index_, options_, context);
+          },
           [&](const ir::Number& number) { return render_number(number); },
           [&](const ir::Str& str) {
             RenderedExpr result;
@@ -1482,7 +1490,8 @@ std::optional<Relation> equation_relation(const Expr& top, const RenderedExpr& d
 RenderedStatement render_statement(const ir::Statement& statement, std::string_view source,
                                    const metadata::MetadataIndex& index,
                                    const RenderOptions& options, Syntax syntax,
-                                   std::uint64_t span_start, std::uint64_t span_end) {
+                                   std::uint64_t span_start, std::uint64_t span_end,
+                                   std::vector<std::string_view>* names) {
   constexpr std::size_t slack = std::size_t{64} * 1024;
   constexpr std::size_t growth = 16;
   const std::size_t limit =
@@ -1490,6 +1499,8 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
           ? std::numeric_limits<std::size_t>::max()
           : growth * source.size() + slack;
   Renderer renderer(index, options, syntax, span_start, span_end, limit);
+  const std::size_t names_before = names != nullptr ? names->size() : 0;
+  renderer.record_names(names);
   RenderedStatement result = std::visit(
       Overloaded{
           [&](const ir::ExprStatement& expr) {
@@ -1538,6 +1549,9 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
         std::string(codes::unsupported),
         "formula too large to draw: its LaTeX would exceed " + std::to_string(limit) + " bytes",
         ByteRange{span_start, span_end}, Severity::Warning}};
+    if (names != nullptr) {
+      names->resize(names_before);
+    }
   }
   return result;
 }

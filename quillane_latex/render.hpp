@@ -65,10 +65,14 @@ struct RenderedStatement {
 /// statement's text: a statement whose LaTeX would outgrow 16 times its length plus 64 KiB is
 /// drawn as that text in \text{} with one "quillane::unsupported" warning instead. `syntax`
 /// is the language the statement was lowered in; the index says which names are modules.
+/// Given `names`, appends every name drawn by the naming rules or its metadata entry, in the
+/// order drawn, repeats included: views into `statement`, valid as long as it (none for a
+/// statement drawn as text).
 RenderedStatement render_statement(const ir::Statement& statement, std::string_view source,
                                    const metadata::MetadataIndex& index,
                                    const RenderOptions& options, Syntax syntax,
-                                   std::uint64_t span_start, std::uint64_t span_end);
+                                   std::uint64_t span_start, std::uint64_t span_end,
+                                   std::vector<std::string_view>* names = nullptr);
 
 RenderedExpr render_expr(const ir::Expr& expr, const metadata::MetadataIndex& index,
                          const RenderOptions& options, Syntax syntax, const RenderContext& context,

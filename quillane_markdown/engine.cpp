@@ -3,6 +3,7 @@
 #include "quillane_markdown/engine.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "quillane_ast/scanner.hpp"
 #include "quillane_ast/text.hpp"
 #include "quillane_ir/lower.hpp"
+#include "quillane_latex/collisions.hpp"
 #include "quillane_latex/render.hpp"
 #include "quillane_markdown/comments.hpp"
 #include "quillane_markdown/config.hpp"
@@ -79,8 +81,60 @@ void lay_out_statement(const ast::RenderableBlock& block, const ast::SourceFile&
   rendering.block.markdown = piece.markdown;
 }
 
+// A math block's statement, lowered once and drawn; the names it draws are views into
+// `lowered`, which stays with them.
+struct DrawnStatement {
+  ir::LoweredStatement lowered;
+  latex::RenderOptions options;
+  latex::RenderedStatement statement;
+  // The names it drew: [names_begin, names_end) of the document's list.
+  std::size_t names_begin = 0;
+  std::size_t names_end = 0;
+};
+
+const metadata::MetadataIndex& index_of(const BlockEnvironment& environment) {
+  static const metadata::MetadataIndex empty_index;
+  return environment.index != nullptr ? *environment.index : empty_index;
+}
+
+// The configured options under the block's own overrides.
+latex::RenderOptions block_options(const ast::RenderableBlock& block,
+                                   const BlockEnvironment& environment) {
+  latex::RenderOptions options = environment.options;
+  options.auto_name_subscript =
+      block.options.auto_name_subscript.value_or(environment.options.auto_name_subscript);
+  options.auto_name_symbol =
+      block.options.auto_name_symbol.value_or(environment.options.auto_name_symbol);
+  return options;
+}
+
+latex::RenderedStatement draw_statement(const ast::RenderableBlock& block,
+                                        const DrawnStatement& drawn,
+                                        const metadata::MetadataIndex& index, Syntax syntax,
+                                        std::vector<std::string_view>* names = nullptr) {
+  return latex::render_statement(drawn.lowered.statement,
+                                 std::get<ast::MathBlock>(block.kind).source, index, drawn.options,
+                                 syntax, block.start_offset, block.end_offset, names);
+}
+
+// Lowers and draws a math block; given `names`, appends the names it draws.
+DrawnStatement lower_and_draw(const ast::RenderableBlock& block,
+                              const BlockEnvironment& environment,
+                              std::vector<std::string_view>* names = nullptr) {
+  const auto& math = std::get<ast::MathBlock>(block.kind);
+  DrawnStatement drawn{ir::lower_statement(math.source, block.start_offset, block.end_offset,
+                                           environment.syntax, index_of(environment)),
+                       block_options(block, environment),
+                       {}};
+  drawn.names_begin = names != nullptr ? names->size() : 0;
+  drawn.statement = draw_statement(block, drawn, index_of(environment), environment.syntax, names);
+  drawn.names_end = names != nullptr ? names->size() : 0;
+  return drawn;
+}
+
 BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::SourceFile& source,
-                                  const BlockEnvironment& environment) {
+                                  const BlockEnvironment& environment,
+                                  DrawnStatement* drawn = nullptr) {
   BlockRendering rendering;
   RenderedBlock& rendered = rendering.block;
   rendered.range = source.range(block.start_offset, block.end_offset);
@@ -94,30 +148,23 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
     rendered.kind = "image";
     rendered.markdown = image_markdown(*image, environment.path, environment.working_directory);
   } else {
-    const auto& math = std::get<ast::MathBlock>(block.kind);
-    const metadata::MetadataIndex empty_index;
-    const metadata::MetadataIndex& index =
-        environment.index != nullptr ? *environment.index : empty_index;
-    ir::LoweredStatement lowered = ir::lower_statement(math.source, block.start_offset,
-                                                       block.end_offset, environment.syntax, index);
-    latex::RenderOptions options = environment.options;
-    options.auto_name_subscript =
-        block.options.auto_name_subscript.value_or(environment.options.auto_name_subscript);
-    options.auto_name_symbol =
-        block.options.auto_name_symbol.value_or(environment.options.auto_name_symbol);
-    latex::RenderedStatement statement =
-        latex::render_statement(lowered.statement, math.source, index, options, environment.syntax,
-                                block.start_offset, block.end_offset);
+    DrawnStatement own;
+    if (drawn == nullptr) {
+      own = lower_and_draw(block, environment);
+      drawn = &own;
+    }
+    latex::RenderedStatement& statement = drawn->statement;
     rendered.kind = "math";
     rendered.markdown = "$$\n" + statement.latex + "\n$$";
     rendered.latex = std::move(statement.latex);
     const std::optional<std::size_t> relation =
         statement.relation ? std::optional(statement.relation->position) : std::nullopt;
-    rendered.diagnostics = std::move(lowered.diagnostics);
+    rendered.diagnostics = std::move(drawn->lowered.diagnostics);
     for (Diagnostic& diagnostic : statement.diagnostics) {
       rendered.diagnostics.push_back(std::move(diagnostic));
     }
-    lay_out_statement(block, source, environment.document, index, relation, rendering);
+    lay_out_statement(block, source, environment.document, index_of(environment), relation,
+                      rendering);
     return rendering;
   }
   rendering.piece.markdown = rendered.markdown;
@@ -142,6 +189,70 @@ void bind_variables(const std::vector<ast::Binding>& bindings, metadata::Metadat
       index.bind(binding.name);
     }
   }
+}
+
+// Two different names never drawn alike in one document: every math block is drawn (the
+// blocks a span leaves out too, so that a name's drawing never depends on the span); where
+// two names would typeset alike, the index of `document_index` marks the one whose drawing
+// drops something as drawn as written and the blocks that draw it are drawn again. Returns
+// the warning for each name so drawn, by block; `statements` is by block, empty for blocks
+// that are no math.
+std::vector<Diagnostics> draw_names_apart(const std::vector<ast::RenderableBlock>& blocks,
+                                          const BlockEnvironment& environment,
+                                          std::vector<std::optional<DrawnStatement>>& statements,
+                                          metadata::MetadataIndex& document_index,
+                                          BlockEnvironment& document_environment) {
+  std::vector<std::string_view> names;
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    if (std::holds_alternative<ast::MathBlock>(blocks[k].kind)) {
+      statements[k] = lower_and_draw(blocks[k], environment, &names);
+    }
+  }
+  std::vector<latex::NameUse> uses;
+  uses.reserve(names.size());
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    if (statements[k]) {
+      for (std::size_t n = statements[k]->names_begin; n < statements[k]->names_end; ++n) {
+        uses.push_back(latex::NameUse{names[n], statements[k]->options, k});
+      }
+    }
+  }
+  std::vector<Diagnostics> warnings(blocks.size());
+  const std::vector<latex::NameCollision> collisions =
+      latex::find_name_collisions(uses, index_of(environment));
+  if (collisions.empty()) {
+    return warnings;
+  }
+  document_index = index_of(environment);
+  for (const latex::NameCollision& collision : collisions) {
+    document_index.draw_as_written(collision.name);
+    if (collision.both) {
+      document_index.draw_as_written(collision.other);
+    }
+    const ast::RenderableBlock& block = blocks[collision.block];
+    warnings[collision.block].push_back(Diagnostic{
+        std::string(codes::name_collision),
+        // The name drawn as written comes second; two drawn as written come in document order.
+        "names \"" + (collision.both ? collision.name : collision.other) + "\" and \"" +
+            (collision.both ? collision.other : collision.name) + "\" would both be drawn " +
+            collision.drawing + "; " +
+            (collision.both ? "both are" : "\"" + collision.name + "\" is") + " drawn as written",
+        ByteRange{block.start_offset, block.end_offset}, Severity::Warning});
+  }
+  document_environment.index = &document_index;
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    if (!statements[k]) {
+      continue;
+    }
+    const auto first = names.begin() + static_cast<std::ptrdiff_t>(statements[k]->names_begin);
+    const auto last = names.begin() + static_cast<std::ptrdiff_t>(statements[k]->names_end);
+    if (std::any_of(first, last,
+                    [&](std::string_view name) { return document_index.drawn_as_written(name); })) {
+      statements[k]->statement =
+          draw_statement(blocks[k], *statements[k], document_index, environment.syntax);
+    }
+  }
+  return warnings;
 }
 
 }  // namespace
@@ -177,14 +288,24 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
   RenderedDocument document;
   document.range = source.range(0, source.text().size());
   document.diagnostics = std::move(parse_diagnostics);
+  std::vector<std::optional<DrawnStatement>> statements(blocks.size());
+  metadata::MetadataIndex document_index;
+  BlockEnvironment document_environment = environment;
+  std::vector<Diagnostics> warnings =
+      draw_names_apart(blocks, environment, statements, document_index, document_environment);
   std::vector<Piece> pieces;
-  for (const ast::RenderableBlock& block : blocks) {
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    const ast::RenderableBlock& block = blocks[k];
     // Both tests strict: a block that only touches the span is not selected.
     if (span && !(block.start_offset < span->end && span->start < block.end_offset)) {
       continue;
     }
-    BlockRendering rendering = render_with_layout(block, source, environment);
+    BlockRendering rendering = render_with_layout(block, source, document_environment,
+                                                  statements[k] ? &*statements[k] : nullptr);
     RenderedBlock& rendered = rendering.block;
+    for (Diagnostic& warning : warnings[k]) {
+      rendered.diagnostics.push_back(std::move(warning));
+    }
     document.diagnostics.insert(document.diagnostics.end(), rendered.diagnostics.begin(),
                                 rendered.diagnostics.end());
     document.blocks.push_back(std::move(rendered));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quillane_ast/scanner.hpp"
 #include "quillane_metadata/index.hpp"
 #include "testing/scratch_test.hpp"
 
@@ -71,6 +72,99 @@ TEST(RenderBlocks, JoinsPiecesAndOrdersDiagnostics) {
   const RenderedDocument some = render_blocks(source, blocks, {syntax}, environment, std::nullopt);
   EXPECT_EQ(some.blocks.size(), 3u);
   EXPECT_EQ(some.diagnostics, (Diagnostics{syntax}));
+}
+
+// Two different names are never drawn alike in one document, in either language and style:
+// the one whose drawing drops something is drawn as written, with one warning on the first
+// block it changes; names drawn apart stay as the naming rules draw them.
+TEST(RenderBlocks, DifferentNamesAreNeverDrawnAlike) {
+  struct Case {
+    std::string_view source;
+    Syntax syntax;
+    latex::Style style;
+    std::vector<std::string_view> latex;
+    std::string_view warning;  // on the first block, if any
+  };
+  constexpr auto core = Syntax::Core;
+  constexpr auto extended = Syntax::Extended;
+  constexpr auto plain = latex::Style::Plain;
+  constexpr auto textbook = latex::Style::Textbook;
+  constexpr std::string_view picard = "u = u_ + h*w\nu_ = u\n";
+  constexpr std::string_view picard_warning =
+      "names \"u\" and \"u_\" would both be drawn u; \"u_\" is drawn as written";
+  constexpr std::string_view lame = "lam = 1\nlambda_ = lam\n";
+  constexpr std::string_view moments = "x__y = a/b\nx_y = a*b\n";
+  constexpr std::string_view apart = "u_ = 1\nlambda_ = u_\nomega = x_y\n";
+  const Case cases[] = {
+      {picard,
+       core,
+       plain,
+       {"u = \\operatorname{u\\_} + hw", "\\operatorname{u\\_} = u"},
+       picard_warning},
+      {picard,
+       extended,
+       plain,
+       {"u = \\operatorname{u\\_} + hw", "\\operatorname{u\\_} = u"},
+       picard_warning},
+      {picard, core, textbook, {"u = \\mathit{u\\_} + hw", "\\mathit{u\\_} = u"}, picard_warning},
+      {lame, core, plain, {"\\operatorname{lam} = 1", "\\lambda_{} = \\operatorname{lam}"}, ""},
+      {lame,
+       extended,
+       textbook,
+       {"\\mathit{lam} = 1", "\\mathit{lambda\\_} = \\mathit{lam}"},
+       "names \"lam\" and \"lambda_\" would both be drawn \\lambda; both are drawn as written"},
+      {moments,
+       core,
+       plain,
+       {"\\operatorname{x\\_\\_y} = \\frac{a}{b}", "x_{y} = ab"},
+       "names \"x_y\" and \"x__y\" would both be drawn x_{y}; \"x__y\" is drawn as written"},
+      {moments,
+       extended,
+       textbook,
+       {"\\mathit{x\\_\\_y} = \\frac{a}{b}", "x_{y} = ab"},
+       "names \"x_y\" and \"x__y\" would both be drawn x_{y}; \"x__y\" is drawn as written"},
+      {apart, core, plain, {"u_{} = 1", "\\lambda_{} = u_{}", "\\omega = x_{y}"}, ""},
+      {apart, extended, textbook, {"u = 1", "\\lambda = u", "\\omega = x_{y}"}, ""},
+  };
+  const metadata::MetadataIndex index;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.source << (c.syntax == core ? "core" : "extended") << ", "
+                                    << (c.style == plain ? "plain" : "textbook"));
+    const ast::SourceFile source("x.py", std::string(c.source));
+    latex::RenderOptions options;
+    options.style = c.style;
+    const BlockEnvironment environment{nullptr, &index, options, {}, {}, c.syntax};
+    const std::vector<ast::RenderableBlock> blocks = ast::scan_renderable_blocks(source, c.syntax);
+    const RenderedDocument document = render_blocks(source, blocks, {}, environment, std::nullopt);
+    ASSERT_EQ(document.blocks.size(), c.latex.size());
+    for (std::size_t i = 0; i < c.latex.size(); ++i) {
+      EXPECT_EQ(document.blocks[i].latex, c.latex[i]);
+    }
+    Diagnostics warnings;
+    if (!c.warning.empty()) {
+      warnings.push_back(Diagnostic{"quillane::name-collision", std::string(c.warning),
+                                    document.blocks[0].span, Severity::Warning});
+    }
+    EXPECT_EQ(document.diagnostics, warnings);
+    EXPECT_EQ(document.blocks[0].diagnostics, warnings);
+  }
+}
+
+// A name's drawing never depends on the range: the blocks a span leaves out count, and the
+// warning stays with the block it belongs to.
+TEST(RenderEngine, NamesAreDrawnApartWhateverTheRange) {
+  const std::string text = "u = u_ + h*w\nu_ = u\n";
+  const RenderedDocument second =
+      RenderEngine().render_source_range(std::nullopt, "x.py", text, 14, 15);
+  ASSERT_EQ(second.blocks.size(), 1u);
+  EXPECT_EQ(second.blocks[0].latex, "\\operatorname{u\\_} = u");
+  EXPECT_TRUE(second.diagnostics.empty());
+  const RenderedDocument first =
+      RenderEngine().render_source_range(std::nullopt, "x.py", text, 0, 1);
+  ASSERT_EQ(first.blocks.size(), 1u);
+  EXPECT_EQ(first.blocks[0].latex, "u = \\operatorname{u\\_} + hw");
+  ASSERT_EQ(first.diagnostics.size(), 1u);
+  EXPECT_EQ(first.diagnostics[0].code, "quillane::name-collision");
 }
 
 TEST(RenderBlock, AppliesBlockOverridesOverTheConfiguredOptions) {

@@ -295,6 +295,7 @@ void MetadataIndex::merge(MetadataIndex other) {
   }
   bound_.merge(other.bound_);
   builtin_library_ = builtin_library_ || other.builtin_library_;
+  as_written_.merge(other.as_written_);
 }
 
 }  // namespace quillane::metadata

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quillane_ast/diagnostic.hpp"
@@ -162,6 +163,11 @@ class MetadataIndex {
   /// Whether the source binds `name`, a constant's name, otherwise than to that constant
   /// (pi = 0, for pi in ...): then the textbook style draws it as a variable.
   bool is_bound(std::string_view name) const;
+  /// Whether the document draws `name` as written, underscores escaped, because the naming
+  /// rules would draw it as they draw another of its names. A fact of one document.
+  bool drawn_as_written(std::string_view name) const {
+    return !as_written_.empty() && as_written_.find(name) != as_written_.end();
+  }
 
   /// Stores under `entry.name`, replacing any entry with that key whole.
   void insert(SymbolMetadata entry);
@@ -175,6 +181,8 @@ class MetadataIndex {
   void insert(BigOperatorMetadata entry);
   /// Records that the source binds `name` as a variable.
   void bind(std::string name);
+  /// Marks `name` as drawn as written in this document.
+  void draw_as_written(std::string name) { as_written_.insert(std::move(name)); }
   /// Inserts every entry of `other`; same-key entries are replaced whole. The built-in library
   /// table stays below every entry, whichever index brought it.
   void merge(MetadataIndex other);
@@ -194,6 +202,8 @@ class MetadataIndex {
   bool builtin_library_ = false;
   // The constants' names the source binds as variables: the last layer, set by the engine.
   std::set<std::string, std::less<>> bound_;
+  // Names the document draws as written (drawn_as_written).
+  std::set<std::string, std::less<>> as_written_;
 };
 
 }  // namespace quillane::metadata
