@@ -245,6 +245,7 @@ UsageError usage_error_from(const CLI::ParseError& e, const CLI::App& app,
                             : name == "symbols" ? "quillane symbols [OPTIONS] <FILE>"
                             : name == "check"   ? "quillane check [OPTIONS] <FILE>..."
                             : name == "lsp"     ? "quillane lsp [OPTIONS]"
+                            : name == "version" ? "quillane version"
                                                 : "quillane help [COMMAND]";
   if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr && name != "help" && name != "lsp" &&
       command->get_option("file")->count() == 0) {
@@ -268,6 +269,8 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
   CLI::App app("Render Python math metadata as Markdown and LaTeX", "quillane");
   app.require_subcommand(1);
   app.set_help_flag("-h,--help", "Print help");
+  const std::string version_line = std::string("quillane ") + QUILLANE_VERSION;
+  app.set_version_flag("--version", version_line, "Print the version");
 
   std::string file;
   std::string format = "markdown";
@@ -309,6 +312,8 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
   bool stdio = false;
   lsp->add_flag("--stdio", stdio, "Speak on standard input and output (the only channel)");
 
+  CLI::App* version = app.add_subcommand("version", "Print the version");
+
   CLI::App* help =
       app.add_subcommand("help", "Print this message or the help of the given command");
   help->add_option("command", help_topic)->type_name("COMMAND");
@@ -325,6 +330,9 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
     return app.exit(e, out, err);
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e, out, err);
+  } catch (const CLI::CallForVersion&) {
+    out << version_line << '\n';
+    return 0;
   } catch (const CLI::ParseError& e) {
     report_usage_error(usage_error_from(e, app, arguments), err);
     return exit_usage;
@@ -338,7 +346,7 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
       out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
       return 0;
     }
-    for (CLI::App* sub : {render, symbols, check, lsp}) {
+    for (CLI::App* sub : {render, symbols, check, lsp, version}) {
       if (sub->get_name() == help_topic) {
         out << sub->help(app.get_name());
         return 0;
@@ -348,6 +356,10 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
                                   "quillane help [COMMAND]"},
                        err);
     return exit_usage;
+  }
+  if (command == version) {
+    out << version_line << '\n';
+    return 0;
   }
   if (command == render && format != "markdown" && format != "latex" && format != "json") {
     report_usage_error(UsageError{"invalid value '" + format +

@@ -51,6 +51,24 @@ TEST_F(Cli, HelpRequestsSucceedOnStandardOutput) {
   }
 }
 
+TEST_F(Cli, VersionIsTheProjectVersionOnStandardOutput) {
+  const std::string line = std::string("quillane ") + QUILLANE_VERSION + "\n";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--version"}, {"version"}}) {
+    SCOPED_TRACE(args.front());
+    const Outcome outcome = run(args);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, line);
+    EXPECT_EQ(outcome.err, "");
+  }
+  const std::string help = run({"help"}).out;
+  EXPECT_NE(help.find("--version"), std::string::npos) << help;
+  EXPECT_NE(help.find("\n  version "), std::string::npos) << help;
+  const std::string version_help = run({"help", "version"}).out;
+  EXPECT_EQ(version_help, run({"version", "--help"}).out);
+  EXPECT_NE(version_help.find("Usage: quillane version"), std::string::npos) << version_help;
+}
+
 TEST_F(Cli, NoArgumentsPrintsHelpOnStandardErrorWithStatusTwo) {
   const Outcome outcome = run({});
   EXPECT_EQ(outcome.status, 2);
@@ -76,6 +94,8 @@ TEST_F(Cli, UsageErrorsExitWithStatusTwo) {
       {{"render", file, "--bogus"}, "error: "},
       {{"check", file, "--format", "Concise"}, "error: invalid value 'Concise'"},
       {{"check", file, "--fail-on", "information"}, "error: invalid value 'information'"},
+      {{"version", file}, "error: "},
+      {{"render", file, "--version"}, "error: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));

@@ -304,6 +304,9 @@ class Lsp : public quillane::testing_support::ScratchTest {
         R"({"documentSymbolProvider":true,"hoverProvider":true,"positionEncoding":")" +
             (encodings.is_null() ? std::string("utf-16") : encodings.back().get<std::string>()) +
             R"(","textDocumentSync":{"change":2,"openClose":true,"save":{"includeText":false}}})");
+    // The version `quillane --version` prints: the project's.
+    EXPECT_EQ(result["serverInfo"].dump(),
+              std::string(R"({"name":"quillane","version":")") + QUILLANE_VERSION + R"("})");
     client->notify("initialized", json::object());
     return client;
   }

@@ -24,13 +24,30 @@ echo "== formatting" >&2
 git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
 
 echo "== build and test" >&2
-bash scripts/build.sh "$root/build" -DQUILLANE_WERROR=ON
+# build/ as scripts/build.sh configures it, so a program built before is reused here.
+bash scripts/build.sh --all "$root/build" -DQUILLANE_WERROR=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+echo "== install, and the Python markers in a fresh environment" >&2
+# A newcomer's path: install into a prefix and ask the program its version; install the markers
+# package with pip and no index (offline), then test it and the examples' imports of it.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+bash scripts/install.sh "$scratch/prefix"
+version=$("$scratch/prefix/bin/quillane" --version)
+python3 -m venv "$scratch/venv"
+PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1 "$scratch/venv/bin/pip" install -q ./python
+"$scratch/venv/bin/python" -I python/tests/test_markers.py
+python_version=$("$scratch/venv/bin/python" -I -c 'import quillane; print(quillane.__version__)')
+if [[ "$version" != "quillane $python_version" ]]; then
+  echo "error: '$version' and the Python package's $python_version differ" >&2
+  exit 1
+fi
 
 echo "== the shared-libpython route" >&2
 # The syntax check's other route (compiled with PyCF_ONLY_AST against the shared libpython,
 # for other Python versions) is built and tested too, so that no route goes uncompiled.
-bash scripts/build.sh "$root/build-shared" -DQUILLANE_WERROR=ON -DQUILLANE_STATIC_PYTHON=OFF
+bash scripts/build.sh --all "$root/build-shared" -DQUILLANE_WERROR=ON -DQUILLANE_STATIC_PYTHON=OFF
 ctest --test-dir "$root/build-shared" --output-on-failure -j "$jobs"
 
 echo "== clang-tidy" >&2
@@ -39,7 +56,7 @@ run-clang-tidy -quiet -j "$jobs" -p "$root/build" >"$root/build/clang-tidy.log" 
   { cat "$root/build/clang-tidy.log"; exit 1; }
 
 echo "== address and undefined-behaviour sanitizers" >&2
-bash scripts/build.sh "$root/build-sanitize" -DQUILLANE_WERROR=ON \
+bash scripts/build.sh --all "$root/build-sanitize" -DQUILLANE_WERROR=ON \
   -DQUILLANE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
