@@ -1512,8 +1512,9 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
           [&](const ir::Assign& assign) {
             if (syntax == Syntax::Extended) {
               const ir::Name* target_name = root_name(*assign.target);
-              renderer.set_statement(target_name != nullptr ? target_name->id : "",
-                                     index_equation(*assign.target, *assign.value));
+              renderer.set_statement(
+                  target_name != nullptr ? std::string_view(target_name->id) : std::string_view(),
+                  index_equation(*assign.target, *assign.value));
             }
             const auto* target = std::get_if<ir::Name>(&assign.target->node);
             const bool equation = target != nullptr && target->id.starts_with("eq_") &&
