@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "quillane_markdown/engine.hpp"
+
 namespace quillane::cli {
 namespace {
 
@@ -202,6 +204,15 @@ void write_document_json(std::ostream& out, const markdown::RenderedDocument& do
     json.member("markdown", block.markdown);
     json.member("latex", block.latex);
     write_diagnostics(json, block.diagnostics);
+    if (block.scope) {
+      // The header the block belongs to, so that an editor can fold its body.
+      json.key("scope");
+      json.begin_object();
+      json.member("kind", markdown::scope_kind_name(block.scope->kind));
+      json.member("name", block.scope->name);
+      json.member("line", block.scope->line);
+      json.end_object();
+    }
     json.end_object();
   }
   json.end_array();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 #include "quillane_ast/text.hpp"
 
@@ -247,8 +248,33 @@ std::size_t markdown_prefix_length(std::string_view line) {
 }
 
 // Dedents the collected docstring content: the common run of leading spaces and tabs
-// of the non-blank pieces is cut, every piece is trimmed at its end.
-std::string normalize_markdown(std::string_view content) {
+// of the non-blank pieces is cut, every piece is trimmed at its end. With `after_first`, the
+// first piece (the text after the opening quotes) takes no part in the common run and loses
+// only its leading white space, as Python's own docstring cleaning reads an indented one.
+std::string normalize_markdown(std::string_view content, bool after_first = false) {
+  if (after_first) {
+    // The first piece takes the common indentation of the others, so the one cut below
+    // leaves it as trimmed as Python leaves it; the closing quotes' line ends up blank.
+    const std::size_t end = std::min(content.find('\n'), content.size());
+    std::size_t common = SIZE_MAX;
+    for (std::size_t begin = end; begin < content.size();) {
+      const std::size_t stop = std::min(content.find('\n', begin + 1), content.size());
+      const std::string_view piece =
+          content.substr(begin + 1, stop - begin - (stop > begin ? 1 : 0));
+      if (!trim(piece).empty()) {
+        common = std::min(common, std::min(piece.find_first_not_of(" \t"), piece.size()));
+      }
+      begin = stop;
+    }
+    std::string shifted(common == SIZE_MAX ? 0 : common, ' ');
+    shifted.append(trim(content.substr(0, end)));
+    shifted.append(content.substr(end));
+    std::string text = normalize_markdown(shifted);
+    while (!text.empty() && text.back() == '\n') {
+      text.pop_back();
+    }
+    return text;
+  }
   while (!content.empty() && content.front() == '\n') {
     content.remove_prefix(1);
   }
@@ -400,16 +426,185 @@ void add_imported_names(std::string_view line, std::vector<std::string>& names) 
   }
 }
 
+// The compound statement a line opens, by its first word.
+enum class HeaderWord : std::uint8_t {
+  None,
+  Def,
+  Class,
+  For,
+  While,
+  If,
+  Elif,
+  Else,
+  With,
+  Try,
+  Except,
+  Finally,
+  Other
+};
+
+struct HeaderStart {
+  HeaderWord word = HeaderWord::None;
+  std::size_t length = 0;  // the keyword and what follows it up to the header's text
+};
+
+// Whether `line` begins with `word` followed by a space, "(" or ":" (or the end).
+bool starts_with_keyword(std::string_view line, std::string_view word) {
+  if (!line.starts_with(word)) {
+    return false;
+  }
+  if (line.size() == word.size()) {
+    return true;
+  }
+  const char next = line[word.size()];
+  return next == ' ' || next == '\t' || next == '(' || next == ':' || next == '[';
+}
+
+// The compound statement that `line` (trimmed, one physical line) opens.
+HeaderStart header_start(std::string_view line) {
+  struct Word {
+    std::string_view text;
+    HeaderWord word;
+  };
+  static constexpr std::array<Word, 16> words = {{
+      {"def", HeaderWord::Def},
+      {"async def", HeaderWord::Def},
+      {"class", HeaderWord::Class},
+      {"for", HeaderWord::For},
+      {"async for", HeaderWord::For},
+      {"while", HeaderWord::While},
+      {"if", HeaderWord::If},
+      {"elif", HeaderWord::Elif},
+      {"else", HeaderWord::Else},
+      {"with", HeaderWord::With},
+      {"async with", HeaderWord::With},
+      {"try", HeaderWord::Try},
+      {"except", HeaderWord::Except},
+      {"finally", HeaderWord::Finally},
+      {"match", HeaderWord::Other},
+      {"case", HeaderWord::Other},
+  }};
+  for (const Word& word : words) {
+    if (starts_with_keyword(line, word.text)) {
+      // match and case are soft keywords: only a line that ends in ":" opens a block.
+      if (word.word == HeaderWord::Other) {
+        std::string_view code = line;
+        if (const std::size_t hash = find_comment(code); hash != std::string_view::npos) {
+          code = code.substr(0, hash);
+        }
+        if (!trim_end(code).ends_with(':') ||
+            trim(line.substr(word.text.size())).starts_with('=')) {
+          return {};
+        }
+      }
+      return HeaderStart{word.word, word.text.size()};
+    }
+  }
+  return {};
+}
+
+// The width of a line's indentation, tabs to the next multiple of eight as Python reads them.
+std::size_t indentation(std::string_view line) {
+  std::size_t width = 0;
+  for (const char c : line) {
+    if (c == ' ') {
+      ++width;
+    } else if (c == '\t') {
+      width = (width / 8 + 1) * 8;
+    } else if (c == '\f') {
+      width = 0;
+    } else {
+      break;
+    }
+  }
+  return width;
+}
+
+// A parameter list's names: "x, t=0.0, *args, v0: float = 1, **kw" gives x, t, args, v0, kw.
+std::vector<std::string> parameter_names(std::string_view list) {
+  std::vector<std::string> names;
+  for (std::string_view piece : split_arguments(list)) {
+    while (piece.starts_with('*')) {
+      piece.remove_prefix(1);
+    }
+    const std::size_t stop =
+        find_at_top_level(piece, [&](std::size_t k) { return piece[k] == ':' || piece[k] == '='; });
+    piece = trim(piece.substr(0, stop));
+    if (!piece.empty() && piece != "/") {
+      names.emplace_back(piece);
+    }
+  }
+  return names;
+}
+
+// Whether `condition` is the test of a script's entry point: __name__ == "__main__".
+bool is_main_test(std::string_view condition) {
+  std::string bare;
+  for (const char c : condition) {
+    if (c != ' ' && c != '\t' && c != '(' && c != ')') {
+      bare.push_back(c == '\'' ? '"' : c);
+    }
+  }
+  return bare == "__name__==\"__main__\"" || bare == "\"__main__\"==__name__";
+}
+
+// Whether `line` is a call of `savefig` or of a `savefig` attribute (plt.savefig, fig.savefig).
+bool is_savefig_call(std::string_view line) {
+  const std::size_t open = line.find('(');
+  if (open == std::string_view::npos) {
+    return false;
+  }
+  const std::string_view callee = trim(line.substr(0, open));
+  if (callee != "savefig" && !callee.ends_with(".savefig")) {
+    return false;
+  }
+  return std::all_of(callee.begin(), callee.end(), [](char c) {
+    return c == '.' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c >= '0' && c <= '9');
+  });
+}
+
+// The name a figure is saved under: the first positional argument of a `savefig` call, or its
+// `fname` keyword, when it is a one-line string literal. `call` is the whole statement.
+std::optional<std::string> saved_figure(std::string_view call) {
+  if (!is_savefig_call(call)) {
+    return std::nullopt;
+  }
+  const std::size_t open = call.find('(');
+  std::string_view rest = trim_end(call.substr(open + 1));
+  if (!rest.ends_with(')')) {
+    return std::nullopt;
+  }
+  rest.remove_suffix(1);
+  for (const std::string_view piece : split_arguments(rest)) {
+    const std::size_t eq = find_at_top_level(piece, [&](std::size_t k) { return piece[k] == '='; });
+    if (eq == std::string_view::npos) {
+      return parse_string_literal(piece);
+    }
+    if (trim(piece.substr(0, eq)) == "fname") {
+      return parse_string_literal(trim(piece.substr(eq + 1)));
+    }
+  }
+  return std::nullopt;
+}
+
+// Statements of a body that are no mathematics, though they may hold an "=" or "==".
+constexpr std::array<std::string_view, 7> body_skips = {"assert",   "raise", "del",  "global",
+                                                        "nonlocal", "yield", "print"};
+
 class Scanner {
  public:
-  Scanner(const SourceFile& source, Syntax syntax, ScanNotes* notes)
-      : source_(source), syntax_(syntax), notes_(notes) {}
+  Scanner(const SourceFile& source, Syntax syntax, ScanNotes* notes, BodyOptions bodies = {})
+      : source_(source), syntax_(syntax), notes_(notes), bodies_(bodies) {}
 
   std::vector<RenderableBlock> run() {
     const std::size_t n = source_.line_count();
     std::size_t i = 0;
     while (i < n) {
       i = scan_line(i);
+    }
+    if (bodies_.any()) {
+      close_scopes(0);
     }
     return std::move(blocks_);
   }
@@ -459,6 +654,9 @@ class Scanner {
         add_imported_names(trimmed, notes_->imports);
       }
     }
+    if (bodies_.any() && !comment) {
+      return scan_scoped(i, raw, trimmed, start);
+    }
     if (off_) {
       // Lines that are not rendered are still joined, so that a string opened here
       // hides the directive-looking lines inside it.
@@ -490,6 +688,12 @@ class Scanner {
       return scan_markdown(i, start, trimmed, prefix);
     }
     joiner_.feed(raw);
+    return scan_code(i, start, trimmed);
+  }
+
+  // A line of code that opens no block, already fed to the joiner: an image call or a
+  // statement.
+  std::size_t scan_code(std::size_t i, std::uint64_t start, std::string_view trimmed) {
     if (std::any_of(image_calls.begin(), image_calls.end(),
                     [&](std::string_view call) { return trimmed.starts_with(call); })) {
       return scan_image(i, start, trimmed);
@@ -502,6 +706,398 @@ class Scanner {
     }
     scan_statement(i, start, trimmed);
     return i + 1;
+  }
+
+  // A function, class, loop, branch or with block: where its body stands and whether the
+  // document draws it.
+  struct Scope {
+    std::size_t indent = 0;  // the header's indentation
+    ScopeKind kind = ScopeKind::Function;
+    HeaderWord word = HeaderWord::None;
+    bool drawn = false;           // the lines of its body are read
+    bool transparent = false;     // no header of its own: its body is read as the code around it
+    bool module = false;          // it and every scope around it are transparent
+    std::uint32_t depth = 0;      // the depth of its body's blocks
+    std::optional<ScopeRef> ref;  // where its body's blocks belong
+    std::string head;             // the function around it: "f(x, t)"
+    // For piecewise functions: the logical lines of its body (a docstring aside), the
+    // returned expression when its one line is a return, its header's text, the branches
+    // of a function closed so far, and its last line's return.
+    std::size_t lines = 0;
+    std::optional<std::string> lone_return;
+    std::string condition;
+    std::size_t first_block = 0;  // where its header block is (or would be) in blocks_
+    struct Branch {
+      HeaderWord word;
+      std::string condition;
+      std::optional<std::string> value;
+      std::size_t first_block;
+    };
+    std::vector<Branch> branches;
+    std::optional<std::string> last_return;  // the function's body ended in this return
+    bool last_is_branch = false;
+  };
+
+  // Closes the scopes that a logical line at `indent` ends.
+  void close_scopes(std::size_t indent) {
+    last_closed_.reset();
+    while (!scopes_.empty() && scopes_.back().indent >= indent) {
+      Scope scope = std::move(scopes_.back());
+      scopes_.pop_back();
+      if (scope.indent == indent) {
+        last_closed_ = scope.word;
+      }
+      if (!scopes_.empty() && scopes_.back().kind == ScopeKind::Function && scopes_.back().drawn &&
+          (scope.word == HeaderWord::If || scope.word == HeaderWord::Elif ||
+           scope.word == HeaderWord::Else)) {
+        scopes_.back().branches.push_back(
+            Scope::Branch{scope.word, scope.condition,
+                          scope.lines == 1 ? scope.lone_return : std::nullopt, scope.first_block});
+      }
+      if (scope.kind == ScopeKind::Function && scope.drawn && !scope.transparent) {
+        draw_piecewise(scope);
+      }
+    }
+  }
+
+  // A function whose body is one chain of if/elif/else branches, each only a return (the
+  // last maybe a return after the chain), becomes one conditional expression: its cases.
+  void draw_piecewise(const Scope& function) {
+    const auto& branches = function.branches;
+    if (branches.empty() || branches.front().word != HeaderWord::If) {
+      return;
+    }
+    const bool ends_in_else = branches.back().word == HeaderWord::Else;
+    const bool tail_return = !ends_in_else && function.last_return && !function.last_is_branch;
+    if (!ends_in_else && !tail_return) {
+      return;
+    }
+    if (function.lines != branches.size() + (tail_return ? 1 : 0)) {
+      return;
+    }
+    std::string value;
+    for (std::size_t k = 0; k < branches.size(); ++k) {
+      const Scope::Branch& branch = branches[k];
+      const bool last = k + 1 == branches.size();
+      const HeaderWord expected =
+          k == 0 ? HeaderWord::If : (last && ends_in_else ? HeaderWord::Else : HeaderWord::Elif);
+      if (branch.word != expected || !branch.value || has_top_level_comma(*branch.value)) {
+        return;
+      }
+      value += grouped(*branch.value);
+      if (branch.word != HeaderWord::Else) {
+        value += " if " + branch.condition + " else ";
+      }
+    }
+    if (tail_return) {
+      if (has_top_level_comma(*function.last_return)) {
+        return;
+      }
+      value += grouped(*function.last_return);
+    }
+    // Each branch drew its header and its return; the tail return one more block.
+    const std::size_t first = branches.front().first_block;
+    const std::size_t expected_blocks = 2 * branches.size() + (tail_return ? 1 : 0);
+    if (first + expected_blocks != blocks_.size()) {
+      return;
+    }
+    RenderableBlock whole = blocks_[first];
+    whole.kind = MathBlock{function.head + " = " + value, true, true};
+    whole.end_offset = blocks_.back().end_offset;
+    whole.statement_end = blocks_.back().statement_end;
+    whole.scope = function.ref;
+    whole.depth = function.depth;
+    blocks_.resize(first);
+    blocks_.push_back(std::move(whole));
+  }
+
+  // A branch's value as an operand of a conditional expression: bracketed only when it is a
+  // conditional expression or a lambda itself.
+  static std::string grouped(const std::string& value) {
+    const std::string_view text = value;
+    const bool loose = text.starts_with("lambda") || find_at_top_level(text, [&](std::size_t k) {
+                                                       return text.substr(k).starts_with(" if ");
+                                                     }) != std::string_view::npos;
+    return loose ? "(" + value + ")" : value;
+  }
+
+  static bool has_top_level_comma(std::string_view text) {
+    return find_at_top_level(text, [&](std::size_t k) { return text[k] == ','; }) !=
+           std::string_view::npos;
+  }
+
+  // A line of code when bodies are read: it closes the scopes its indentation ends, opens
+  // one when it is a header, and is read as a module-level line is when it stands in a
+  // drawn body (or at module level).
+  std::size_t scan_scoped(std::size_t i, std::string_view raw, std::string_view trimmed,
+                          std::uint64_t start) {
+    const std::size_t indent = indentation(raw);
+    close_scopes(indent);
+    Scope* top = scopes_.empty() ? nullptr : &scopes_.back();
+    if (top != nullptr) {
+      ++top->lines;
+      top->last_return.reset();
+      top->last_is_branch = false;
+    }
+    const bool docstring_expected = std::exchange(docstring_expected_, false);
+    const bool static_method = std::exchange(static_method_, false);
+    if (top != nullptr && trimmed.starts_with('@')) {
+      static_method_ = trim(trimmed.substr(1)).starts_with("staticmethod");
+      --top->lines;
+    }
+    const bool drawn_here = indent == 0 ? top == nullptr : top != nullptr && top->drawn;
+    const HeaderStart header = header_start(trimmed);
+    if (header.word != HeaderWord::None) {
+      return scan_header(i, raw, trimmed, start, indent, header, static_method);
+    }
+    if (!drawn_here) {
+      joiner_.feed(raw);
+      return i + 1;
+    }
+    if (off_) {
+      joiner_.feed(raw);
+      return i + 1;
+    }
+    const std::size_t prefix = markdown_prefix_length(trimmed);
+    if (ignore_) {
+      ignore_ = false;
+      if (prefix == 0) {
+        joiner_.feed(raw);
+      }
+      return i + 1;
+    }
+    if (prefix != 0) {
+      if (indent == 0) {
+        return scan_markdown(i, start, trimmed, prefix);
+      }
+      if (docstring_expected) {
+        --top->lines;
+        return scan_markdown(i, start, trimmed, prefix, true);
+      }
+      joiner_.feed(raw);
+      return i + 1;
+    }
+    joiner_.feed(raw);
+    return scan_body_code(i, start, trimmed, indent > 0);
+  }
+
+  // A line of a drawn body (or a module-level one), fed to the joiner: a saved figure, a
+  // function's return value, or what a module-level line would be.
+  std::size_t scan_body_code(std::size_t i, std::uint64_t start, std::string_view trimmed,
+                             bool in_body) {
+    Scope* top = scopes_.empty() ? nullptr : &scopes_.back();
+    if (bodies_.figures && is_savefig_call(trimmed)) {
+      std::string whole(trimmed);
+      std::size_t last = i;
+      if (joiner_.continues()) {
+        whole.clear();
+        last = join_continued(i, trimmed, whole);
+      } else if (const std::size_t hash = find_comment(whole); hash != std::string::npos) {
+        whole = trim_end(std::string_view(whole).substr(0, hash));
+      }
+      if (std::optional<std::string> figure = saved_figure(whole)) {
+        push_block(ImageBlock{std::move(*figure), std::string(), std::nullopt, std::nullopt}, i,
+                   start, last, pending_);
+      }
+      return last + 1;
+    }
+    if (top != nullptr && !top->head.empty() && starts_with_keyword(trimmed, "return")) {
+      return scan_return(i, start, trimmed, *top);
+    }
+    if (in_body && std::any_of(body_skips.begin(), body_skips.end(), [&](std::string_view word) {
+          return starts_with_keyword(trimmed, word);
+        })) {
+      return i + 1;
+    }
+    return scan_code(i, start, trimmed);
+  }
+
+  // `return EXPR` in a function: the function's head equals the expression.
+  std::size_t scan_return(std::size_t i, std::uint64_t start, std::string_view trimmed,
+                          Scope& scope) {
+    std::string whole;
+    std::size_t last = i;
+    if (syntax_ == Syntax::Extended && joiner_.continues()) {
+      last = join_continued(i, trimmed, whole);
+    } else {
+      whole.assign(trimmed);
+    }
+    std::string_view expression = trim(std::string_view(whole).substr(6));
+    std::string_view code = expression;
+    if (const std::size_t hash = find_comment(code); hash != std::string_view::npos) {
+      code = trim_end(code.substr(0, hash));
+    }
+    if (code.empty()) {
+      return last + 1;
+    }
+    if (scope.lines == 1) {
+      scope.lone_return = std::string(code);
+    }
+    scope.last_return = std::string(code);
+    const std::size_t before = blocks_.size();
+    scan_statement(i, start, scope.head + " = " + std::string(expression), last);
+    if (blocks_.size() > before) {
+      std::get<MathBlock>(blocks_.back().kind).function_value = true;
+    }
+    return last + 1;
+  }
+
+  // A header line: opens its scope and, when the document draws it, pushes its header block.
+  std::size_t scan_header(std::size_t i, std::string_view raw, std::string_view trimmed,
+                          std::uint64_t start, std::size_t indent, HeaderStart header,
+                          bool static_method) {
+    Scope* parent = scopes_.empty() ? nullptr : &scopes_.back();
+    if (parent != nullptr) {
+      parent->last_is_branch = header.word == HeaderWord::If || header.word == HeaderWord::Elif ||
+                               header.word == HeaderWord::Else;
+    }
+    const bool parent_drawn = indent == 0 ? parent == nullptr : parent != nullptr && parent->drawn;
+    const bool at_module = parent == nullptr || parent->module;
+    const bool in_function = parent != nullptr && !parent->head.empty();
+    Scope scope;
+    scope.indent = indent;
+    scope.word = header.word;
+    scope.first_block = blocks_.size();
+    if (parent != nullptr) {
+      scope.depth = parent->depth;
+      scope.ref = parent->ref;
+      scope.head = parent->head;
+    }
+    const bool loops =
+        bodies_.loops && parent_drawn &&
+        !(parent != nullptr && parent->kind == ScopeKind::Class && !parent->transparent);
+    switch (header.word) {
+    case HeaderWord::Def:
+      scope.kind = ScopeKind::Function;
+      scope.drawn = bodies_.functions && parent_drawn && !in_function &&
+                    (at_module || parent->kind == ScopeKind::Class);
+      break;
+    case HeaderWord::Class:
+      scope.kind = ScopeKind::Class;
+      scope.drawn = bodies_.functions && at_module && parent_drawn;
+      break;
+    case HeaderWord::For:
+      scope.kind = ScopeKind::For;
+      scope.drawn = loops;
+      break;
+    case HeaderWord::While:
+      scope.kind = ScopeKind::While;
+      scope.drawn = loops;
+      break;
+    case HeaderWord::If:
+      scope.kind = ScopeKind::If;
+      scope.drawn = loops;
+      break;
+    case HeaderWord::Elif:
+    case HeaderWord::Else:
+      scope.kind = header.word == HeaderWord::Elif ? ScopeKind::Elif : ScopeKind::Else;
+      // The else of a loop or a try is passed over.
+      scope.drawn = loops && (last_closed_ == HeaderWord::If || last_closed_ == HeaderWord::Elif);
+      break;
+    case HeaderWord::With:
+      scope.kind = ScopeKind::With;
+      scope.drawn = loops;
+      break;
+    case HeaderWord::Try:
+    case HeaderWord::Finally:
+      scope.kind = ScopeKind::If;
+      scope.drawn = loops;
+      scope.transparent = true;
+      break;
+    default:
+      break;
+    }
+    if (!scope.drawn) {
+      // Passed over with its body; a module-level line is read as it always was.
+      scope.transparent = false;
+      scopes_.push_back(std::move(scope));
+      joiner_.feed(raw);
+      if (indent == 0 && parent == nullptr && !off_ && !std::exchange(ignore_, false)) {
+        return scan_code(i, start, trimmed);
+      }
+      return i + 1;
+    }
+    joiner_.feed(raw);
+    std::string whole;
+    std::size_t last = i;
+    if (joiner_.continues()) {
+      last = join_continued(i, trimmed, whole);
+    } else {
+      const std::size_t hash = find_comment(trimmed);
+      whole.assign(trim_end(trimmed.substr(0, hash)));
+    }
+    const std::string_view text = whole;
+    const std::size_t colon = find_at_top_level(
+        text, [&](std::size_t k) { return k >= header.length && text[k] == ':'; });
+    if (colon == std::string_view::npos) {
+      scope.drawn = false;
+      scopes_.push_back(std::move(scope));
+      return last + 1;
+    }
+    const std::string_view head = trim(text.substr(header.length, colon - header.length));
+    const std::string_view body = trim(text.substr(colon + 1));
+    if (header.word == HeaderWord::If && at_module && is_main_test(head)) {
+      scope.transparent = true;
+    }
+    scope.module = scope.transparent && at_module;
+    scope.condition.assign(head);
+    const bool emit = !off_ && !std::exchange(ignore_, false);
+    if (!scope.transparent) {
+      HeaderBlock block{scope.kind, std::string(head), {}, {}};
+      if (scope.kind == ScopeKind::Function || scope.kind == ScopeKind::Class) {
+        const std::size_t open = head.find('(');
+        block.name.assign(trim(head.substr(0, open)));
+        if (scope.kind == ScopeKind::Function && open != std::string_view::npos) {
+          const std::size_t close = head.rfind(')');
+          block.parameters = parameter_names(head.substr(
+              open + 1, close == std::string_view::npos || close < open ? std::string_view::npos
+                                                                        : close - open - 1));
+          if (parent != nullptr && parent->kind == ScopeKind::Class && !static_method &&
+              !block.parameters.empty()) {
+            block.parameters.erase(block.parameters.begin());
+          }
+          scope.head = block.name + "(";
+          for (std::size_t k = 0; k < block.parameters.size(); ++k) {
+            scope.head += (k == 0 ? "" : ", ") + block.parameters[k];
+          }
+          scope.head += ")";
+          docstring_expected_ = true;
+        }
+        if (scope.kind == ScopeKind::Class) {
+          docstring_expected_ = true;
+        }
+      }
+      scope.ref = ScopeRef{scope.kind,
+                           scope.kind == ScopeKind::Function || scope.kind == ScopeKind::Class
+                               ? block.name
+                               : std::string(head),
+                           static_cast<std::uint64_t>(i), start};
+      if (scope.kind != ScopeKind::Function && scope.kind != ScopeKind::Class) {
+        ++scope.depth;
+      }
+      if (emit) {
+        push_block(std::move(block), i, start, last, pending_);
+      }
+    }
+    scopes_.push_back(std::move(scope));
+    if (!body.empty() && last == i && emit) {
+      // A body on the header's line: "if x < 0: x = 0".
+      docstring_expected_ = false;
+      Scope& own = scopes_.back();
+      own.lines = 1;
+      const std::uint64_t body_start =
+          start + static_cast<std::uint64_t>(trimmed.find(body.substr(0, 1), colon));
+      const std::size_t line_start = static_cast<std::size_t>(body_start - start);
+      const std::string_view rest = trimmed.substr(line_start);
+      if (!own.head.empty() && starts_with_keyword(rest, "return")) {
+        scan_return(i, body_start, rest, own);
+      } else if (std::none_of(body_skips.begin(), body_skips.end(), [&](std::string_view word) {
+                   return starts_with_keyword(rest, word);
+                 })) {
+        scan_statement(i, body_start, rest);
+      }
+    }
+    return last + 1;
   }
 
   // The extended language reads a statement continued over several lines whole: the text
@@ -579,7 +1175,7 @@ class Scanner {
   }
 
   std::size_t scan_markdown(std::size_t i, std::uint64_t start, std::string_view trimmed,
-                            std::size_t prefix) {
+                            std::size_t prefix, bool docstring = false) {
     const std::string_view delimiter = trimmed.substr(prefix - 3, 3);
     const std::string_view rest = trimmed.substr(prefix);
     std::size_t last = i;
@@ -604,7 +1200,7 @@ class Scanner {
         content.push_back('\n');
       }
     }
-    push_block(MarkdownBlock{normalize_markdown(content)}, i, start, last, pending_);
+    push_block(MarkdownBlock{normalize_markdown(content, docstring)}, i, start, last, pending_);
     return last + 1;
   }
 
@@ -687,11 +1283,20 @@ class Scanner {
                   const BlockOptions& options) {
     blocks_.push_back(RenderableBlock{std::move(kind), start, source_.line_end(last),
                                       static_cast<std::uint64_t>(first), options});
+    if (!scopes_.empty()) {
+      blocks_.back().depth = scopes_.back().depth;
+      blocks_.back().scope = scopes_.back().ref;
+    }
   }
 
   const SourceFile& source_;
   Syntax syntax_;
   ScanNotes* notes_;  // null when the scan collects none
+  BodyOptions bodies_;
+  std::vector<Scope> scopes_;  // the open ones, innermost last; only when bodies are read
+  std::optional<HeaderWord> last_closed_;  // the scope the current line follows at its indent
+  bool docstring_expected_ = false;        // the line after a drawn function's or class's header
+  bool static_method_ = false;             // the last line was @staticmethod
   std::vector<RenderableBlock> blocks_;
   LineJoiner joiner_;
   bool off_ = false;
@@ -810,6 +1415,11 @@ std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source, Sy
 std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source, ScanNotes& notes,
                                                     Syntax syntax) {
   return Scanner(source, syntax, &notes).run();
+}
+
+std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source, ScanNotes& notes,
+                                                    Syntax syntax, BodyOptions bodies) {
+  return Scanner(source, syntax, &notes, bodies).run();
 }
 
 std::vector<std::string> module_level_imports(const SourceFile& source) {

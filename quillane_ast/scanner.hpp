@@ -45,6 +45,26 @@ struct ScanNotes {
 std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source, ScanNotes& notes,
                                                     Syntax syntax);
 
+/// Which bodies a scan reads besides the module's own lines. All off, the scan reads the
+/// lines at column 0 alone, as it always did.
+struct BodyOptions {
+  /// Functions defined at module level and the methods of classes defined there: a header
+  /// block, the docstring, the statements, and `return EXPR` as the function's value.
+  bool functions = false;
+  /// `for`, `while`, `if`/`elif`/`else` and `with` blocks at module level (and in the
+  /// functions read): a header block, then the statements of the body. The body of
+  /// `if __name__ == "__main__":`, `try:` and `finally:` is read as the code around it.
+  bool loops = false;
+  /// `plt.savefig("x.png")` and `fig.savefig(...)` with a string literal path are images.
+  bool figures = false;
+  bool any() const { return functions || loops || figures; }
+  friend bool operator==(const BodyOptions&, const BodyOptions&) = default;
+};
+
+/// The same scan, reading the bodies `bodies` names too.
+std::vector<RenderableBlock> scan_renderable_blocks(const SourceFile& source, ScanNotes& notes,
+                                                    Syntax syntax, BodyOptions bodies);
+
 /// The imports of the notes above, alone.
 std::vector<std::string> module_level_imports(const SourceFile& source);
 

@@ -14,14 +14,40 @@ std::string in_quotes(std::string_view text) {
   return '"' + std::string(text) + '"';
 }
 
+const char* kind_name(ScopeKind kind) {
+  static constexpr const char* names[] = {"def", "class", "for",  "while",
+                                          "if",  "elif",  "else", "with"};
+  return names[static_cast<int>(kind)];
+}
+
 std::string describe(const RenderableBlock& block) {
   std::string out;
   if (std::holds_alternative<MarkdownBlock>(block.kind)) {
     out = "md";
   } else if (std::holds_alternative<MathBlock>(block.kind)) {
     out = "math";
+  } else if (const auto* header = std::get_if<HeaderBlock>(&block.kind)) {
+    out = std::string(kind_name(header->kind)) + " L" + std::to_string(block.line) + " " +
+          in_quotes(header->text);
+    if (!header->name.empty()) {
+      out += " name=" + header->name;
+    }
+    if (header->kind == ScopeKind::Function) {
+      out += " (";
+      for (std::size_t k = 0; k < header->parameters.size(); ++k) {
+        out += (k == 0 ? "" : ",") + header->parameters[k];
+      }
+      out += ")";
+    }
   } else {
     out = "img";
+  }
+  const std::string scope =
+      block.scope ? " d" + std::to_string(block.depth) + " in " + kind_name(block.scope->kind) +
+                        ":" + block.scope->name + "@" + std::to_string(block.scope->line)
+                  : "";
+  if (std::holds_alternative<HeaderBlock>(block.kind)) {
+    return out + scope;
   }
   out += " L" + std::to_string(block.line) + " [" + std::to_string(block.start_offset) + "," +
          std::to_string(block.end_offset) + ") ";
@@ -29,6 +55,8 @@ std::string describe(const RenderableBlock& block) {
     out += in_quotes(markdown->text);
   } else if (const auto* math = std::get_if<MathBlock>(&block.kind)) {
     out += in_quotes(math->source);
+    out += math->function_value ? " value" : "";
+    out += math->extended ? " extended" : "";
   } else {
     const auto& image = std::get<ImageBlock>(block.kind);
     out += "src=" + in_quotes(image.src) + " alt=" + in_quotes(image.alt);
@@ -45,7 +73,7 @@ std::string describe(const RenderableBlock& block) {
   if (block.options.auto_name_symbol) {
     out += *block.options.auto_name_symbol ? " sym=1" : " sym=0";
   }
-  return out;
+  return out + scope;
 }
 
 std::vector<std::string> scan(std::string_view text) {
@@ -534,6 +562,173 @@ TEST(ScanRenderableBlocks, SurvivesHostileInput) {
             (std::vector<std::string>{"math L0 [0,12) \"\xFF\xFE = 1\r\"\"\"\xC3\""}));
   const std::string deep = "render_image(" + std::string(100000, '(') + "\n" + "x = 1\n";
   EXPECT_TRUE(scan(deep).empty());
+}
+
+}  // namespace
+}  // namespace quillane::ast
+
+namespace quillane::ast {
+namespace {
+
+std::vector<std::string> scan_bodies(std::string_view text, BodyOptions bodies,
+                                     Syntax syntax = Syntax::Core) {
+  ScanNotes notes;
+  std::vector<std::string> out;
+  for (const RenderableBlock& block :
+       scan_renderable_blocks(SourceFile("t.py", std::string(text)), notes, syntax, bodies)) {
+    out.push_back(describe(block));
+  }
+  return out;
+}
+
+constexpr BodyOptions all_bodies{true, true, true};
+
+TEST(ScanBodies, FunctionsGiveAHeaderTheirDocstringStatementsAndValue) {
+  const std::string source =
+      "def lj_force(r, eps: float = 1.0, *args, sigma=1, **kw):\n"
+      "    \"\"\"Lennard-Jones force.\n"
+      "\n"
+      "    Reduced units.\n"
+      "    \"\"\"\n"
+      "    sr6 = (sigma / r)**6\n"
+      "    print('r =', r)\n"
+      "    assert r == r\n"
+      "    return 24 * eps * (2 * sr6**2 - sr6) / r  # force\n"
+      "    return\n"
+      "x = 1\n";
+  const std::vector<std::string> expected = {
+      "def L0 \"lj_force(r, eps: float = 1.0, *args, sigma=1, **kw)\" name=lj_force "
+      "(r,eps,args,sigma,kw)",
+      "md L1 [61,113) \"Lennard-Jones force.\n\nReduced units.\" d0 in def:lj_force@0",
+      "math L5 [117,138) \"sr6 = (sigma / r)**6\" d0 in def:lj_force@0",
+      "math L8 [180,230) \"lj_force(r, eps, args, sigma, kw) = 24 * eps * (2 * sr6**2 - sr6) / r  "
+      "# force\" value d0 in def:lj_force@0",
+      "math L10 [241,247) \"x = 1\""};
+  EXPECT_EQ(scan_bodies(source, {true, false, false}), expected);
+  // Without the key only the module's own lines count, as always.
+  EXPECT_EQ(scan_bodies(source, {}), std::vector<std::string>{"math L10 [241,247) \"x = 1\""});
+}
+
+TEST(ScanBodies, WhichHeadersAreDrawn) {
+  struct Row {
+    const char* source;
+    BodyOptions bodies;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      // Methods lose their first parameter, unless they are static; nested functions and
+      // classes inside functions are passed over.
+      {"class Spring(Model):\n"
+       "    k = 2.0\n"
+       "    def energy(self, x):\n"
+       "        def inner(y):\n"
+       "            return y\n"
+       "        return 0.5 * self.k * x**2\n"
+       "    @staticmethod\n"
+       "    def hooke(k, x):\n"
+       "        return -k * x\n",
+       {true, false, false},
+       {"class L0 \"Spring(Model)\" name=Spring",
+        "math L1 [25,33) \"k = 2.0\" d0 in class:Spring@0",
+        "def L2 \"energy(self, x)\" name=energy (x) d0 in class:Spring@0",
+        "math L5 [109,136) \"energy(x) = 0.5 * self.k * x**2\" value d0 in def:energy@2",
+        "def L7 \"hooke(k, x)\" name=hooke (k,x) d0 in class:Spring@0",
+        "math L8 [183,197) \"hooke(k, x) = -k * x\" value d0 in def:hooke@7"}},
+      // Loops and branches nest; the else of a loop is passed over; a body on the header's
+      // line is read.
+      {"for i in range(n):\n"
+       "    while t < tf:\n"
+       "        t += dt\n"
+       "    else:\n"
+       "        t = 0\n"
+       "if x < 0: x = 0\n"
+       "elif x > 1:\n"
+       "    x = 1\n"
+       "else:\n"
+       "    y = x\n",
+       {false, true, false},
+       {"for L0 \"i in range(n)\"", "while L1 \"t < tf\" d1 in for:i in range(n)@0",
+        "math L2 [45,53) \"t += dt\" d2 in while:t < tf@1", "if L5 \"x < 0\"",
+        "math L5 [87,93) \"x = 0\" d1 in if:x < 0@5", "elif L6 \"x > 1\"",
+        "math L7 [109,115) \"x = 1\" d1 in elif:x > 1@6", "else L8 \"\"",
+        "math L9 [125,131) \"y = x\" d1 in else:@8"}},
+      // The entry point's test, try and finally are read as the code around them; except
+      // is passed over, and so is a with block when loops are off.
+      {"if __name__ == '__main__':\n"
+       "    try:\n"
+       "        E = m * c**2\n"
+       "    except ValueError:\n"
+       "        E = 0\n"
+       "    with np.errstate(over='ignore'):\n"
+       "        p = m * v\n",
+       {false, true, false},
+       {"math L2 [44,57) \"E = m * c**2\"", "with L5 \"np.errstate(over='ignore')\"",
+        "math L6 [139,149) \"p = m * v\" d1 in with:np.errstate(over='ignore')@5"}},
+      {"if __name__ == '__main__':\n    E = m * c**2\nfor i in range(3): x = i\n",
+       {true, false, false},
+       {"math L2 [44,69) \"for i in range(3): x = i\""}},
+      // A header over several lines; a function in a loop is passed over.
+      {"def f(x,\n      t):\n    return x * t\nfor k in ks:\n    def g(y):\n        z = y\n",
+       {true, true, false},
+       {"def L0 \"f(x, t)\" name=f (x,t)",
+        "math L2 [23,36) \"f(x, t) = x * t\" value d0 in def:f@0", "for L3 \"k in ks\""}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(scan_bodies(row.source, row.bodies), row.expected) << row.source;
+  }
+}
+
+TEST(ScanBodies, PiecewiseFunctionsBecomeOneConditional) {
+  struct Row {
+    const char* source;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {"def h(x):\n"
+       "    if x < 0:\n"
+       "        return 0\n"
+       "    elif x == 0:\n"
+       "        return 0.5\n"
+       "    else:\n"
+       "        return 1\n",
+       {"def L0 \"h(x)\" name=h (x)",
+        "math L1 [14,104) \"h(x) = 0 if x < 0 else 0.5 if x == 0 else 1\" value extended d0 in "
+        "def:h@0"}},
+      {"def ramp(x):\n    if x < 0:\n        return 0\n    return x if x < 1 else 1\n",
+       {"def L0 \"ramp(x)\" name=ramp (x)",
+        "math L1 [17,73) \"ramp(x) = 0 if x < 0 else (x if x < 1 else 1)\" value extended d0 in "
+        "def:ramp@0"}},
+      // A branch with more than its return, or a function with more than its branches, is
+      // drawn as it stands.
+      {"def g(x):\n    if x < 0:\n        y = -x\n        return y\n    return x\n",
+       {"def L0 \"g(x)\" name=g (x)", "if L1 \"x < 0\" d0 in def:g@0",
+        "math L2 [32,39) \"y = -x\" d1 in if:x < 0@1",
+        "math L3 [47,56) \"g(x) = y\" value d1 in if:x < 0@1",
+        "math L4 [60,69) \"g(x) = x\" value d0 in def:g@0"}},
+      {"def s(x):\n    if x < 0:\n        return -1\n",
+       {"def L0 \"s(x)\" name=s (x)", "if L1 \"x < 0\" d0 in def:s@0",
+        "math L2 [32,42) \"s(x) = -1\" value d1 in if:x < 0@1"}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(scan_bodies(row.source, {true, true, false}), row.expected) << row.source;
+  }
+}
+
+TEST(ScanBodies, SavedFiguresAreImages) {
+  const std::string source =
+      "plt.savefig(\"energy.png\", dpi=200)\n"
+      "for k in range(3):\n"
+      "    fig.savefig(fname='mode.pdf',\n"
+      "                bbox_inches='tight')\n"
+      "plt.savefig(path)\n"
+      "savefig_dpi = 300\n";
+  const std::vector<std::string> expected = {
+      "img L0 [0,35) src=\"energy.png\" alt=\"\"", "for L1 \"k in range(3)\"",
+      "img L2 [58,125) src=\"mode.pdf\" alt=\"\" d1 in for:k in range(3)@1",
+      "math L5 [143,161) \"savefig_dpi = 300\""};
+  EXPECT_EQ(scan_bodies(source, all_bodies), expected);
+  EXPECT_EQ(scan_bodies(source, {}),
+            std::vector<std::string>{"math L5 [143,161) \"savefig_dpi = 300\""});
 }
 
 }  // namespace

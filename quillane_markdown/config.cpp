@@ -108,6 +108,9 @@ ProjectConfig read_config(const RenderOptions& defaults, const fs::path& file,
     set_if_boolean((*table)["comments"], layout.comments);
     set_if_known((*table)["unsupported"], unsupported_forms, layout.unsupported);
     set_if_known((*table)["statements"], statement_selections, layout.statements);
+    set_if_boolean((*table)["functions"], layout.functions);
+    set_if_boolean((*table)["loops"], layout.loops);
+    set_if_boolean((*table)["figures"], layout.figures);
   }
   return ProjectConfig{options, layout, syntax};
 }

@@ -6,19 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "quillane_ast/block.hpp"
 #include "quillane_ast/diagnostic.hpp"
 #include "quillane_ast/source_file.hpp"
 
 namespace quillane::markdown {
 
 struct RenderedBlock {
-  std::string kind;  // "markdown", "math" or "image"
+  /// "markdown", "math" or "image"; for the header of a drawn body "function", "class",
+  /// "for", "while", "if", "elif", "else" or "with".
+  std::string kind;
   Range range;
   std::string markdown;
   std::optional<std::string> latex;  // math blocks only
   Diagnostics diagnostics;
   /// The extent of `range` in bytes of the source.
   ByteRange span = {};
+  /// The innermost drawn function, class, loop or branch the block belongs to.
+  std::optional<ast::ScopeRef> scope = std::nullopt;
 };
 
 struct RenderedDocument {

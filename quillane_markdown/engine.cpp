@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "quillane_ast/bindings.hpp"
@@ -62,12 +63,14 @@ std::string statement_code(const ast::RenderableBlock& block, const ast::SourceF
 void lay_out_statement(const ast::RenderableBlock& block, const ast::SourceFile& source,
                        const DocumentOptions& layout, const metadata::MetadataIndex& index,
                        std::optional<std::size_t> relation, BlockRendering& rendering) {
-  const std::string& statement = std::get<ast::MathBlock>(block.kind).source;
+  const auto& math = std::get<ast::MathBlock>(block.kind);
+  const std::string& statement = math.source;
   const bool unsupported = is_unsupported(rendering.block.diagnostics);
   Piece& piece = rendering.piece;
-  // The whole statement is judged, the lines that continue it included.
+  // The whole statement is judged, the lines that continue it included; a function's value
+  // as the equation it is drawn as.
   if ((layout.statements == StatementSelection::Formulas &&
-       is_plumbing(statement_code(block, source), index)) ||
+       is_plumbing(math.function_value ? math.source : statement_code(block, source), index)) ||
       (unsupported && layout.unsupported == UnsupportedForm::Omit)) {
     piece.left_out = true;
   } else if (unsupported && layout.unsupported == UnsupportedForm::Code) {
@@ -108,13 +111,18 @@ latex::RenderOptions block_options(const ast::RenderableBlock& block,
   return options;
 }
 
+// The language a math block is read in: a piecewise function's conditional is extended.
+Syntax block_syntax(const ast::RenderableBlock& block, Syntax syntax) {
+  return std::get<ast::MathBlock>(block.kind).extended ? Syntax::Extended : syntax;
+}
+
 latex::RenderedStatement draw_statement(const ast::RenderableBlock& block,
                                         const DrawnStatement& drawn,
                                         const metadata::MetadataIndex& index, Syntax syntax,
                                         std::vector<std::string_view>* names = nullptr) {
-  return latex::render_statement(drawn.lowered.statement,
-                                 std::get<ast::MathBlock>(block.kind).source, index, drawn.options,
-                                 syntax, block.start_offset, block.end_offset, names);
+  return latex::render_statement(
+      drawn.lowered.statement, std::get<ast::MathBlock>(block.kind).source, index, drawn.options,
+      block_syntax(block, syntax), block.start_offset, block.end_offset, names);
 }
 
 // Lowers and draws a math block; given `names`, appends the names it draws.
@@ -122,14 +130,233 @@ DrawnStatement lower_and_draw(const ast::RenderableBlock& block,
                               const BlockEnvironment& environment,
                               std::vector<std::string_view>* names = nullptr) {
   const auto& math = std::get<ast::MathBlock>(block.kind);
-  DrawnStatement drawn{ir::lower_statement(math.source, block.start_offset, block.end_offset,
-                                           environment.syntax, index_of(environment)),
-                       block_options(block, environment),
-                       {}};
+  DrawnStatement drawn{
+      ir::lower_statement(math.source, block.start_offset, block.end_offset,
+                          block_syntax(block, environment.syntax), index_of(environment)),
+      block_options(block, environment),
+      {}};
   drawn.names_begin = names != nullptr ? names->size() : 0;
   drawn.statement = draw_statement(block, drawn, index_of(environment), environment.syntax, names);
   drawn.names_end = names != nullptr ? names->size() : 0;
   return drawn;
+}
+
+// An expression of a header drawn in the extended language, or nothing when it cannot be.
+std::optional<std::string> header_math(std::string_view text, const ast::RenderableBlock& block,
+                                       const BlockEnvironment& environment) {
+  const metadata::MetadataIndex& index = index_of(environment);
+  const ir::LoweredStatement lowered =
+      ir::lower_statement(text, block.start_offset, block.end_offset, Syntax::Extended, index);
+  if (is_unsupported(lowered.diagnostics)) {
+    return std::nullopt;
+  }
+  latex::RenderedStatement drawn =
+      latex::render_statement(lowered.statement, text, index, block_options(block, environment),
+                              Syntax::Extended, block.start_offset, block.end_offset, nullptr);
+  if (is_unsupported(drawn.diagnostics) || drawn.latex.empty()) {
+    return std::nullopt;
+  }
+  return std::move(drawn.latex);
+}
+
+// Where the word `in` stands between a loop's target and its iterable, or npos.
+std::size_t loop_in(std::string_view text) {
+  return find_at_top_level(text, [&](std::size_t k) {
+    return text.substr(k).starts_with(" in ") || text.substr(k).starts_with("\tin ");
+  });
+}
+
+// Whether `text` is a decimal integer, maybe with a sign.
+std::optional<long long> integer_literal(std::string_view text) {
+  text = trim(text);
+  bool negative = false;
+  if (text.starts_with('-') || text.starts_with('+')) {
+    negative = text.front() == '-';
+    text = trim(text.substr(1));
+  }
+  if (text.empty() || text.size() > 15 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  long long value = 0;
+  for (const char c : text) {
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+// The last value of range(..., stop): stop - 1, with "n + 1" read as n.
+std::string range_last(std::string_view stop) {
+  stop = trim(stop);
+  if (const std::optional<long long> value = integer_literal(stop)) {
+    return std::to_string(*value - 1);
+  }
+  const std::size_t plus = find_at_top_level(
+      stop, [&](std::size_t k) { return stop[k] == '+' && trim(stop.substr(k + 1)) == "1"; });
+  if (plus != std::string_view::npos) {
+    return std::string(trim(stop.substr(0, plus)));
+  }
+  return std::string(stop) + " - 1";
+}
+
+// The lead line of a for loop: "for each $i = 0, \dots, n - 1$:".
+std::optional<std::string> for_lead(std::string_view text, const ast::RenderableBlock& block,
+                                    const BlockEnvironment& environment) {
+  const std::size_t in = loop_in(text);
+  if (in == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string_view target_text = trim(text.substr(0, in));
+  const std::string_view iterable = trim(text.substr(in + 4));
+  std::optional<std::string> target = header_math(target_text, block, environment);
+  if (!target) {
+    return std::nullopt;
+  }
+  if (find_at_top_level(target_text, [&](std::size_t k) { return target_text[k] == ','; }) !=
+      std::string_view::npos) {
+    *target = "\\left(" + *target + "\\right)";
+  }
+  if (iterable.starts_with("range(") && iterable.ends_with(')')) {
+    std::vector<std::string_view> arguments;
+    const std::string_view inside = iterable.substr(6, iterable.size() - 7);
+    std::size_t begin = 0;
+    find_at_top_level(inside, [&](std::size_t k) {
+      if (inside[k] == ',') {
+        arguments.push_back(trim(inside.substr(begin, k - begin)));
+        begin = k + 1;
+      }
+      return false;
+    });
+    arguments.push_back(trim(inside.substr(begin)));
+    const bool plain = std::none_of(arguments.begin(), arguments.end(), [](std::string_view a) {
+      return a.empty() || a.find('=') != std::string_view::npos;
+    });
+    if (plain && (arguments.size() == 1 || arguments.size() == 2)) {
+      const std::string first = arguments.size() == 1 ? "0" : std::string(arguments[0]);
+      const std::string last = range_last(arguments.back());
+      std::optional<std::string> from = header_math(first, block, environment);
+      std::optional<std::string> to = header_math(last, block, environment);
+      if (from && to) {
+        if (first == last) {
+          return "for $" + *target + " = " + *from + "$:";
+        }
+        return "for each $" + *target + " = " + *from + ", \\dots, " + *to + "$:";
+      }
+    } else if (plain && arguments.size() == 3) {
+      const std::optional<long long> step = integer_literal(arguments[2]);
+      std::optional<std::string> from = header_math(arguments[0], block, environment);
+      std::optional<std::string> stop = header_math(arguments[1], block, environment);
+      if (step && *step != 0 && from && stop) {
+        const long long size = *step < 0 ? -*step : *step;
+        std::optional<std::string> second = header_math(
+            std::string(arguments[0]) + (*step < 0 ? " - " : " + ") + std::to_string(size), block,
+            environment);
+        if (second) {
+          return "for each $" + *target + " = " + *from + ", " + *second + ", \\dots$ with $" +
+                 *target + (*step < 0 ? " > " : " < ") + *stop + "$:";
+        }
+      }
+    }
+  }
+  std::optional<std::string> values = header_math(iterable, block, environment);
+  if (!values) {
+    return std::nullopt;
+  }
+  return "for each $" + *target + " \\in " + *values + "$:";
+}
+
+// "`text`", fenced by more backticks than any run in it.
+std::string code_span(std::string_view text) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (const char c : text) {
+    run = c == '`' ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  const std::string fence(longest + 1, '`');
+  const bool pad = text.starts_with('`') || text.ends_with('`');
+  return fence + (pad ? " " : "") + std::string(text) + (pad ? " " : "") + fence;
+}
+
+// A Markdown heading's text: the characters that would start emphasis or a link escaped.
+std::string heading_text(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '_' || c == '*' || c == '[' || c == ']' || c == '\\' || c == '`' || c == '#') {
+      out += '\\';
+    }
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view scope_kind_name(ast::ScopeKind kind) {
+  switch (kind) {
+  case ast::ScopeKind::Function:
+    return "function";
+  case ast::ScopeKind::Class:
+    return "class";
+  case ast::ScopeKind::For:
+    return "for";
+  case ast::ScopeKind::While:
+    return "while";
+  case ast::ScopeKind::If:
+    return "if";
+  case ast::ScopeKind::Elif:
+    return "elif";
+  case ast::ScopeKind::Else:
+    return "else";
+  case ast::ScopeKind::With:
+    return "with";
+  }
+  return "function";
+}
+
+namespace {
+
+// A header's Markdown: a function's or class's heading (a method's one level down), or the
+// lead line of a loop, branch or with block as a list item whose body is indented under it.
+std::string header_markdown(const ast::RenderableBlock& block, const ast::HeaderBlock& header,
+                            const BlockEnvironment& environment) {
+  const std::string_view text = header.text;
+  const auto math_or_code = [&](std::string_view words) {
+    const std::optional<std::string> math = header_math(text, block, environment);
+    return "- " + std::string(words) + " " + (math ? "$" + *math + "$" : code_span(text)) + ":";
+  };
+  switch (header.kind) {
+  case ast::ScopeKind::Function: {
+    const std::string level =
+        block.scope && block.scope->kind == ast::ScopeKind::Class ? "#### " : "### ";
+    std::string head = header.name + "(";
+    for (std::size_t k = 0; k < header.parameters.size(); ++k) {
+      head += (k == 0 ? "" : ", ") + header.parameters[k];
+    }
+    head += ")";
+    const std::optional<std::string> math = header_math(head, block, environment);
+    return level + (math ? "$" + *math + "$" : code_span(head));
+  }
+  case ast::ScopeKind::Class:
+    return "### " + heading_text(header.name);
+  case ast::ScopeKind::For: {
+    if (std::optional<std::string> lead = for_lead(text, block, environment)) {
+      return "- " + *lead;
+    }
+    return "- for " + code_span(text) + ":";
+  }
+  case ast::ScopeKind::While:
+    return math_or_code("while");
+  case ast::ScopeKind::If:
+    return math_or_code("if");
+  case ast::ScopeKind::Elif:
+    return math_or_code("else if");
+  case ast::ScopeKind::Else:
+    return "- otherwise:";
+  case ast::ScopeKind::With:
+    return "- with " + code_span(text) + ":";
+  }
+  return {};
 }
 
 BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::SourceFile& source,
@@ -141,7 +368,18 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
   rendered.span = ByteRange{block.start_offset, block.end_offset};
   rendering.piece.start_offset = block.start_offset;
   rendering.piece.end_offset = block.end_offset;
-  if (const auto* markdown = std::get_if<ast::MarkdownBlock>(&block.kind)) {
+  rendering.piece.line_start = block.start_offset;
+  if (block.scope) {
+    rendered.scope = block.scope;
+    rendering.piece.line_start = source.line_starts()[static_cast<std::size_t>(block.line)];
+    rendering.piece.depth = block.depth;
+    rendering.piece.scope = block.scope->start_offset;
+  }
+  if (const auto* header = std::get_if<ast::HeaderBlock>(&block.kind)) {
+    rendered.kind = scope_kind_name(header->kind);
+    rendered.markdown = header_markdown(block, *header, environment);
+    rendering.piece.depth = block.depth;
+  } else if (const auto* markdown = std::get_if<ast::MarkdownBlock>(&block.kind)) {
     rendered.kind = "markdown";
     rendered.markdown = markdown->text;
   } else if (const auto* image = std::get_if<ast::ImageBlock>(&block.kind)) {
@@ -255,6 +493,42 @@ std::vector<Diagnostics> draw_names_apart(const std::vector<ast::RenderableBlock
   return warnings;
 }
 
+// A header whose body draws nothing (no statement, image or header that does) is left out:
+// plumbing, plotting and file handling leave no trace. A function's docstring stays.
+void leave_out_empty_headers(const std::vector<ast::RenderableBlock>& blocks,
+                             const std::vector<std::size_t>& selected, std::vector<Piece>& pieces,
+                             std::vector<RenderedBlock>& rendered) {
+  std::unordered_map<std::uint64_t, std::size_t> headers;  // header's first byte → piece
+  std::vector<bool> drawn(pieces.size(), false);
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const ast::RenderableBlock& block = blocks[selected[k]];
+    if (std::holds_alternative<ast::HeaderBlock>(block.kind)) {
+      headers.emplace(block.start_offset, k);
+      continue;
+    }
+    if (pieces[k].left_out || std::holds_alternative<ast::MarkdownBlock>(block.kind)) {
+      continue;
+    }
+    // Marks the headers around it, up to one already marked.
+    for (const ast::ScopeRef* scope = block.scope ? &*block.scope : nullptr; scope != nullptr;) {
+      const auto found = headers.find(scope->start_offset);
+      if (found == headers.end() || drawn[found->second]) {
+        break;
+      }
+      drawn[found->second] = true;
+      const ast::RenderableBlock& header = blocks[selected[found->second]];
+      scope = header.scope ? &*header.scope : nullptr;
+    }
+  }
+  for (const auto& [offset, k] : headers) {
+    if (!drawn[k]) {
+      pieces[k].left_out = true;
+      pieces[k].markdown.clear();
+      rendered[k].markdown.clear();
+    }
+  }
+}
+
 }  // namespace
 
 RenderedBlock render_block(const ast::RenderableBlock& block, const ast::SourceFile& source,
@@ -294,6 +568,7 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
   std::vector<Diagnostics> warnings =
       draw_names_apart(blocks, environment, statements, document_index, document_environment);
   std::vector<Piece> pieces;
+  std::vector<std::size_t> selected;  // the block of each piece
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     const ast::RenderableBlock& block = blocks[k];
     // Both tests strict: a block that only touches the span is not selected.
@@ -310,6 +585,10 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
                                 rendered.diagnostics.end());
     document.blocks.push_back(std::move(rendered));
     pieces.push_back(std::move(rendering.piece));
+    selected.push_back(k);
+  }
+  if (environment.document.functions || environment.document.loops) {
+    leave_out_empty_headers(blocks, selected, pieces, document.blocks);
   }
   document.markdown = document_markdown(pieces, environment.document.group);
   if (document.blocks.empty() && document.diagnostics.empty()) {
@@ -323,7 +602,9 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
 RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::string name,
                                       std::string source, std::optional<ByteRange> span) const {
   const ProjectConfig config = load_project(defaults_, path, *files_);
-  ParsedSource parsed = parse_source(std::move(name), std::move(source), config.syntax);
+  ParsedSource parsed = parse_source(
+      std::move(name), std::move(source), config.syntax,
+      ast::BodyOptions{config.document.functions, config.document.loops, config.document.figures});
   metadata::MetadataIndex index =
       metadata::load_metadata_for_path(path, parsed.source.text(), *files_);
   // The source's module-level imports are its last layer: a name it imports is a module,

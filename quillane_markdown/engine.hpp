@@ -41,6 +41,9 @@ struct BlockEnvironment {
   Syntax syntax = Syntax::Core;
 };
 
+/// The name of a drawn body's kind, as JSON and the block kinds give it: "function", "for", ...
+std::string_view scope_kind_name(ast::ScopeKind kind);
+
 /// Renders one block; `source` gives its range. Its Markdown is the block drawn alone, as
 /// the document of a range over it is: a display with its annotation, fenced code, or
 /// empty for a statement left out. Exposed for tests.

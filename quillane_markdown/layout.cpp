@@ -37,6 +37,25 @@ bool can_align(const Piece& piece) {
   return piece.display && piece.display->relation;
 }
 
+// `markdown` with each of its lines but empty ones indented by `depth` levels.
+std::string indented(std::string_view markdown, std::uint32_t depth) {
+  if (depth == 0) {
+    return std::string(markdown);
+  }
+  const std::string indent(2 * static_cast<std::size_t>(depth), ' ');
+  std::string out;
+  out.reserve(markdown.size() + indent.size());
+  bool line_start = true;
+  for (const char c : markdown) {
+    if (line_start && c != '\n') {
+      out += indent;
+    }
+    out += c;
+    line_start = c == '\n';
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string display_markdown(const DisplayPiece& display) {
@@ -86,7 +105,9 @@ std::string document_markdown(const std::vector<Piece>& pieces, bool group) {
       std::vector<const DisplayPiece*> rows{&*piece.display};
       std::uint64_t end = piece.end_offset;
       std::size_t next = i + 1;
-      for (; next < pieces.size() && pieces[next].start_offset == end; ++next) {
+      for (; next < pieces.size() && pieces[next].line_start == end &&
+             pieces[next].depth == piece.depth && pieces[next].scope == piece.scope;
+           ++next) {
         if (pieces[next].left_out) {
           end = pieces[next].end_offset;
         } else if (can_align(pieces[next])) {
@@ -97,12 +118,12 @@ std::string document_markdown(const std::vector<Piece>& pieces, bool group) {
         }
       }
       if (rows.size() >= 2) {
-        append(aligned_display(rows));
+        append(indented(aligned_display(rows), piece.depth));
         i = next;
         continue;
       }
     }
-    append(piece.markdown);
+    append(indented(piece.markdown, piece.depth));
     ++i;
   }
   return out;

@@ -33,6 +33,13 @@ struct DocumentOptions {
   bool comments = false;
   UnsupportedForm unsupported = UnsupportedForm::Text;
   StatementSelection statements = StatementSelection::All;
+  /// Module-level functions and the methods of module-level classes are drawn: a heading,
+  /// the docstring, the statements, `return` as the function's value.
+  bool functions = false;
+  /// Loops, branches and `with` blocks are drawn: a lead line, then the body's statements.
+  bool loops = false;
+  /// `savefig` calls with a literal path are images.
+  bool figures = false;
   friend bool operator==(const DocumentOptions&, const DocumentOptions&) = default;
 };
 
@@ -54,6 +61,14 @@ struct Piece {
   std::optional<DisplayPiece> display;
   /// Not in the document's Markdown at all (an omitted or left-out statement).
   bool left_out = false;
+  /// Where the block's first line begins, its indentation included: a statement of a body
+  /// continues a group when it begins where the last one ended.
+  std::uint64_t line_start = 0;
+  /// How many loops and branches enclose it: the Markdown indents it two spaces for each.
+  std::uint32_t depth = 0;
+  /// The first byte of the header of its innermost drawn loop, branch or function, if any:
+  /// a group never spans two bodies.
+  std::optional<std::uint64_t> scope;
 };
 
 /// "$$\nLATEX\n$$", the annotation after \qquad.
@@ -63,9 +78,10 @@ std::string display_markdown(const DisplayPiece& display);
 std::string code_markdown(std::string_view code);
 
 /// The document's Markdown: the pieces' own Markdown separated by a blank line, pieces left
-/// out skipped. With `group`, a run of two or more displays that have a relation sign, with
-/// nothing between them but line breaks and statements left out, is drawn as one display
-/// of an aligned environment, the annotations in a column of their own.
+/// out skipped, each line of a piece indented two spaces for each level of its depth. With `group`,
+/// a run of two or more displays that have a relation sign, with nothing between them but line
+/// breaks and statements left out, is drawn as one display of an aligned environment, the
+/// annotations in a column of their own.
 std::string document_markdown(const std::vector<Piece>& pieces, bool group);
 
 }  // namespace quillane::markdown

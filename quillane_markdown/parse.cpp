@@ -11,7 +11,8 @@
 
 namespace quillane::markdown {
 
-ParsedSource parse_source(std::string name, std::string text, Syntax syntax) {
+ParsedSource parse_source(std::string name, std::string text, Syntax syntax,
+                          ast::BodyOptions bodies) {
   ast::SourceFile source(std::move(name), std::move(text));
   Diagnostics diagnostics;
   const ast::SanitizedText rewritten = ast::sanitize_symbol_lookups(source.text());
@@ -27,7 +28,8 @@ ParsedSource parse_source(std::string name, std::string text, Syntax syntax) {
                    ByteRange{0, range_end}, Severity::Error, offset});
   }
   ast::ScanNotes notes;
-  std::vector<ast::RenderableBlock> blocks = ast::scan_renderable_blocks(source, notes, syntax);
+  std::vector<ast::RenderableBlock> blocks =
+      ast::scan_renderable_blocks(source, notes, syntax, bodies);
   return ParsedSource{std::move(source), std::move(blocks), std::move(diagnostics),
                       std::move(notes.comments), std::move(notes.imports)};
 }

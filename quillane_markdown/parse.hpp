@@ -25,7 +25,9 @@ struct ParsedSource {
 };
 
 /// Never fails: the blocks are scanned whether or not the syntax check passes; `syntax`
-/// is the language the scanner reads statements in.
-ParsedSource parse_source(std::string name, std::string text, Syntax syntax);
+/// is the language the scanner reads statements in, `bodies` the bodies it reads besides the
+/// module's own lines.
+ParsedSource parse_source(std::string name, std::string text, Syntax syntax,
+                          ast::BodyOptions bodies = {});
 
 }  // namespace quillane::markdown
