@@ -51,12 +51,13 @@ function pythonFiles(paths) {
 
 const skipStatus = 77;
 
-// The bodies of the "$$" displays of a Markdown document, fenced code passed over.
+// The bodies of the "$$" displays of a Markdown document, fenced code passed over. Lines are
+// read without their indentation: a body's displays are indented under its lead line.
 function displays(markdown) {
   const found = [];
   let fence = null;
   let body = null;
-  for (const line of markdown.split('\n')) {
+  for (const line of markdown.split('\n').map((text) => text.replace(/^ +/, ''))) {
     if (body !== null) {
       if (line === '$$') {
         found.push(body.join('\n'));

@@ -20,6 +20,7 @@
 #include "quillane_markdown/formulas.hpp"
 #include "quillane_markdown/images.hpp"
 #include "quillane_markdown/parse.hpp"
+#include "quillane_metadata/inline.hpp"
 #include "quillane_metadata/loader.hpp"
 
 namespace quillane::markdown {
@@ -212,10 +213,6 @@ std::optional<std::string> for_lead(std::string_view text, const ast::Renderable
   if (!target) {
     return std::nullopt;
   }
-  if (find_at_top_level(target_text, [&](std::size_t k) { return target_text[k] == ','; }) !=
-      std::string_view::npos) {
-    *target = "\\left(" + *target + "\\right)";
-  }
   if (iterable.starts_with("range(") && iterable.ends_with(')')) {
     std::vector<std::string_view> arguments;
     const std::string_view inside = iterable.substr(6, iterable.size() - 7);
@@ -248,9 +245,11 @@ std::optional<std::string> for_lead(std::string_view text, const ast::Renderable
       std::optional<std::string> stop = header_math(arguments[1], block, environment);
       if (step && *step != 0 && from && stop) {
         const long long size = *step < 0 ? -*step : *step;
+        const std::optional<long long> start = integer_literal(arguments[0]);
         std::optional<std::string> second = header_math(
-            std::string(arguments[0]) + (*step < 0 ? " - " : " + ") + std::to_string(size), block,
-            environment);
+            start ? std::to_string(*start + *step)
+                  : std::string(arguments[0]) + (*step < 0 ? " - " : " + ") + std::to_string(size),
+            block, environment);
         if (second) {
           return "for each $" + *target + " = " + *from + ", " + *second + ", \\dots$ with $" +
                  *target + (*step < 0 ? " > " : " < ") + *stop + "$:";
@@ -500,10 +499,23 @@ void leave_out_empty_headers(const std::vector<ast::RenderableBlock>& blocks,
                              std::vector<RenderedBlock>& rendered) {
   std::unordered_map<std::uint64_t, std::size_t> headers;  // header's first byte → piece
   std::vector<bool> drawn(pieces.size(), false);
+  // The depth of a body as drawn: the loops and branches around it whose headers are in the
+  // document (a range may begin inside a body).
+  std::vector<std::uint32_t> body_depth(pieces.size(), 0);
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     const ast::RenderableBlock& block = blocks[selected[k]];
-    if (std::holds_alternative<ast::HeaderBlock>(block.kind)) {
+    std::uint32_t depth = 0;
+    if (block.scope) {
+      if (const auto found = headers.find(block.scope->start_offset); found != headers.end()) {
+        depth = body_depth[found->second];
+      }
+    }
+    pieces[k].depth = depth;
+    if (const auto* header = std::get_if<ast::HeaderBlock>(&block.kind)) {
       headers.emplace(block.start_offset, k);
+      const bool heading =
+          header->kind == ast::ScopeKind::Function || header->kind == ast::ScopeKind::Class;
+      body_depth[k] = depth + (heading ? 0 : 1);
       continue;
     }
     if (pieces[k].left_out || std::holds_alternative<ast::MarkdownBlock>(block.kind)) {
@@ -611,6 +623,10 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   // whatever a sidecar says.
   for (std::string& module : parsed.imports) {
     index.insert(metadata::ModuleMetadata{std::move(module), true});
+  }
+  // A document that draws function bodies reads its parameters' annotations too.
+  if (config.document.functions) {
+    metadata::add_parameter_metadata(parsed.source.text(), path.value_or(fs::path()), index);
   }
   // The constants' names the source binds are variables to the textbook style (pi = 0,
   // for pi in ...), the only style that draws constants as symbols; a name bound only to

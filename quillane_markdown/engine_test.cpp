@@ -459,3 +459,120 @@ TEST_F(TextbookDocumentTest, ConstantsNamesTheFileBindsAreVariables) {
 
 }  // namespace
 }  // namespace quillane::markdown
+
+namespace quillane::markdown {
+namespace {
+
+class BodiesTest : public quillane::testing_support::ScratchTest {
+ protected:
+  RenderedDocument render(std::string_view source, std::string_view config =
+                                                       "[document]\nfunctions = true\n"
+                                                       "loops = true\nfigures = true\n") {
+    write("quillane.toml", std::string(config));
+    const fs::path path = write("lecture.py", std::string(source));
+    return RenderEngine().render_source(path, "lecture.py", std::string(source));
+  }
+};
+
+TEST_F(BodiesTest, LeadLinesStateTheHeaderInWordsAndMath) {
+  struct Row {
+    const char* header;
+    const char* lead;
+  };
+  const Row rows[] = {
+      {"for i in range(n):", "- for each $i = 0, \\dots, n - 1$:"},
+      {"for i in range(1, N + 1):", "- for each $i = 1, \\dots, N$:"},
+      {"for i in range(2, 10):", "- for each $i = 2, \\dots, 9$:"},
+      {"for i in range(1):", "- for $i = 0$:"},
+      {"for i in range(0, n, 2):", "- for each $i = 0, 2, \\dots$ with $i < n$:"},
+      {"for k in range(n, 0, -1):", "- for each $k = n, n - 1, \\dots$ with $k > 0$:"},
+      {"for i in range(a, b, s):",
+       "- for each $i \\in \\operatorname{range}\\left(a, b, s\\right)$:"},
+      {"for i, x in enumerate(xs):",
+       "- for each $\\left(i, x\\right) \\in "
+       "\\operatorname{enumerate}\\left(\\operatorname{xs}\\right)$:"},
+      {"for p in particles:  # all of them", "- for each $p \\in \\operatorname{particles}$:"},
+      {"while t < tf and n < 10:", "- while $t < \\operatorname{tf} \\land n < 10$:"},
+      {"while not done:", "- while $\\lnot \\operatorname{done}$:"},
+      {"if E > E0:", "- if $E > E0$:"},
+      {"if 0 < x <= 1:", "- if $0 < x \\le 1$:"},
+      {"with np.errstate(over='ignore'):", "- with `np.errstate(over='ignore')`:"},
+      {"while (yield):", "- while `(yield)`:"},
+  };
+  for (const Row& row : rows) {
+    const RenderedDocument document = render(std::string(row.header) + "\n    y = 2 * x\n");
+    ASSERT_FALSE(document.blocks.empty()) << row.header;
+    EXPECT_EQ(document.blocks.front().markdown, row.lead) << row.header;
+  }
+  const RenderedDocument branches =
+      render("if x < 0:\n    y = -x\nelif x < 1:\n    y = x\nelse:\n    y = 1\n");
+  std::vector<std::string> kinds;
+  for (const RenderedBlock& block : branches.blocks) {
+    kinds.push_back(block.kind + ": " + block.markdown);
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"if: - if $x < 0$:", "math: $$\ny = -x\n$$",
+                                             "elif: - else if $x < 1$:", "math: $$\ny = x\n$$",
+                                             "else: - otherwise:", "math: $$\ny = 1\n$$"}));
+}
+
+TEST_F(BodiesTest, ReturnIsTheFunctionsValue) {
+  struct Row {
+    const char* body;
+    const char* config;
+    const char* markdown;
+  };
+  const char* const core = "[document]\nfunctions = true\n";
+  const char* const extended = "[render]\nsyntax = \"extended\"\n[document]\nfunctions = true\n";
+  const Row rows[] = {
+      {"    return -x**3 + np.sin(t)\n", core,
+       "### $\\operatorname{f}\\left(x, t\\right)$\n\n$$\n\\operatorname{f}\\left(x, "
+       "t\\right) = -x^{3} + \\sin\\left(t\\right)\n$$"},
+      {"    return x, t\n", extended,
+       "### $\\operatorname{f}\\left(x, t\\right)$\n\n$$\n\\operatorname{f}\\left(x, "
+       "t\\right) = \\left(x, t\\right)\n$$"},
+      {"    return x if x > t else t\n", extended,
+       "### $\\operatorname{f}\\left(x, t\\right)$\n\n$$\n\\operatorname{f}\\left(x, "
+       "t\\right) = \\begin{cases} x & \\text{if } x > t \\\\ t & \\text{otherwise} "
+       "\\end{cases}\n$$"},
+      // Nothing returned and no mathematics: the function leaves no trace.
+      {"    print(x, t)\n    return\n", core, ""},
+      {"    \"\"\"Prints.\"\"\"\n    print(x, t)\n", core, "Prints."},
+  };
+  for (const Row& row : rows) {
+    const RenderedDocument document = render(std::string("def f(x, t):\n") + row.body, row.config);
+    EXPECT_EQ(document.markdown, row.markdown) << row.body;
+  }
+}
+
+TEST_F(BodiesTest, ParametersCarryTheirMetadataIntoTheBody) {
+  const RenderedDocument document = render(
+      "from typing import Annotated\n"
+      "def fall(v0: Annotated[float, Symbol('v_{0}')], t, g=9.81):\n"
+      "    return v0 * t - 0.5 * g * t**2\n",
+      "[document]\nfunctions = true\n");
+  EXPECT_EQ(document.markdown,
+            "### $\\operatorname{fall}\\left(v_{0}, t, g\\right)$\n\n$$\n"
+            "\\operatorname{fall}\\left(v_{0}, t, g\\right) = v_{0}t - 0.5gt^{2}\n$$");
+}
+
+TEST_F(BodiesTest, WithoutTheKeysOnlyTheModulesLinesAreDrawn) {
+  const std::string source =
+      "def f(x):\n    return x**2\nfor i in range(3):\n    y = f(i)\n"
+      "plt.savefig('a.png')\nz = 1\n";
+  const RenderedDocument plain = render(source, "");
+  const RenderedDocument off =
+      render(source, "[document]\nfunctions = false\nloops = false\nfigures = false\n");
+  EXPECT_EQ(plain.markdown, "$$\nz = 1\n$$");
+  EXPECT_EQ(off.markdown, plain.markdown);
+  const RenderedDocument on = render(source);
+  EXPECT_EQ(on.blocks.size(), 6u);
+  EXPECT_EQ(on.blocks[1].scope, (ast::ScopeRef{ast::ScopeKind::Function, "f", 0, 0}));
+  // A range over a line of a body renders that statement alone.
+  const fs::path path = write("lecture.py", source);
+  const RenderedDocument range =
+      RenderEngine().render_source_range(path, "lecture.py", source, 51, 52);
+  EXPECT_EQ(range.markdown, "$$\ny = \\operatorname{f}\\left(i\\right)\n$$");
+}
+
+}  // namespace
+}  // namespace quillane::markdown

@@ -33,6 +33,11 @@ std::string aligned_display(const std::vector<const DisplayPiece*>& rows) {
   return out;
 }
 
+// Where a piece's first line begins: a statement of a body begins after its indentation.
+std::uint64_t first_line(const Piece& piece) {
+  return piece.scope ? piece.line_start : piece.start_offset;
+}
+
 bool can_align(const Piece& piece) {
   return piece.display && piece.display->relation;
 }
@@ -105,7 +110,7 @@ std::string document_markdown(const std::vector<Piece>& pieces, bool group) {
       std::vector<const DisplayPiece*> rows{&*piece.display};
       std::uint64_t end = piece.end_offset;
       std::size_t next = i + 1;
-      for (; next < pieces.size() && pieces[next].line_start == end &&
+      for (; next < pieces.size() && first_line(pieces[next]) == end &&
              pieces[next].depth == piece.depth && pieces[next].scope == piece.scope;
            ++next) {
         if (pieces[next].left_out) {

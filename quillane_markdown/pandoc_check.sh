@@ -38,11 +38,13 @@ for file in "${files[@]}"; do
     failures=$((failures + 1))
     continue
   fi
+  # Lines are read without their indentation: a body's displays are indented under its lead line.
   expected=$(awk '
-    math { if ($0 == "$$") math = 0; next }
-    fence != "" { if ($0 == fence) fence = ""; next }
-    /^```/ { match($0, /^`+/); fence = substr($0, 1, RLENGTH); next }
-    $0 == "$$" { math = 1; n++ }
+    { line = $0; sub(/^ +/, "", line) }
+    math { if (line == "$$") math = 0; next }
+    fence != "" { if (line == fence) fence = ""; next }
+    line ~ /^```/ { match(line, /^`+/); fence = substr(line, 1, RLENGTH); next }
+    line == "$$" { math = 1; n++ }
     END { print n + 0 }' "$scratch/doc.md")
   pandoc -f markdown -t html --mathml "$scratch/doc.md" -o "$scratch/doc.html" 2>"$scratch/pandoc.err"
   found=$(grep -o '<math display="block"' "$scratch/doc.html" | wc -l || true)

@@ -331,4 +331,37 @@ MetadataIndex extract_inline_metadata(std::string_view text, Layer layer,
   return index;
 }
 
+void add_parameter_metadata(std::string_view text, const std::filesystem::path& file,
+                            MetadataIndex& index) {
+  std::size_t offset = 0;
+  std::uint32_t line_number = 0;
+  while (offset < text.size()) {
+    ++line_number;
+    const std::size_t newline = text.find('\n', offset);
+    const std::size_t next = newline == npos ? text.size() : newline + 1;
+    const std::string_view line =
+        text.substr(offset, (newline == npos ? text.size() : newline) - offset);
+    const ByteRange line_range{offset, offset + line.size()};
+    offset = next;
+    const std::string_view trimmed = trim(line);
+    if (!function_name_of_def(trimmed)) {
+      continue;
+    }
+    const std::string_view parameters = trimmed.substr(trimmed.find('(') + 1);
+    std::size_t begin = 0;
+    const auto apply_parameter = [&](std::size_t end) {
+      apply_annotation(trim(parameters.substr(begin, end - begin)), line_range,
+                       Declared{Layer::Inline, file, line_number}, index);
+      begin = end + 1;
+    };
+    const std::size_t close = find_at_top_level(parameters, [&](std::size_t k) {
+      if (parameters[k] == ',') {
+        apply_parameter(k);
+      }
+      return parameters[k] == ')';
+    });
+    apply_parameter(close == npos ? parameters.size() : close);
+  }
+}
+
 }  // namespace quillane::metadata

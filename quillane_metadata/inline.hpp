@@ -27,6 +27,12 @@ struct StringLiteral {
   friend bool operator==(const StringLiteral&, const StringLiteral&) = default;
 };
 
+/// Adds to `index` the metadata of each parameter of a `def` line annotated as a name at
+/// module level is (`def fall(v0: Annotated[float, Symbol('v_{0}')], t):` declares `v0`),
+/// for documents that draw function bodies. `file` is the entries' origin.
+void add_parameter_metadata(std::string_view text, const std::filesystem::path& file,
+                            MetadataIndex& index);
+
 /// Reads one literal at `pos` (after any prefix letters and blanks); nothing when there is none.
 std::optional<StringLiteral> read_string_literal(std::string_view text, std::size_t pos);
 

@@ -1,7 +1,7 @@
-"""
+r"""
 # Exercise 8.1: Euler and second-order Runge-Kutta
 
-Solve $dx/dt = -x^3 + \\sin t$ with $x(0) = 0$ on $[a, b]$ and
+Solve $dx/dt = -x^3 + \sin t$ with $x(0) = 0$ on $[a, b]$ and
 compare the **Euler** method with **RK2**.
 """
 import math

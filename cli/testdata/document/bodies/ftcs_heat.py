@@ -1,7 +1,7 @@
-"""
+r"""
 # Heat equation with FTCS
 
-Solves $T_t = \\alpha T_{xx}$ on a rod of length `L` with fixed
+Solves $T_t = \alpha T_{xx}$ on a rod of length `L` with fixed
 end temperatures, using the explicit *forward-time centred-space* scheme.
 """
 import math
