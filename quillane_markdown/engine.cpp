@@ -266,13 +266,7 @@ std::optional<std::string> for_lead(std::string_view text, const ast::Renderable
 
 // "`text`", fenced by more backticks than any run in it.
 std::string code_span(std::string_view text) {
-  std::size_t longest = 0;
-  std::size_t run = 0;
-  for (const char c : text) {
-    run = c == '`' ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  const std::string fence(longest + 1, '`');
+  const std::string fence(longest_backtick_run(text) + 1, '`');
   const bool pad = text.starts_with('`') || text.ends_with('`');
   return fence + (pad ? " " : "") + std::string(text) + (pad ? " " : "") + fence;
 }

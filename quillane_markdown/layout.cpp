@@ -73,14 +73,18 @@ std::string display_markdown(const DisplayPiece& display) {
   return out;
 }
 
-std::string code_markdown(std::string_view code) {
+std::size_t longest_backtick_run(std::string_view text) {
   std::size_t longest = 0;
   std::size_t run = 0;
-  for (const char c : code) {
+  for (const char c : text) {
     run = c == '`' ? run + 1 : 0;
     longest = std::max(longest, run);
   }
-  const std::string fence(std::max<std::size_t>(3, longest + 1), '`');
+  return longest;
+}
+
+std::string code_markdown(std::string_view code) {
+  const std::string fence(std::max<std::size_t>(3, longest_backtick_run(code) + 1), '`');
   std::string out = fence + "python\n";
   out.append(code);
   out += '\n';

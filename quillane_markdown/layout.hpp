@@ -75,6 +75,9 @@ struct Piece {
 /// "$$\nLATEX\n$$", the annotation after \qquad.
 std::string display_markdown(const DisplayPiece& display);
 
+/// The length of the longest run of backticks in `text`, which a fence around it must exceed.
+std::size_t longest_backtick_run(std::string_view text);
+
 /// The source in a fenced python block whose fence is longer than any run of backticks in it.
 std::string code_markdown(std::string_view code);
 

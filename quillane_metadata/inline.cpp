@@ -291,12 +291,12 @@ std::optional<std::uint8_t> precedence_argument(std::string_view arguments) {
   return static_cast<std::uint8_t>(std::min<std::uint64_t>(value, 255));
 }
 
-MetadataIndex extract_inline_metadata(std::string_view text, Layer layer,
-                                      const std::filesystem::path& file) {
-  MetadataIndex index;
-  // Views into `text`: the decorators seen since the last line that ended the list, with
-  // the lines they are written on.
-  std::vector<std::pair<std::string_view, std::uint32_t>> pending;
+namespace {
+
+// Calls `visit(trimmed, line_range, line_number)` for each line of `text` (numbered from 1; CR LF
+// ends a line, a lone CR belongs to it).
+template <typename Visit>
+void for_each_line(std::string_view text, Visit&& visit) {
   std::size_t offset = 0;
   std::uint32_t line_number = 0;
   while (offset < text.size()) {
@@ -305,63 +305,65 @@ MetadataIndex extract_inline_metadata(std::string_view text, Layer layer,
     const std::size_t next = newline == npos ? text.size() : newline + 1;
     std::string_view line = text.substr(offset, (newline == npos ? text.size() : newline) - offset);
     if (newline != npos && !line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);  // CR LF ends the line; a lone CR belongs to it
+      line.remove_suffix(1);
     }
-    const std::string_view trimmed = trim(line);
-    const ByteRange line_range{offset, offset + line.size()};
+    visit(trim(line), ByteRange{offset, offset + line.size()}, line_number);
     offset = next;
-
-    if (trimmed.empty()) {
-      continue;
-    }
-    if (trimmed.front() == '@') {
-      pending.emplace_back(trimmed, line_number);
-      continue;
-    }
-    if (const std::optional<std::string_view> name = function_name_of_def(trimmed)) {
-      for (const auto& [decorator, decorator_line] : pending) {
-        apply_decorator(decorator, *name, Declared{layer, file, decorator_line}, index);
-      }
-      pending.clear();
-    } else if (trimmed.front() != '#') {
-      pending.clear();  // comment lines leave the decorators for the def line below
-    }
-    apply_annotation(trimmed, line_range, Declared{layer, file, line_number}, index);
   }
+}
+
+}  // namespace
+
+MetadataIndex extract_inline_metadata(std::string_view text, Layer layer,
+                                      const std::filesystem::path& file) {
+  MetadataIndex index;
+  // Views into `text`: the decorators seen since the last line that ended the list, with
+  // the lines they are written on.
+  std::vector<std::pair<std::string_view, std::uint32_t>> pending;
+  for_each_line(
+      text, [&](std::string_view trimmed, ByteRange line_range, std::uint32_t line_number) {
+        if (trimmed.empty()) {
+          return;
+        }
+        if (trimmed.front() == '@') {
+          pending.emplace_back(trimmed, line_number);
+          return;
+        }
+        if (const std::optional<std::string_view> name = function_name_of_def(trimmed)) {
+          for (const auto& [decorator, decorator_line] : pending) {
+            apply_decorator(decorator, *name, Declared{layer, file, decorator_line}, index);
+          }
+          pending.clear();
+        } else if (trimmed.front() != '#') {
+          pending.clear();  // comment lines leave the decorators for the def line below
+        }
+        apply_annotation(trimmed, line_range, Declared{layer, file, line_number}, index);
+      });
   return index;
 }
 
 void add_parameter_metadata(std::string_view text, const std::filesystem::path& file,
                             MetadataIndex& index) {
-  std::size_t offset = 0;
-  std::uint32_t line_number = 0;
-  while (offset < text.size()) {
-    ++line_number;
-    const std::size_t newline = text.find('\n', offset);
-    const std::size_t next = newline == npos ? text.size() : newline + 1;
-    const std::string_view line =
-        text.substr(offset, (newline == npos ? text.size() : newline) - offset);
-    const ByteRange line_range{offset, offset + line.size()};
-    offset = next;
-    const std::string_view trimmed = trim(line);
-    if (!function_name_of_def(trimmed)) {
-      continue;
-    }
-    const std::string_view parameters = trimmed.substr(trimmed.find('(') + 1);
-    std::size_t begin = 0;
-    const auto apply_parameter = [&](std::size_t end) {
-      apply_annotation(trim(parameters.substr(begin, end - begin)), line_range,
-                       Declared{Layer::Inline, file, line_number}, index);
-      begin = end + 1;
-    };
-    const std::size_t close = find_at_top_level(parameters, [&](std::size_t k) {
-      if (parameters[k] == ',') {
-        apply_parameter(k);
-      }
-      return parameters[k] == ')';
-    });
-    apply_parameter(close == npos ? parameters.size() : close);
-  }
+  for_each_line(text,
+                [&](std::string_view trimmed, ByteRange line_range, std::uint32_t line_number) {
+                  if (!function_name_of_def(trimmed)) {
+                    return;
+                  }
+                  const std::string_view parameters = trimmed.substr(trimmed.find('(') + 1);
+                  std::size_t begin = 0;
+                  const auto apply_parameter = [&](std::size_t end) {
+                    apply_annotation(trim(parameters.substr(begin, end - begin)), line_range,
+                                     Declared{Layer::Inline, file, line_number}, index);
+                    begin = end + 1;
+                  };
+                  const std::size_t close = find_at_top_level(parameters, [&](std::size_t k) {
+                    if (parameters[k] == ',') {
+                      apply_parameter(k);
+                    }
+                    return parameters[k] == ')';
+                  });
+                  apply_parameter(close == npos ? parameters.size() : close);
+                });
 }
 
 }  // namespace quillane::metadata
