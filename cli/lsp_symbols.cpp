@@ -1,7 +1,9 @@
 // The outline (`textDocument/documentSymbol`): the Markdown headings of the prose blocks,
 // found where they are written in the source, and the statements nested under them.
+#include <algorithm>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,10 @@ namespace {
 
 constexpr int symbol_kind_string = 15;
 constexpr int symbol_kind_variable = 13;
+constexpr int symbol_kind_class = 5;
+constexpr int symbol_kind_method = 6;
+constexpr int symbol_kind_function = 12;
+constexpr int symbol_kind_object = 19;  // a loop, branch or with block
 
 // One symbol of the outline, in byte offsets; children nest by heading level.
 struct OutlineItem {
@@ -135,17 +141,83 @@ json symbol_json(const ast::SourceFile& source, const OutlineItem& item,
   return symbol;
 }
 
+// The outline item of a drawn body's header: its first line up to the header's colon.
+OutlineItem header_item(const markdown::RenderedBlock& block, const ast::SourceFile& source) {
+  const std::uint64_t start = block.span.start;
+  const std::uint64_t line_end = before_line_break(source.text(), start, block.span.end);
+  std::string_view line = std::string_view(source.text()).substr(start, line_end - start);
+  line =
+      trim(line.substr(0, find_at_top_level(line, [&](std::size_t i) { return line[i] == ':'; })));
+  int kind = symbol_kind_object;
+  if (block.kind == "class") {
+    kind = symbol_kind_class;
+  } else if (block.kind == "function") {
+    kind = block.scope && block.scope->kind == ast::ScopeKind::Class ? symbol_kind_method
+                                                                     : symbol_kind_function;
+  }
+  return OutlineItem{7,
+                     std::string(line.empty() ? block.kind : line),
+                     block.markdown,
+                     kind,
+                     start,
+                     line_end,
+                     start,
+                     line_end,
+                     {}};
+}
+
+// Moves each item of a drawn body under its header, innermost first; the items left are
+// those at module level, in order. `owners[k]` is the header item of item k, if any.
+std::vector<OutlineItem> nest_bodies(std::vector<OutlineItem> items,
+                                     const std::vector<std::optional<std::size_t>>& owners) {
+  // Backwards, so that an item's children are all in place (in reverse) when it is moved.
+  std::vector<OutlineItem> top;
+  for (std::size_t k = items.size(); k-- > 0;) {
+    OutlineItem& item = items[k];
+    std::reverse(item.children.begin(), item.children.end());
+    if (owners[k]) {
+      OutlineItem& owner = items[*owners[k]];
+      owner.end = std::max(owner.end, item.end);
+      owner.children.push_back(std::move(item));
+    } else {
+      top.push_back(std::move(item));
+    }
+  }
+  std::reverse(top.begin(), top.end());
+  return top;
+}
+
 }  // namespace
 
 json document_symbols(DocumentStore& store, OpenDocument& document, PositionEncoding encoding) {
   const markdown::RenderedDocument& outline_source = store.rendered(document);
   const ast::SourceFile& source = document.text;
   std::vector<OutlineItem> items;
+  // Blocks of drawn bodies nest under their headers (by the header's first byte).
+  std::vector<std::optional<std::size_t>> owners;
+  std::unordered_map<std::uint64_t, std::size_t> headers;
+  const auto owner_of = [&](const markdown::RenderedBlock& block) -> std::optional<std::size_t> {
+    if (!block.scope) {
+      return std::nullopt;
+    }
+    const auto found = headers.find(block.scope->start_offset);
+    return found == headers.end() ? std::nullopt : std::optional(found->second);
+  };
   for (const markdown::RenderedBlock& block : outline_source.blocks) {
     const std::uint64_t start = block.span.start;
     const std::uint64_t end = block.span.end;
     const std::string_view span = std::string_view(source.text()).substr(start, end - start);
+    owners.resize(items.size(), std::nullopt);
+    if (block.kind != "math" && block.kind != "markdown" && block.kind != "image") {
+      if (!block.markdown.empty()) {
+        owners.push_back(owner_of(block));
+        headers.emplace(start, items.size());
+        items.push_back(header_item(block, source));
+      }
+      continue;
+    }
     if (block.kind == "math") {
+      owners.push_back(owner_of(block));
       std::string_view target = statement_target(span);
       if (target.empty()) {
         target = "(statement)";
@@ -205,6 +277,8 @@ json document_symbols(DocumentStore& store, OpenDocument& document, PositionEnco
                                   {}});
     }
   }
+  owners.resize(items.size(), std::nullopt);
+  items = nest_bodies(std::move(items), owners);
   // A heading's section runs to the next heading of its level or above.
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].level == 7) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -500,6 +501,35 @@ TEST_F(Lsp, OutlinesHeadingsWhereTheyAreWrittenAndSkipsFencedCode) {
       R"({"detail":"e = mc^{2}","kind":13,"name":"e","range":{"end":{"character":12,"line":11},"start":{"character":0,"line":11}},"selectionRange":{"end":{"character":1,"line":11},"start":{"character":0,"line":11}}}],)"
       R"("kind":15,"name":"Energy","range":{"end":{"character":0,"line":12},"start":{"character":0,"line":9}},"selectionRange":{"end":{"character":9,"line":9},"start":{"character":3,"line":9}}}],)"
       R"("kind":15,"name":"Motion","range":{"end":{"character":0,"line":12},"start":{"character":0,"line":3}},"selectionRange":{"end":{"character":8,"line":3},"start":{"character":2,"line":3}}}]})");
+  finish(*client);
+}
+
+TEST_F(Lsp, OutlineNestsBodiesUnderTheirFunctionsAndLoops) {
+  write("quillane.toml", "[document]\nfunctions = true\nloops = true\n");
+  const auto client = start();
+  open(*client,
+       "class Chain:\n    def energy(self, x):\n        e = 0\n        for i in range(3):\n"
+       "            e += x * i\n        return e\n\n\ndef plot(x):\n    print(x)\n"
+       "z = 1\n");
+  client->receive();
+  client->request(2, "textDocument/documentSymbol", {{"textDocument", document()}});
+  const json result = json::parse(client->receive())["result"];
+  // Each item as "kind name [children]"; the function without mathematics is left out.
+  const std::function<std::string(const json&)> shape = [&](const json& items) {
+    std::string out;
+    for (const json& item : items) {
+      out += (out.empty() ? "" : ", ") + std::to_string(item["kind"].get<int>()) + " " +
+             item["name"].get<std::string>();
+      if (item.contains("children")) {
+        out += " [" + shape(item["children"]) + "]";
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(shape(result),
+            "5 class Chain [6 def energy(self, x) [13 e, 19 for i in range(3) [13 e], 13 return "
+            "e]], 13 z");
+  EXPECT_EQ(result[0]["range"]["end"]["line"], 5);
   finish(*client);
 }
 

@@ -169,8 +169,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const quillane::Syntax syntax =
       (size & 128U) == 0 ? quillane::Syntax::Core : quillane::Syntax::Extended;
   const quillane::ast::SourceFile source("fuzz/model.py", std::string(python));
+  // And whether function bodies, loops and saved figures are drawn.
+  const bool bodies = (size & 256U) != 0;
+  quillane::ast::ScanNotes notes;
   const std::vector<quillane::ast::RenderableBlock> blocks =
-      quillane::ast::scan_renderable_blocks(source, syntax);
+      quillane::ast::scan_renderable_blocks(source, notes, syntax, {bodies, bodies, bodies});
   std::uint64_t previous_start = 0;
   for (const quillane::ast::RenderableBlock& block : blocks) {
     check(previous_start <= block.start_offset && block.start_offset <= block.end_offset &&
@@ -188,6 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   layout.unsupported = static_cast<quillane::markdown::UnsupportedForm>((size >> 4U) % 3);
   layout.statements = (size & 64U) != 0 ? quillane::markdown::StatementSelection::Formulas
                                         : quillane::markdown::StatementSelection::All;
+  layout.functions = bodies;
+  layout.loops = bodies;
+  layout.figures = bodies;
   const quillane::latex::RenderOptions options{(size & 1U) == 0, (size & 2U) == 0};
   if (syntax == quillane::Syntax::Extended) {
     for (std::string& module : quillane::ast::module_level_imports(source)) {
