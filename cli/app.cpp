@@ -2,9 +2,12 @@
 // failure report ("Error: ...", then "Caused by:") on standard error.
 #include "cli/app.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -102,6 +105,62 @@ std::optional<Failure> run_render(const fs::path& path, const std::string& forma
   } else {
     out << document.markdown << '\n';
   }
+  return std::nullopt;
+}
+
+// The configuration `init` writes: every key, the recommended ones on, each with its values.
+constexpr std::string_view recommended_config =
+    R"(# How quillane draws the Python files in this directory and below (written by
+# `quillane init`). Every key is here; the commented ones show their defaults.
+
+[render]
+syntax = "extended"           # the math language: "core" (default) or "extended"
+style = "textbook"            # "plain" (default) or "textbook": italic letters, upright words
+multiplication = "juxtapose"  # "juxtapose" (default), "cdot" or "times"
+# auto_name = true            # both of the next two at once
+# auto_name_subscript = true  # v_x is v with subscript x: true (default) or false
+# auto_name_symbol = true     # theta is the Greek letter: true (default) or false
+
+[document]
+group = true                  # consecutive statements share one aligned display (default false)
+comments = true               # trailing comments annotate, comment paragraphs are prose (false)
+unsupported = "code"          # a statement not drawn: "text" (default), "code" or "omit"
+statements = "formulas"       # "all" (default) or "formulas": leave out object plumbing
+functions = true              # draw function bodies and their return values (default false)
+loops = true                  # draw for, while, if and with blocks (default false)
+figures = true                # savefig calls with a literal path are images (default false)
+)";
+
+// Writes DIR/quillane.toml with the recommended settings; an existing file is left alone.
+std::optional<Failure> run_init(const fs::path& directory, std::ostream& out) {
+  const fs::path target = directory / "quillane.toml";
+  // O_EXCL: created here or not at all, even when another process races for the name.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EEXIST) {
+      return Failure{path_text(target) + " already exists",
+                     std::string("it is left as it is; remove it to write the recommended one")};
+    }
+    return Failure{"failed to write " + path_text(target), std::strerror(error)};
+  }
+  std::string_view rest = recommended_config;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(fd, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      const int error = errno;
+      ::close(fd);
+      return Failure{"failed to write " + path_text(target), std::strerror(error)};
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::close(fd) != 0) {
+    return Failure{"failed to write " + path_text(target), std::strerror(errno)};
+  }
+  out << "wrote " << path_text(target) << '\n';
   return std::nullopt;
 }
 
@@ -246,9 +305,10 @@ UsageError usage_error_from(const CLI::ParseError& e, const CLI::App& app,
                             : name == "check"   ? "quillane check [OPTIONS] <FILE>..."
                             : name == "lsp"     ? "quillane lsp [OPTIONS]"
                             : name == "version" ? "quillane version"
+                            : name == "init"    ? "quillane init [DIR]"
                                                 : "quillane help [COMMAND]";
   if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr && name != "help" && name != "lsp" &&
-      command->get_option("file")->count() == 0) {
+      name != "init" && command->get_option("file")->count() == 0) {
     return UsageError{"the following required argument was not provided: file", usage};
   }
   std::string message = e.what();
@@ -314,6 +374,12 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
 
   CLI::App* version = app.add_subcommand("version", "Print the version");
 
+  std::string init_directory;
+  CLI::App* init = app.add_subcommand(
+      "init", "Write quillane.toml with the recommended settings into DIR (default: here)");
+  init->add_option("dir", init_directory, "The directory; an existing quillane.toml is kept")
+      ->type_name("DIR");
+
   CLI::App* help =
       app.add_subcommand("help", "Print this message or the help of the given command");
   help->add_option("command", help_topic)->type_name("COMMAND");
@@ -346,7 +412,7 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
       out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
       return 0;
     }
-    for (CLI::App* sub : {render, symbols, check, lsp, version}) {
+    for (CLI::App* sub : {render, symbols, check, lsp, version, init}) {
       if (sub->get_name() == help_topic) {
         out << sub->help(app.get_name());
         return 0;
@@ -359,6 +425,14 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
   }
   if (command == version) {
     out << version_line << '\n';
+    return 0;
+  }
+  if (command == init) {
+    if (std::optional<Failure> failure = run_init(init_directory, out)) {
+      out.flush();
+      report_failure(*failure, err);
+      return exit_failure;
+    }
     return 0;
   }
   if (command == render && format != "markdown" && format != "latex" && format != "json") {

@@ -69,6 +69,33 @@ TEST_F(Cli, VersionIsTheProjectVersionOnStandardOutput) {
   EXPECT_NE(version_help.find("Usage: quillane version"), std::string::npos) << version_help;
 }
 
+TEST_F(Cli, InitWritesTheRecommendedConfigurationOnce) {
+  const Outcome first = run({"init"});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.out, "wrote quillane.toml\n");
+  const std::string written = quillane::testing_support::read_file_bytes(dir_ / "quillane.toml");
+  // The recommended keys are in force: the extended language reads scientific notation and
+  // the document draws function bodies.
+  write("model.py", "tau = 1e-3\n\ndef decay(t):\n    return np.exp(-t / tau)\n");
+  EXPECT_EQ(run({"render", "model.py"}).out,
+            "$$\n\\tau = 10^{-3}\n$$\n\n### $\\operatorname{decay}\\left(t\\right)$\n\n"
+            "$$\n\\operatorname{decay}\\left(t\\right) = e^{\\frac{-t}{\\tau}}\n$$\n");
+  EXPECT_EQ(run({"check", "model.py"}).out, "ok\n");
+  // A second init, in the directory given, leaves the file as it is.
+  const Outcome again = run({"init", dir_.string()});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.err, "Error: " + (dir_ / "quillane.toml").string() +
+                           " already exists\n\nCaused by:\n    it is left as it is; remove it "
+                           "to write the recommended one\n");
+  EXPECT_EQ(quillane::testing_support::read_file_bytes(dir_ / "quillane.toml"), written);
+  const Outcome missing = run({"init", "no/such/dir"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(missing.err.starts_with("Error: failed to write no/such/dir/quillane.toml\n"))
+      << missing.err;
+  EXPECT_NE(run({"help"}).out.find("\n  init "), std::string::npos);
+}
+
 TEST_F(Cli, NoArgumentsPrintsHelpOnStandardErrorWithStatusTwo) {
   const Outcome outcome = run({});
   EXPECT_EQ(outcome.status, 2);
