@@ -58,6 +58,8 @@ struct HeaderBlock {
   /// A function's parameters as names (annotations, defaults and stars removed; the first
   /// parameter of a method left out).
   std::vector<std::string> parameters;
+  /// For an elif or else: the first byte of the header it follows in its chain, if drawn.
+  std::optional<std::uint64_t> follows = std::nullopt;
   friend bool operator==(const HeaderBlock&, const HeaderBlock&) = default;
 };
 

@@ -588,6 +588,11 @@ std::optional<std::string> saved_figure(std::string_view call) {
   return std::nullopt;
 }
 
+// `text` without its comment, trimmed at its end.
+std::string_view strip_comment(std::string_view text) {
+  return trim_end(text.substr(0, find_comment(text)));
+}
+
 // Statements of a body that are no mathematics, though they may hold an "=" or "==".
 constexpr std::array<std::string_view, 7> body_skips = {"assert",   "raise", "del",  "global",
                                                         "nonlocal", "yield", "print"};
@@ -605,6 +610,7 @@ class Scanner {
     }
     if (bodies_.any()) {
       close_scopes(0);
+      flush_comments();
     }
     return std::move(blocks_);
   }
@@ -665,8 +671,14 @@ class Scanner {
     }
     if (comment) {
       if (notes_ != nullptr && trimmed.data() == raw.data()) {
-        notes_->comments.push_back(
-            CommentLine{static_cast<std::uint64_t>(i), start, start + trimmed.size(), at_top});
+        const CommentLine line{static_cast<std::uint64_t>(i), start, start + trimmed.size(),
+                               at_top};
+        // When bodies are read, a comment inside one waits for the code after it.
+        if (bodies_.any() && !scopes_.empty()) {
+          pending_comments_.push_back(line);
+        } else {
+          notes_->comments.push_back(line);
+        }
       }
       return i + 1;
     }
@@ -732,27 +744,74 @@ class Scanner {
       std::string condition;
       std::optional<std::string> value;
       std::size_t first_block;
+      std::uint64_t start;  // the header's first byte and line
+      std::uint64_t line;
     };
+    std::uint64_t start = 0;  // its header's first byte and line
+    std::uint64_t line = 0;
+    std::uint64_t end = 0;  // where the line after its last line begins
     std::vector<Branch> branches;
     std::optional<std::string> last_return;  // the function's body ended in this return
     bool last_is_branch = false;
+    // A function with a return in a body the document does not draw (loops off): its other
+    // returns are no longer its value, and are not drawn unless it is piecewise.
+    bool hidden_return = false;
+    std::optional<std::uint64_t> header_start;  // its header block's first byte, if drawn
   };
+
+  // The innermost function being read, if any.
+  Scope* enclosing_function() {
+    for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
+      if (it->kind == ScopeKind::Function && !it->transparent && it->word == HeaderWord::Def) {
+        return &*it;
+      }
+    }
+    return nullptr;
+  }
+
+  // The comment lines that waited for the code after them, as the module's.
+  void flush_comments() {
+    if (notes_ != nullptr) {
+      notes_->comments.insert(notes_->comments.end(), pending_comments_.begin(),
+                              pending_comments_.end());
+    }
+    pending_comments_.clear();
+  }
+
+  // A loop's or branch's name in its blocks' scope: its header, cut at 80 bytes (on a
+  // character boundary) so that a long header costs its body's blocks nothing.
+  static std::string scope_name(std::string_view head) {
+    constexpr std::size_t longest = 80;
+    if (head.size() <= longest) {
+      return std::string(head);
+    }
+    std::size_t cut = longest;
+    while (cut > 0 && (static_cast<unsigned char>(head[cut]) & 0xC0U) == 0x80U) {
+      --cut;
+    }
+    return std::string(head.substr(0, cut)) + "...";
+  }
 
   // Closes the scopes that a logical line at `indent` ends.
   void close_scopes(std::size_t indent) {
     last_closed_.reset();
+    last_closed_start_.reset();
     while (!scopes_.empty() && scopes_.back().indent >= indent) {
       Scope scope = std::move(scopes_.back());
       scopes_.pop_back();
       if (scope.indent == indent) {
         last_closed_ = scope.word;
+        last_closed_start_ = scope.header_start;
       }
       if (!scopes_.empty() && scopes_.back().kind == ScopeKind::Function && scopes_.back().drawn &&
           (scope.word == HeaderWord::If || scope.word == HeaderWord::Elif ||
            scope.word == HeaderWord::Else)) {
-        scopes_.back().branches.push_back(
-            Scope::Branch{scope.word, scope.condition,
-                          scope.lines == 1 ? scope.lone_return : std::nullopt, scope.first_block});
+        scopes_.back().branches.push_back(Scope::Branch{
+            scope.word, scope.condition, scope.lines == 1 ? scope.lone_return : std::nullopt,
+            scope.first_block, scope.start, scope.line});
+      }
+      if (!scopes_.empty()) {
+        scopes_.back().end = std::max(scopes_.back().end, scope.end);
       }
       if (scope.kind == ScopeKind::Function && scope.drawn && !scope.transparent) {
         draw_piecewise(scope);
@@ -795,16 +854,18 @@ class Scanner {
       }
       value += grouped(*function.last_return);
     }
-    // Each branch drew its header and its return; the tail return one more block.
+    // The blocks from the first branch on are the branches' headers and returns, if they
+    // were drawn, and the tail return: the one conditional replaces them.
     const std::size_t first = branches.front().first_block;
-    const std::size_t expected_blocks = 2 * branches.size() + (tail_return ? 1 : 0);
-    if (first + expected_blocks != blocks_.size()) {
+    if (first > blocks_.size() || !function.ref) {
       return;
     }
-    RenderableBlock whole = blocks_[first];
+    RenderableBlock whole;
+    whole.start_offset = branches.front().start;
+    whole.line = branches.front().line;
+    whole.end_offset = function.end;
+    whole.options = pending_;
     whole.kind = MathBlock{function.head + " = " + value, true, true};
-    whole.end_offset = blocks_.back().end_offset;
-    whole.statement_end = blocks_.back().statement_end;
     whole.scope = function.ref;
     whole.depth = function.depth;
     blocks_.resize(first);
@@ -833,16 +894,22 @@ class Scanner {
                           std::uint64_t start) {
     const std::size_t indent = indentation(raw);
     close_scopes(indent);
+    // Comment lines at column 0 count as the module's only when the code after them is.
+    if (scopes_.empty()) {
+      flush_comments();
+    }
+    pending_comments_.clear();
     Scope* top = scopes_.empty() ? nullptr : &scopes_.back();
     if (top != nullptr) {
       ++top->lines;
       top->last_return.reset();
       top->last_is_branch = false;
+      top->end = source_.line_end(i);
     }
     const bool docstring_expected = std::exchange(docstring_expected_, false);
     const bool static_method = std::exchange(static_method_, false);
     if (top != nullptr && trimmed.starts_with('@')) {
-      static_method_ = trim(trimmed.substr(1)).starts_with("staticmethod");
+      static_method_ = static_method || trim(trimmed.substr(1)).starts_with("staticmethod");
       --top->lines;
     }
     const bool drawn_here = indent == 0 ? top == nullptr : top != nullptr && top->drawn;
@@ -851,7 +918,19 @@ class Scanner {
       return scan_header(i, raw, trimmed, start, indent, header, static_method);
     }
     if (!drawn_here) {
+      if (!off_) {
+        ignore_ = false;
+      }
       joiner_.feed(raw);
+      if (starts_with_keyword(trimmed, "return")) {
+        // A return the document does not draw: the function's value depends on it.
+        if (top != nullptr && top->lines == 1 && !joiner_.continues()) {
+          top->lone_return = std::string(trim(strip_comment(trimmed.substr(6))));
+        }
+        if (Scope* function = enclosing_function(); function != nullptr && function->drawn) {
+          function->hidden_return = true;
+        }
+      }
       return i + 1;
     }
     if (off_) {
@@ -930,16 +1009,51 @@ class Scanner {
     if (code.empty()) {
       return last + 1;
     }
-    if (scope.lines == 1) {
+    // In the core language a return continued on later lines is read from its first line
+    // alone: no branch of a piecewise function.
+    const bool whole_value = syntax_ == Syntax::Extended || !joiner_.continues();
+    if (scope.lines == 1 && whole_value) {
       scope.lone_return = std::string(code);
     }
-    scope.last_return = std::string(code);
+    if (whole_value) {
+      scope.last_return = std::string(code);
+    }
+    scope.end = std::max(scope.end, source_.line_end(last));
+    if (Scope* function = enclosing_function(); function != nullptr && function->hidden_return) {
+      return last + 1;
+    }
     const std::size_t before = blocks_.size();
-    scan_statement(i, start, scope.head + " = " + std::string(expression), last);
+    scan_statement(i, start, scope.head + " = " + std::string(expression), last, true);
     if (blocks_.size() > before) {
       std::get<MathBlock>(blocks_.back().kind).function_value = true;
     }
     return last + 1;
+  }
+
+  // A branch the document does not draw, in a function it draws (loops off): its condition
+  // and a return on its own line count for a piecewise function and hide the other returns.
+  void note_hidden_branch(std::string_view trimmed, HeaderStart header) {
+    Scope& scope = scopes_.back();
+    Scope* function = enclosing_function();
+    if (function == nullptr || !function->drawn || joiner_.continues()) {
+      return;
+    }
+    const std::string_view code = strip_comment(trimmed);
+    const std::size_t colon = find_at_top_level(
+        code, [&](std::size_t k) { return k >= header.length && code[k] == ':'; });
+    if (colon == std::string_view::npos) {
+      return;
+    }
+    scope.condition.assign(trim(code.substr(header.length, colon - header.length)));
+    const std::string_view body = trim(code.substr(colon + 1));
+    if (body.empty()) {
+      return;
+    }
+    scope.lines = 1;
+    if (starts_with_keyword(body, "return")) {
+      scope.lone_return = std::string(trim(body.substr(6)));
+      function->hidden_return = true;
+    }
   }
 
   // A header line: opens its scope and, when the document draws it, pushes its header block.
@@ -1007,12 +1121,18 @@ class Scanner {
     default:
       break;
     }
+    scope.start = start;
+    scope.line = i;
+    scope.end = source_.line_end(i);
     if (!scope.drawn) {
-      // Passed over with its body; a module-level line is read as it always was.
+      // Passed over with its body; a module-level line is read as it always was. A pending
+      // "ignore" is used up by this line.
       scope.transparent = false;
       scopes_.push_back(std::move(scope));
       joiner_.feed(raw);
-      if (indent == 0 && parent == nullptr && !off_ && !std::exchange(ignore_, false)) {
+      note_hidden_branch(trimmed, header);
+      const bool ignored = !off_ && std::exchange(ignore_, false);
+      if (indent == 0 && parent == nullptr && !off_ && !ignored) {
         return scan_code(i, start, trimmed);
       }
       return i + 1;
@@ -1067,34 +1187,47 @@ class Scanner {
           docstring_expected_ = true;
         }
       }
-      scope.ref = ScopeRef{scope.kind,
-                           scope.kind == ScopeKind::Function || scope.kind == ScopeKind::Class
-                               ? block.name
-                               : std::string(head),
-                           static_cast<std::uint64_t>(i), start};
-      if (scope.kind != ScopeKind::Function && scope.kind != ScopeKind::Class) {
-        ++scope.depth;
+      if (scope.kind == ScopeKind::Elif || scope.kind == ScopeKind::Else) {
+        block.follows = last_closed_start_;
       }
+      // A header left out (turned off, ignored) adds no level: its body belongs to the
+      // code around it.
       if (emit) {
+        scope.ref = ScopeRef{scope.kind,
+                             scope.kind == ScopeKind::Function || scope.kind == ScopeKind::Class
+                                 ? block.name
+                                 : scope_name(head),
+                             static_cast<std::uint64_t>(i), start};
+        if (scope.kind != ScopeKind::Function && scope.kind != ScopeKind::Class) {
+          ++scope.depth;
+        }
+        scope.header_start = start;
         push_block(std::move(block), i, start, last, pending_);
       }
     }
     scopes_.push_back(std::move(scope));
-    if (!body.empty() && last == i && emit) {
-      // A body on the header's line: "if x < 0: x = 0".
+    if (!body.empty() && emit) {
+      // A body on the header's (last) line: "if x < 0: x = 0".
       docstring_expected_ = false;
       Scope& own = scopes_.back();
       own.lines = 1;
+      const std::string_view last_line =
+          last == i ? trimmed : trim(strip_line_end(source_.line_span(last)));
+      const std::size_t at =
+          last == i ? last_line.find(body.substr(0, 1), colon)
+                    : last_line.rfind(body.substr(0, std::min<std::size_t>(body.size(), 16)));
+      if (at == std::string_view::npos) {
+        return last + 1;
+      }
       const std::uint64_t body_start =
-          start + static_cast<std::uint64_t>(trimmed.find(body.substr(0, 1), colon));
-      const std::size_t line_start = static_cast<std::size_t>(body_start - start);
-      const std::string_view rest = trimmed.substr(line_start);
+          static_cast<std::uint64_t>(last_line.data() - source_.text().data()) + at;
+      const std::string_view rest = last_line.substr(at);
       if (!own.head.empty() && starts_with_keyword(rest, "return")) {
-        scan_return(i, body_start, rest, own);
+        scan_return(last, body_start, rest, own);
       } else if (std::none_of(body_skips.begin(), body_skips.end(), [&](std::string_view word) {
                    return starts_with_keyword(rest, word);
                  })) {
-        scan_statement(i, body_start, rest);
+        scan_statement(last, body_start, rest);
       }
     }
     return last + 1;
@@ -1200,7 +1333,12 @@ class Scanner {
         content.push_back('\n');
       }
     }
-    push_block(MarkdownBlock{normalize_markdown(content, docstring)}, i, start, last, pending_);
+    std::string text = normalize_markdown(content, docstring && !rest.empty());
+    // A body's docstring closes on an indented line, which leaves a blank one behind.
+    while (docstring && !text.empty() && text.back() == '\n') {
+      text.pop_back();
+    }
+    push_block(MarkdownBlock{std::move(text)}, i, start, last, pending_);
     return last + 1;
   }
 
@@ -1223,8 +1361,9 @@ class Scanner {
     return last + 1;
   }
 
+  // `value`: a function's value, "f(x) = ...", which no skipped prefix can begin.
   void scan_statement(std::size_t i, std::uint64_t start, std::string_view trimmed,
-                      std::size_t last = 0) {
+                      std::size_t last = 0, bool value = false) {
     BlockOptions options = pending_;
     std::string_view statement = trimmed;
     if (const std::size_t hash = find_comment(trimmed); hash != std::string_view::npos) {
@@ -1236,8 +1375,8 @@ class Scanner {
         statement = trim_end(trimmed.substr(0, hash));
       }
     }
-    if (std::any_of(statement_skips.begin(), statement_skips.end(),
-                    [&](std::string_view skip) { return statement.starts_with(skip); })) {
+    if (!value && std::any_of(statement_skips.begin(), statement_skips.end(),
+                              [&](std::string_view skip) { return statement.starts_with(skip); })) {
       return;
     }
     // Lines with Annotated[ carry inline metadata, not math; the extended language draws
@@ -1296,7 +1435,9 @@ class Scanner {
   std::vector<Scope> scopes_;  // the open ones, innermost last; only when bodies are read
   std::optional<HeaderWord> last_closed_;  // the scope the current line follows at its indent
   bool docstring_expected_ = false;        // the line after a drawn function's or class's header
-  bool static_method_ = false;             // the last line was @staticmethod
+  std::optional<std::uint64_t> last_closed_start_;  // the header block of last_closed_, if drawn
+  std::vector<CommentLine> pending_comments_;  // comment lines inside a body, until code decides
+  bool static_method_ = false;                 // the last line was @staticmethod
   std::vector<RenderableBlock> blocks_;
   LineJoiner joiner_;
   bool off_ = false;

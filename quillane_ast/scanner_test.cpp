@@ -733,3 +733,93 @@ TEST(ScanBodies, SavedFiguresAreImages) {
 
 }  // namespace
 }  // namespace quillane::ast
+
+namespace quillane::ast {
+namespace {
+
+std::vector<std::string> scan_functions(std::string_view text) {
+  return scan_bodies(text, {true, false, false});
+}
+
+TEST(ScanBodies, WithoutLoopsABranchThatReturnsKeepsTheOtherReturnsFromBeingTheValue) {
+  struct Row {
+    const char* source;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      // The branches the document does not draw still make a piecewise function.
+      {"def ramp(x):\n    if x < 0: return 0\n    return x\n",
+       {"def L0 \"ramp(x)\" name=ramp (x)",
+        "math L1 [17,49) \"ramp(x) = 0 if x < 0 else x\" value extended d0 in def:ramp@0"}},
+      {"def sgn(x):\n    if x > 0:\n        return 1\n    elif x < 0:\n        return -1\n"
+       "    return 0\n",
+       {"def L0 \"sgn(x)\" name=sgn (x)",
+        "math L1 [16,90) \"sgn(x) = 1 if x > 0 else -1 if x < 0 else 0\" value extended d0 in "
+        "def:sgn@0"}},
+      // A return inside a match: the last return is not the function's value.
+      {"def g(kind, x):\n    match kind:\n        case 'lin':\n            return x\n"
+       "    return x**2\n",
+       {"def L0 \"g(kind, x)\" name=g (kind,x)"}},
+      // Names that begin like a skipped statement are values like any other.
+      {"def passive(V):\n    return g_L*(V - E_L)\ndef elsewhere(x): return 2*x\n",
+       {"def L0 \"passive(V)\" name=passive (V)",
+        "math L1 [20,41) \"passive(V) = g_L*(V - E_L)\" value d0 in def:passive@0",
+        "def L2 \"elsewhere(x)\" name=elsewhere (x)",
+        "math L2 [59,70) \"elsewhere(x) = 2*x\" value d0 in def:elsewhere@2"}},
+      // @staticmethod under another decorator keeps the first parameter; a header over
+      // two lines keeps the body on its last line.
+      {"class K:\n    @staticmethod\n    @njit\n    def kernel(x, y):\n        return x*y\n"
+       "def h(a,\n      b): return a + b\n",
+       {"class L0 \"K\" name=K", "def L3 \"kernel(x, y)\" name=kernel (x,y) d0 in class:K@0",
+        "math L4 [67,78) \"kernel(x, y) = x*y\" value d0 in def:kernel@3",
+        "def L5 \"h(a, b)\" name=h (a,b)",
+        "math L6 [97,110) \"h(a, b) = a + b\" value d0 in def:h@5"}},
+      // An ignore inside a body the document does not draw is used up there.
+      {"def f(x):\n    for k in ks:\n        # quillane: ignore\n        y = x\nz = 1\n",
+       {"def L0 \"f(x)\" name=f (x)", "math L4 [68,74) \"z = 1\""}},
+      // A docstring whose text begins on the line after its quotes keeps its code block.
+      {"def doc():\n    \"\"\"\n    Example:\n\n        y = f(2)\n    \"\"\"\n",
+       {"def L0 \"doc()\" name=doc ()",
+        "md L1 [15,58) \"Example:\n\n    y = f(2)\" d0 in def:doc@0"}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(scan_functions(row.source), row.expected) << row.source;
+  }
+}
+
+TEST(ScanBodies, HeadersLeftOutAndCommentsInsideBodies) {
+  // An ignored header adds no level: its body belongs to the loop around it. An else
+  // knows the branch it follows.
+  const std::string source =
+      "for i in range(n):\n"
+      "    # quillane: ignore\n"
+      "    if debug:\n"
+      "        x = i\n"
+      "if a:\n"
+      "    print(a)\n"
+      "else:\n"
+      "    y = 2\n";
+  ScanNotes notes;
+  const std::vector<RenderableBlock> blocks =
+      scan_renderable_blocks(SourceFile("t.py", source), notes, Syntax::Core, {false, true, false});
+  ASSERT_EQ(blocks.size(), 5u);
+  EXPECT_EQ(describe(blocks[1]), "math L3 [64,70) \"x = i\" d1 in for:i in range(n)@0");
+  EXPECT_EQ(std::get<HeaderBlock>(blocks[3].kind).follows, std::optional<std::uint64_t>(70));
+  // Comment lines at column 0 inside a body are no module prose; after it they are.
+  const std::string commented =
+      "for i in range(n):\n    b = i\n# inside\n# the loop\n    c = i\n# after\n# it\nd = 1\n";
+  ScanNotes comment_notes;
+  scan_renderable_blocks(SourceFile("t.py", commented), comment_notes, Syntax::Core,
+                         {false, true, false});
+  ASSERT_EQ(comment_notes.comments.size(), 2u);
+  EXPECT_EQ(comment_notes.comments[0].line, 5u);
+  // A long header's name in its body's blocks is cut.
+  const std::string long_header = "while " + std::string(200, 'a') + " > 0:\n    t = 1\n";
+  const std::vector<RenderableBlock> long_blocks = scan_renderable_blocks(
+      SourceFile("t.py", long_header), notes, Syntax::Core, {false, true, false});
+  ASSERT_EQ(long_blocks.size(), 2u);
+  EXPECT_EQ(long_blocks[1].scope->name, std::string(80, 'a') + "...");
+}
+
+}  // namespace
+}  // namespace quillane::ast

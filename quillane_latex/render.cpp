@@ -1199,6 +1199,10 @@ RenderedExpr Renderer::render_conditional(const ir::Conditional& conditional) {
   while (row != nullptr && !over_limit(result.latex.size())) {
     append_rendered(result.latex, *row->body, result.diagnostics);
     result.latex += " & \\text{if } ";
+    // After "if", an equality is the condition it states, not an equation of the statement.
+    if (std::holds_alternative<ir::Equal>(row->test->node)) {
+      mark_equations(*row->test);
+    }
     append_rendered(result.latex, *row->test, result.diagnostics);
     result.latex += " \\\\ ";
     const auto* next = std::get_if<ir::Conditional>(&row->orelse->node);

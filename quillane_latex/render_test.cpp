@@ -396,6 +396,10 @@ TEST(RenderStatement, ExtendedLanguageAndTheCoreDrawingBeside) {
       {"z = a if c > 0 else b if d else e",
        R"x(z = \begin{cases} a & \text{if } c > 0 \\ b & \text{if } d \\ e & \text{otherwise} \end{cases})x",
        R"x(z = \text{a if c > 0 else b if d else e})x"},
+      // After "if" an equality is the condition it states; inside a branch it is a test.
+      {"s = 0.5 if x == 0 else (y == 1)",
+       R"x(s = \begin{cases} 0.5 & \text{if } x = 0 \\ \left[y = 1\right] & \text{otherwise} \end{cases})x",
+       R"x(s = \text{0.5 if x == 0 else (y == 1)})x"},
       // Containers and comprehensions; sum and prod over generators.
       {"b = [1, 2, 3]", R"x(b = \left[1, 2, 3\right])x", R"x(b = \text{[1, 2, 3]})x"},
       {"s = {a, b}", R"x(s = \left\{a, b\right\})x", R"x(s = \text{\{a, b\}})x"},

@@ -213,6 +213,15 @@ std::optional<std::string> for_lead(std::string_view text, const ast::Renderable
   if (!target) {
     return std::nullopt;
   }
+  // "for _ in range(n)" names no variable: the body is repeated.
+  if (target_text == "_" && iterable.starts_with("range(") && iterable.ends_with(')')) {
+    const std::string_view count = trim(iterable.substr(6, iterable.size() - 7));
+    if (count.find(',') == std::string_view::npos) {
+      if (std::optional<std::string> times = header_math(count, block, environment)) {
+        return "repeat $" + *times + "$ times:";
+      }
+    }
+  }
   if (iterable.starts_with("range(") && iterable.ends_with(')')) {
     std::vector<std::string_view> arguments;
     const std::string_view inside = iterable.substr(6, iterable.size() - 7);
@@ -361,10 +370,12 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
   rendered.span = ByteRange{block.start_offset, block.end_offset};
   rendering.piece.start_offset = block.start_offset;
   rendering.piece.end_offset = block.end_offset;
-  rendering.piece.line_start = block.start_offset;
+  if (environment.document.functions || environment.document.loops) {
+    // A body's statements are indented: they continue a group from where their line begins.
+    rendering.piece.line_start = source.line_starts()[static_cast<std::size_t>(block.line)];
+  }
   if (block.scope) {
     rendered.scope = block.scope;
-    rendering.piece.line_start = source.line_starts()[static_cast<std::size_t>(block.line)];
     rendering.piece.depth = block.depth;
     rendering.piece.scope = block.scope->start_offset;
   }
@@ -524,6 +535,16 @@ void leave_out_empty_headers(const std::vector<ast::RenderableBlock>& blocks,
       drawn[found->second] = true;
       const ast::RenderableBlock& header = blocks[selected[found->second]];
       scope = header.scope ? &*header.scope : nullptr;
+    }
+  }
+  // An else or elif that draws something keeps the branches before it in its chain, so that
+  // no condition goes missing; backwards, so that a chain is followed to its if.
+  for (std::size_t k = pieces.size(); k-- > 0;) {
+    const auto* header = std::get_if<ast::HeaderBlock>(&blocks[selected[k]].kind);
+    if (header != nullptr && drawn[k] && header->follows) {
+      if (const auto found = headers.find(*header->follows); found != headers.end()) {
+        drawn[found->second] = true;
+      }
     }
   }
   for (const auto& [offset, k] : headers) {

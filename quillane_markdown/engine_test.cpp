@@ -498,6 +498,7 @@ TEST_F(BodiesTest, LeadLinesStateTheHeaderInWordsAndMath) {
       {"if 0 < x <= 1:", "- if $0 < x \\le 1$:"},
       {"with np.errstate(over='ignore'):", "- with `np.errstate(over='ignore')`:"},
       {"while (yield):", "- while `(yield)`:"},
+      {"for _ in range(n_steps):", "- repeat $n_{steps}$ times:"},
   };
   for (const Row& row : rows) {
     const RenderedDocument document = render(std::string(row.header) + "\n    y = 2 * x\n");
@@ -542,6 +543,17 @@ TEST_F(BodiesTest, ReturnIsTheFunctionsValue) {
     const RenderedDocument document = render(std::string("def f(x, t):\n") + row.body, row.config);
     EXPECT_EQ(document.markdown, row.markdown) << row.body;
   }
+}
+
+TEST_F(BodiesTest, AnElseThatDrawsSomethingKeepsItsIfAndTheEntryPointGroups) {
+  const RenderedDocument branches = render(
+      "if flag:\n    print(flag)\nelif mode == 2:\n    print(mode)\nelse:\n    y = 2\n"
+      "if __name__ == '__main__':\n    a = 1\n    b = 2\n",
+      "[document]\nloops = true\ngroup = true\n");
+  EXPECT_EQ(branches.markdown,
+            "- if $\\operatorname{flag}$:\n\n- else if $\\operatorname{mode} = 2$:\n\n"
+            "- otherwise:\n\n  $$\n  y = 2\n  $$\n\n"
+            "$$\n\\begin{aligned}\na &= 1 \\\\\nb &= 2\n\\end{aligned}\n$$");
 }
 
 TEST_F(BodiesTest, ParametersCarryTheirMetadataIntoTheBody) {

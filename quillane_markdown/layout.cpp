@@ -35,7 +35,7 @@ std::string aligned_display(const std::vector<const DisplayPiece*>& rows) {
 
 // Where a piece's first line begins: a statement of a body begins after its indentation.
 std::uint64_t first_line(const Piece& piece) {
-  return piece.scope ? piece.line_start : piece.start_offset;
+  return piece.line_start.value_or(piece.start_offset);
 }
 
 bool can_align(const Piece& piece) {

@@ -61,10 +61,9 @@ struct Piece {
   std::optional<DisplayPiece> display;
   /// Not in the document's Markdown at all (an omitted or left-out statement).
   bool left_out = false;
-  /// For a block of a body (one with a `scope`): where its first line begins, its
-  /// indentation included, so that it continues a group when it begins where the last one
-  /// ended.
-  std::uint64_t line_start = 0;
+  /// When bodies are drawn: where the block's first line begins, its indentation included,
+  /// so that a statement of a body continues a group when it begins where the last one ended.
+  std::optional<std::uint64_t> line_start = std::nullopt;
   /// How many loops and branches enclose it: the Markdown indents it two spaces for each.
   std::uint32_t depth = 0;
   /// The first byte of the header of its innermost drawn loop, branch or function, if any:
