@@ -1,4 +1,5 @@
--- Neovim as the language server's client: opens the fixture, starts `quillane lsp` on it,
+-- Neovim as the language server's client, set up as the README says: opens the fixture,
+-- which starts `quillane lsp` for it,
 -- waits for the diagnostics, asks for a hover on `v0` and writes what came back, one item
 -- a line, to $QUILLANE_OUTPUT. Runs with `nvim --headless -u NONE`; Neovim 0.7 or later.
 local binary = os.getenv('QUILLANE_BINARY')
@@ -14,19 +15,22 @@ local function finish(status)
 end
 
 local ok, failure = pcall(function()
+  -- The set-up the README shows (editors/neovim.lua) starts the server for Python buffers.
+  local quillane = dofile(os.getenv('QUILLANE_NVIM_SETUP'))
+  local exited = false
+  quillane.cmd = { binary, 'lsp' }
+  quillane.on_exit = function(code)
+    exited = true
+    table.insert(lines, 'exit ' .. code)
+  end
+  vim.cmd('filetype on')
   vim.cmd('edit ' .. vim.fn.fnameescape(fixture))
   local buffer = vim.api.nvim_get_current_buf()
-  local exited = false
-  local client_id = vim.lsp.start_client({
-    name = 'quillane',
-    cmd = { binary, 'lsp' },
-    root_dir = vim.fn.fnamemodify(fixture, ':h'),
-    on_exit = function(code)
-      exited = true
-      table.insert(lines, 'exit ' .. code)
-    end,
-  })
-  vim.lsp.buf_attach_client(buffer, client_id)
+  local client_id = quillane.client
+  if not client_id then
+    table.insert(lines, 'no client for the python buffer')
+    return
+  end
   if not vim.wait(30000, function() return #vim.diagnostic.get(buffer) > 0 end, 20) then
     table.insert(lines, 'no diagnostics')
     return

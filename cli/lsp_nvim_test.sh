@@ -21,6 +21,14 @@ cp "$source_dir/cli/testdata/lsp/motion.py" "$work/"
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 export XDG_STATE_HOME=$work/state XDG_CACHE_HOME=$work/cache
 export QUILLANE_BINARY=$quillane QUILLANE_FIXTURE=$work/motion.py QUILLANE_OUTPUT=$work/seen.txt
+export QUILLANE_NVIM_SETUP=$source_dir/editors/neovim.lua
+# The README shows the set-up file as it is.
+readme=$(cat "$source_dir/README.md")
+setup=$(cat "$source_dir/editors/neovim.lua")
+if [[ $readme != *"$setup"* ]]; then
+  echo "README.md does not show editors/neovim.lua as it is" >&2
+  exit 1
+fi
 status=0
 timeout 120 nvim --headless -u NONE -i NONE -n \
   -c "luafile $source_dir/cli/lsp_nvim_test.lua" </dev/null >"$work/nvim.log" 2>&1 || status=$?
