@@ -21,6 +21,7 @@
 #include "quillane_ir/lower.hpp"
 #include "quillane_ir/parser.hpp"
 #include "quillane_markdown/engine.hpp"
+#include "quillane_markdown/equations.hpp"
 #include "quillane_metadata/inline.hpp"
 #include "quillane_metadata/loader.hpp"
 #include "quillane_metadata/lookup.hpp"
@@ -218,6 +219,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(block.latex->find('\n') == std::string::npos, "LaTeX is one line");
       check(is_balanced_latex(*block.latex), "LaTeX braces and \\left/\\right balance");
     }
+  }
+  // The input as an equation string in each dialect, and as a call that passes one.
+  metadata::MetadataIndex equations = index;
+  quillane::markdown::add_equation_entry_points(equations);
+  for (const auto dialect :
+       {metadata::EquationDialect::Operator, metadata::EquationDialect::Units}) {
+    const quillane::markdown::DrawnEquation drawn = quillane::markdown::draw_equation_string(
+        quillane::markdown::EquationString{dialect, std::string(python), "f"}, equations, options,
+        {0, 1});
+    check(drawn.failure.has_value() || !utf8 || quillane::is_valid_utf8(drawn.latex),
+          "an equation string's LaTeX is UTF-8");
+  }
+  if (const auto found = quillane::markdown::find_equation_string(python, equations)) {
+    quillane::markdown::draw_equation_string(*found, equations, options, {0, 1});
   }
   std::ostringstream json;
   quillane::cli::write_document_json(json, document);

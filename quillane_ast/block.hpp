@@ -33,6 +33,9 @@ struct MathBlock {
   /// Read in the extended language whatever the project's language is: a piecewise
   /// function's conditional expression.
   bool extended = false;
+  /// A call whose argument is an equation string (its function's metadata says so): drawn as
+  /// that equation.
+  bool equation = false;
   friend bool operator==(const MathBlock&, const MathBlock&) = default;
 };
 

@@ -42,6 +42,7 @@ inline constexpr std::string_view template_arity = "quillane::template-arity";
 inline constexpr std::string_view tensor_index = "quillane::tensor-index";
 inline constexpr std::string_view empty = "quillane::empty";
 inline constexpr std::string_view name_collision = "quillane::name-collision";
+inline constexpr std::string_view equation_string = "quillane::equation-string";
 }  // namespace codes
 
 }  // namespace quillane

@@ -593,6 +593,19 @@ std::string_view strip_comment(std::string_view text) {
   return trim_end(text.substr(0, find_comment(text)));
 }
 
+// Whether `statement` is a call of a dotted name with a string in it: "add_equation('...')".
+bool is_string_call(std::string_view statement) {
+  std::size_t k = 0;
+  while (k < statement.size() && (statement[k] == '.' || statement[k] == '_' ||
+                                  (statement[k] >= 'a' && statement[k] <= 'z') ||
+                                  (statement[k] >= 'A' && statement[k] <= 'Z') ||
+                                  (statement[k] >= '0' && statement[k] <= '9'))) {
+    ++k;
+  }
+  return k > 0 && k < statement.size() && statement[k] == '(' &&
+         statement.find_first_of("\"'", k) != std::string_view::npos;
+}
+
 // Statements of a body that are no mathematics, though they may hold an "=" or "==".
 constexpr std::array<std::string_view, 7> body_skips = {"assert",   "raise", "del",  "global",
                                                         "nonlocal", "yield", "print"};
@@ -643,9 +656,13 @@ class Scanner {
       if (open_statement_) {
         blocks_[*open_statement_].statement_end = source_.line_end(i);
       }
+      if (open_call_ && notes_ != nullptr) {
+        notes_->calls[*open_call_].end = source_.line_end(i);
+      }
       return i + 1;
     }
     open_statement_.reset();
+    open_call_.reset();
     const bool at_top = !seen_code_;
     seen_code_ = seen_code_ || (!trimmed.empty() && !comment);
     if (read_directive(trimmed)) {
@@ -1388,6 +1405,17 @@ class Scanner {
     }
     // x <<= 1 and x >>= 1 are updates the extended language draws.
     const bool shift_update = syntax_ == Syntax::Extended && has_shift_update(statement);
+    if (!value && notes_ != nullptr && is_string_call(statement) && !has_assignment(statement) &&
+        !has_equation(statement) && !shift_update) {
+      notes_->calls.push_back(ScanNotes::Call{start, static_cast<std::uint64_t>(i),
+                                              source_.line_end(std::max(i, last))});
+      if (!scopes_.empty()) {
+        notes_->calls.back().depth = scopes_.back().depth;
+        notes_->calls.back().scope = scopes_.back().ref;
+      }
+      open_call_ = notes_->calls.size() - 1;
+      return;
+    }
     if (has_assignment(statement) || has_equation(statement) || shift_update) {
       // The block covers the lines the statement was read from; the lines that continue
       // it beyond them (only in the core language) extend its statement_end.
@@ -1445,6 +1473,8 @@ class Scanner {
   bool seen_code_ = false;  // a line other than blank lines and comments was scanned
   // The math block whose statement the next line may continue.
   std::optional<std::size_t> open_statement_;
+  // The call statement (in the notes) that the next line may continue.
+  std::optional<std::size_t> open_call_;
   BlockOptions pending_;
 };
 

@@ -39,6 +39,18 @@ struct ScanNotes {
   /// The names that the module-level `import` and `from ... import` lines bind ("import numpy
   /// as np" binds np, "import os.path" binds os), in source order.
   std::vector<std::string> imports;
+  /// The statements that are only a call with a string argument
+  /// (`problem.add_equation("...")`), where a math statement may stand: their first byte (after
+  /// the indentation), their first line and where the line after their last line begins.
+  struct Call {
+    std::uint64_t start = 0;
+    std::uint64_t line = 0;
+    std::uint64_t end = 0;
+    std::uint32_t depth = 0;  // as a block's, in a drawn body
+    std::optional<ScopeRef> scope = std::nullopt;
+    friend bool operator==(const Call&, const Call&) = default;
+  };
+  std::vector<Call> calls;
 };
 
 /// The same scan; also collects its notes in the same pass.

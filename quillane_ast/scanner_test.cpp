@@ -596,13 +596,15 @@ TEST(ScanBodies, FunctionsGiveAHeaderTheirDocstringStatementsAndValue) {
       "    return 24 * eps * (2 * sr6**2 - sr6) / r  # force\n"
       "    return\n"
       "x = 1\n";
-  const std::vector<std::string> expected = {
+  const std::string header =
       "def L0 \"lj_force(r, eps: float = 1.0, *args, sigma=1, **kw)\" name=lj_force "
-      "(r,eps,args,sigma,kw)",
-      "md L1 [61,113) \"Lennard-Jones force.\n\nReduced units.\" d0 in def:lj_force@0",
-      "math L5 [117,138) \"sr6 = (sigma / r)**6\" d0 in def:lj_force@0",
+      "(r,eps,args,sigma,kw)";
+  const std::string value =
       "math L8 [180,230) \"lj_force(r, eps, args, sigma, kw) = 24 * eps * (2 * sr6**2 - sr6) / r  "
-      "# force\" value d0 in def:lj_force@0",
+      "# force\" value d0 in def:lj_force@0";
+  const std::vector<std::string> expected = {
+      header, "md L1 [61,113) \"Lennard-Jones force.\n\nReduced units.\" d0 in def:lj_force@0",
+      "math L5 [117,138) \"sr6 = (sigma / r)**6\" d0 in def:lj_force@0", value,
       "math L10 [241,247) \"x = 1\""};
   EXPECT_EQ(scan_bodies(source, {true, false, false}), expected);
   // Without the key only the module's own lines count, as always.

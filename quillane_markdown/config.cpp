@@ -111,6 +111,7 @@ ProjectConfig read_config(const RenderOptions& defaults, const fs::path& file,
     set_if_boolean((*table)["functions"], layout.functions);
     set_if_boolean((*table)["loops"], layout.loops);
     set_if_boolean((*table)["figures"], layout.figures);
+    set_if_boolean((*table)["equation_strings"], layout.equation_strings);
   }
   return ProjectConfig{options, layout, syntax};
 }

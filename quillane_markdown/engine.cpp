@@ -17,6 +17,7 @@
 #include "quillane_latex/render.hpp"
 #include "quillane_markdown/comments.hpp"
 #include "quillane_markdown/config.hpp"
+#include "quillane_markdown/equations.hpp"
 #include "quillane_markdown/formulas.hpp"
 #include "quillane_markdown/images.hpp"
 #include "quillane_markdown/parse.hpp"
@@ -69,8 +70,8 @@ void lay_out_statement(const ast::RenderableBlock& block, const ast::SourceFile&
   const bool unsupported = is_unsupported(rendering.block.diagnostics);
   Piece& piece = rendering.piece;
   // The whole statement is judged, the lines that continue it included; a function's value
-  // as the equation it is drawn as.
-  if ((layout.statements == StatementSelection::Formulas &&
+  // as the equation it is drawn as; an equation string is no plumbing.
+  if ((layout.statements == StatementSelection::Formulas && !math.equation &&
        is_plumbing(math.function_value ? math.source : statement_code(block, source), index)) ||
       (unsupported && layout.unsupported == UnsupportedForm::Omit)) {
     piece.left_out = true;
@@ -390,6 +391,32 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
     rendered.kind = "image";
     rendered.markdown = image_markdown(*image, environment.path, environment.working_directory);
   } else {
+    const auto& math = std::get<ast::MathBlock>(block.kind);
+    Diagnostics equation_warnings;
+    if (math.equation) {
+      // Drawn as the equation its string holds; when the string does not read in its
+      // dialect, as the call it is, with a warning.
+      if (const std::optional<EquationString> equation =
+              find_equation_string(statement_code(block, source), index_of(environment))) {
+        DrawnEquation drawn_equation = draw_equation_string(
+            *equation, index_of(environment), block_options(block, environment),
+            ByteRange{block.start_offset, block.end_offset});
+        if (!drawn_equation.failure) {
+          rendered.kind = "math";
+          rendered.markdown = "$$\n" + drawn_equation.latex + "\n$$";
+          rendered.latex = std::move(drawn_equation.latex);
+          lay_out_statement(block, source, environment.document, index_of(environment),
+                            drawn_equation.relation, rendering);
+          return rendering;
+        }
+        equation_warnings.push_back(
+            Diagnostic{std::string(codes::equation_string),
+                       "the " + std::string(metadata::equation_dialect_name(equation->dialect)) +
+                           " equation in " + equation->function + " cannot be read (" +
+                           *drawn_equation.failure + "); drawn as the call",
+                       ByteRange{block.start_offset, block.end_offset}, Severity::Warning});
+      }
+    }
     DrawnStatement own;
     if (drawn == nullptr) {
       own = lower_and_draw(block, environment);
@@ -403,6 +430,9 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
         statement.relation ? std::optional(statement.relation->position) : std::nullopt;
     rendered.diagnostics = std::move(drawn->lowered.diagnostics);
     for (Diagnostic& diagnostic : statement.diagnostics) {
+      rendered.diagnostics.push_back(std::move(diagnostic));
+    }
+    for (Diagnostic& diagnostic : equation_warnings) {
       rendered.diagnostics.push_back(std::move(diagnostic));
     }
     lay_out_statement(block, source, environment.document, index_of(environment), relation,
@@ -446,7 +476,8 @@ std::vector<Diagnostics> draw_names_apart(const std::vector<ast::RenderableBlock
                                           BlockEnvironment& document_environment) {
   std::vector<std::string_view> names;
   for (std::size_t k = 0; k < blocks.size(); ++k) {
-    if (std::holds_alternative<ast::MathBlock>(blocks[k].kind)) {
+    const auto* math = std::get_if<ast::MathBlock>(&blocks[k].kind);
+    if (math != nullptr && !math->equation) {
       statements[k] = lower_and_draw(blocks[k], environment, &names);
     }
   }
@@ -495,6 +526,37 @@ std::vector<Diagnostics> draw_names_apart(const std::vector<ast::RenderableBlock
     }
   }
   return warnings;
+}
+
+// Marks the math blocks whose statement passes an equation string to a function that takes
+// one, and adds a block for each call statement that does; nothing when no function of
+// `index` takes one.
+void mark_equation_strings(ParsedSource& parsed, const metadata::MetadataIndex& index) {
+  const auto& functions = index.functions();
+  if (std::none_of(functions.begin(), functions.end(),
+                   [](const auto& entry) { return entry.second.equation.has_value(); })) {
+    return;
+  }
+  for (ast::RenderableBlock& block : parsed.blocks) {
+    if (auto* math = std::get_if<ast::MathBlock>(&block.kind)) {
+      math->equation =
+          find_equation_string(statement_code(block, parsed.source), index).has_value();
+    }
+  }
+  std::vector<ast::RenderableBlock> calls;
+  for (const ast::ScanNotes::Call& call : parsed.calls) {
+    ast::RenderableBlock block{ast::MathBlock{}, call.start, call.end, call.line, {}};
+    block.depth = call.depth;
+    block.scope = call.scope;
+    const std::string code = statement_code(block, parsed.source);
+    if (find_equation_string(code, index)) {
+      block.kind = ast::MathBlock{code, false, false, true};
+      calls.push_back(std::move(block));
+    }
+  }
+  if (!calls.empty()) {
+    parsed.blocks = merge_blocks(std::move(parsed.blocks), std::move(calls));
+  }
 }
 
 // A header whose body draws nothing (no statement, image or header that does) is left out:
@@ -658,6 +720,10 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   }
   const BlockEnvironment environment{path ? &*path : nullptr,      &index,          config.render,
                                      std::move(working_directory), config.document, config.syntax};
+  if (config.document.equation_strings) {
+    add_equation_entry_points(index);
+  }
+  mark_equation_strings(parsed, index);
   if (config.document.comments) {
     parsed.blocks =
         merge_blocks(std::move(parsed.blocks), comment_prose(parsed.source, parsed.comments));

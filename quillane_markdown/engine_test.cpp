@@ -588,3 +588,47 @@ TEST_F(BodiesTest, WithoutTheKeysOnlyTheModulesLinesAreDrawn) {
 
 }  // namespace
 }  // namespace quillane::markdown
+
+namespace quillane::markdown {
+namespace {
+
+class EquationStringsTest : public quillane::testing_support::ScratchTest {
+ protected:
+  RenderedDocument render(std::string_view source, std::string_view config,
+                          std::string_view sidecar = "") {
+    write("quillane.toml", std::string(config));
+    if (!sidecar.empty()) {
+      write("model.quillane.toml", std::string(sidecar));
+    }
+    const fs::path path = write("model.py", std::string(source));
+    return RenderEngine().render_source(path, "model.py", std::string(source));
+  }
+};
+
+TEST_F(EquationStringsTest, TheKeyOrMetadataMakesACallItsEquation) {
+  const std::string source =
+      "k = 2\nproblem.add_equation(\"dt(b) = k*lap(b)\")\nsim = run_model(10, eqs='dx/dt = -x "
+      ": 1')\n";
+  // Without the key and without metadata: as always.
+  const RenderedDocument plain = render(source, "");
+  EXPECT_EQ(plain.markdown,
+            "$$\nk = 2\n$$\n\n$$\n\\operatorname{sim} = \\text{run\\_model(10, eqs='dx/dt = -x : "
+            "1')}\n$$");
+  // The key draws the usual entry points; the sidecar marks a function of the user's.
+  const RenderedDocument drawn = render(source, "[document]\nequation_strings = true\n",
+                                        "[functions.run_model]\nequation = \"units\"\n"
+                                        "keyword = \"eqs\"\n");
+  EXPECT_EQ(drawn.markdown,
+            "$$\nk = 2\n$$\n\n$$\n\\partial_{t} b = k\\nabla^{2} b\n$$\n\n$$\n"
+            "\\frac{\\mathrm{d}x}{\\mathrm{d}t} = -x \\quad \\left[\\mathrm{1}\\right]\n$$");
+  ASSERT_EQ(drawn.blocks.size(), 3u);
+  EXPECT_EQ(drawn.blocks[1].range.start.line, 1u);
+  EXPECT_TRUE(drawn.diagnostics.empty());
+  // The sidecar alone counts without the key; the built-in entry points do not.
+  const RenderedDocument sidecar_only =
+      render(source, "", "[functions.run_model]\nequation = \"units\"\nkeyword = \"eqs\"\n");
+  EXPECT_EQ(sidecar_only.blocks.size(), 2u);
+}
+
+}  // namespace
+}  // namespace quillane::markdown

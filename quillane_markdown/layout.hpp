@@ -40,6 +40,9 @@ struct DocumentOptions {
   bool loops = false;
   /// `savefig` calls with a literal path are images.
   bool figures = false;
+  /// The usual frameworks' calls that take equation strings (add_equation, Equations, ...)
+  /// are drawn as their equations; metadata a user writes counts without it.
+  bool equation_strings = false;
   friend bool operator==(const DocumentOptions&, const DocumentOptions&) = default;
 };
 

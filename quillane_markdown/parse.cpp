@@ -30,8 +30,8 @@ ParsedSource parse_source(std::string name, std::string text, Syntax syntax,
   ast::ScanNotes notes;
   std::vector<ast::RenderableBlock> blocks =
       ast::scan_renderable_blocks(source, notes, syntax, bodies);
-  return ParsedSource{std::move(source), std::move(blocks), std::move(diagnostics),
-                      std::move(notes.comments), std::move(notes.imports)};
+  return ParsedSource{std::move(source),         std::move(blocks),        std::move(diagnostics),
+                      std::move(notes.comments), std::move(notes.imports), std::move(notes.calls)};
 }
 
 }  // namespace quillane::markdown

@@ -22,6 +22,8 @@ struct ParsedSource {
   std::vector<ast::CommentLine> comments = {};
   /// The names the module-level imports bind.
   std::vector<std::string> imports = {};
+  /// The statements that are only a call with a string argument.
+  std::vector<ast::ScanNotes::Call> calls = {};
 };
 
 /// Never fails: the blocks are scanned whether or not the syntax check passes; `syntax`

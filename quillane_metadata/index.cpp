@@ -21,6 +21,10 @@ std::string_view variance_name(Variance variance) {
   return "Unspecified";
 }
 
+std::string_view equation_dialect_name(EquationDialect dialect) {
+  return dialect == EquationDialect::Units ? "units" : "operator";
+}
+
 std::string_view function_kind_name(FunctionKind kind) {
   switch (kind) {
   case FunctionKind::Template:

@@ -67,6 +67,26 @@ enum class FunctionKind : std::uint8_t { Template, PrefixOperator, InfixOperator
 /// The member's name, as in JSON.
 std::string_view function_kind_name(FunctionKind kind);
 
+/// The notation of an equation written as a string for a framework to parse.
+enum class EquationDialect : std::uint8_t {
+  /// An expression with one top-level "=", derivatives and vector operators as calls:
+  /// "dt(b) - kappa*lap(b) = -u@grad(b)".
+  Operator,
+  /// Lines "LHS = RHS : UNIT (flags)", "dX/dt" a time derivative; "name : UNIT" declares.
+  Units,
+};
+
+/// The dialect's name, as in the sidecar: "operator", "units".
+std::string_view equation_dialect_name(EquationDialect dialect);
+
+/// Which argument of a call is an equation string: the keyword's, else the one at `position`.
+struct EquationArgument {
+  EquationDialect dialect = EquationDialect::Operator;
+  std::size_t position = 0;
+  std::optional<std::string> keyword = std::nullopt;
+  friend bool operator==(const EquationArgument&, const EquationArgument&) = default;
+};
+
 struct FunctionMetadata {
   std::string qualified_name;
   /// "{0}", "{1}", ... stand for arguments; "{{" and "}}" for literal braces.
@@ -76,6 +96,8 @@ struct FunctionMetadata {
   std::optional<std::uint8_t> precedence;
   FunctionKind kind = FunctionKind::Template;
   EntryOrigin origin = {};
+  /// The call's statement is drawn as the equation in this argument.
+  std::optional<EquationArgument> equation = std::nullopt;
   friend bool operator==(const FunctionMetadata&, const FunctionMetadata&) = default;
 };
 

@@ -129,10 +129,30 @@ MetadataIndex extract_sidecar_metadata(std::string_view text, const fs::path& fi
       if (const toml::value<std::string>* found = (*entry)["text"].as_string()) {
         text_template = found->get();
       }
-      if (latex || text_template) {
-        index.insert(FunctionMetadata{
-            std::string(key.str()), std::move(latex), std::move(text_template), std::nullopt,
-            FunctionKind::Template, EntryOrigin{Layer::Sidecar, file, line_of(key)}});
+      // equation = "operator" | "units", with argument = N or keyword = "K": which argument
+      // is an equation string. An unknown dialect or a wrong type leaves no equation.
+      std::optional<EquationArgument> equation;
+      if (const toml::value<std::string>* found = (*entry)["equation"].as_string()) {
+        for (const EquationDialect dialect : {EquationDialect::Operator, EquationDialect::Units}) {
+          if (found->get() == equation_dialect_name(dialect)) {
+            equation = EquationArgument{dialect};
+          }
+        }
+      }
+      if (equation) {
+        if (const toml::value<std::int64_t>* position = (*entry)["argument"].as_integer();
+            position != nullptr && position->get() >= 0 && position->get() < 256) {
+          equation->position = static_cast<std::size_t>(position->get());
+        }
+        if (const toml::value<std::string>* keyword = (*entry)["keyword"].as_string()) {
+          equation->keyword = keyword->get();
+        }
+      }
+      if (latex || text_template || equation) {
+        index.insert(
+            FunctionMetadata{std::string(key.str()), std::move(latex), std::move(text_template),
+                             std::nullopt, FunctionKind::Template,
+                             EntryOrigin{Layer::Sidecar, file, line_of(key)}, std::move(equation)});
       }
     }
   }
