@@ -620,7 +620,7 @@ TEST_F(EquationStringsTest, TheKeyOrMetadataMakesACallItsEquation) {
                                         "keyword = \"eqs\"\n");
   EXPECT_EQ(drawn.markdown,
             "$$\nk = 2\n$$\n\n$$\n\\partial_{t} b = k\\nabla^{2} b\n$$\n\n$$\n"
-            "\\frac{\\mathrm{d}x}{\\mathrm{d}t} = -x \\quad \\left[\\mathrm{1}\\right]\n$$");
+            "\\frac{\\mathrm{d}x}{\\mathrm{d}t} = -x \\quad [\\mathrm{1}]\n$$");
   ASSERT_EQ(drawn.blocks.size(), 3u);
   EXPECT_EQ(drawn.blocks[1].range.start.line, 1u);
   EXPECT_TRUE(drawn.diagnostics.empty());

@@ -215,7 +215,7 @@ std::vector<std::string_view> equation_lines(std::string_view text) {
 
 // A unit drawn upright: "siemens/meter**2" is \mathrm{siemens/meter^{2}}.
 std::string unit_latex(std::string_view unit) {
-  std::string out = "\\left[\\mathrm{";
+  std::string out = "[\\mathrm{";
   for (std::size_t k = 0; k < unit.size(); ++k) {
     const char c = unit[k];
     if (unit.substr(k).starts_with("**")) {
@@ -235,7 +235,7 @@ std::string unit_latex(std::string_view unit) {
       return {};
     }
   }
-  return out + "}\\right]";
+  return out + "}]";
 }
 
 // The name X of a time derivative written "dX/dt", or nothing.

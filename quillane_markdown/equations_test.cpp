@@ -68,10 +68,10 @@ TEST(DrawEquationString, EachDialect) {
       {EquationDialect::Operator, "dt(b) = = 1", "more than one \"=\" in dt(b) = = 1"},
       {EquationDialect::Operator, "dt(b) + 1", "no \"=\" in dt(b) + 1"},
       {EquationDialect::Units, "dv/dt = (E_L - v) / tau : volt (unless refractory)",
-       R"(\frac{\mathrm{d}v}{\mathrm{d}t} = \frac{\left(E_{L} - v\right)}{\tau} \quad \left[\mathrm{volt}\right]\quad\text{(unless refractory)})"},
+       R"(\frac{\mathrm{d}v}{\mathrm{d}t} = \frac{\left(E_{L} - v\right)}{\tau} \quad [\mathrm{volt}]\quad\text{(unless refractory)})"},
       {EquationDialect::Units,
        "\n  dv/dt = -v/tau : volt\n  tau : second\n  g : siemens/meter**2\n",
-       R"(\begin{aligned} \frac{\mathrm{d}v}{\mathrm{d}t} &= \frac{-v}{\tau} \quad \left[\mathrm{volt}\right] \\ \tau &\quad \left[\mathrm{second}\right] \\ g &\quad \left[\mathrm{siemens/meter^{2}}\right] \end{aligned})"},
+       R"(\begin{aligned} \frac{\mathrm{d}v}{\mathrm{d}t} &= \frac{-v}{\tau} \quad [\mathrm{volt}] \\ \tau &\quad [\mathrm{second}] \\ g &\quad [\mathrm{siemens/meter^{2}}] \end{aligned})"},
       {EquationDialect::Units, "dv/dt = -v/tau", "a line has no unit after \":\": dv/dt = -v/tau"},
   };
   for (const Row& row : rows) {
