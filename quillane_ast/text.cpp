@@ -197,6 +197,20 @@ std::string_view trim(std::string_view text) {
   return trim_end(trim_start(text));
 }
 
+std::vector<std::string_view> split_top_level_commas(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t begin = 0;
+  find_at_top_level(text, [&](std::size_t k) {
+    if (text[k] == ',') {
+      pieces.push_back(trim(text.substr(begin, k - begin)));
+      begin = k + 1;
+    }
+    return false;
+  });
+  pieces.push_back(trim(text.substr(begin)));
+  return pieces;
+}
+
 std::size_t find_comment(std::string_view text) {
   QuoteTracker quotes;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillane {
 
@@ -77,6 +78,10 @@ class QuoteTracker {
 
 /// The position of the first "#" outside strings (as `QuoteTracker` sees them), or npos.
 std::size_t find_comment(std::string_view text);
+
+/// The pieces of `text` between its commas outside strings and brackets, trimmed; "" gives
+/// one empty piece.
+std::vector<std::string_view> split_top_level_commas(std::string_view text);
 
 /// Calls `visit(i)` for each byte of `text` outside strings and outside "()", "[]" and
 /// "{}" pairs, brackets excluded, until `visit` returns true; returns that position or

@@ -224,17 +224,8 @@ std::optional<std::string> for_lead(std::string_view text, const ast::Renderable
     }
   }
   if (iterable.starts_with("range(") && iterable.ends_with(')')) {
-    std::vector<std::string_view> arguments;
-    const std::string_view inside = iterable.substr(6, iterable.size() - 7);
-    std::size_t begin = 0;
-    find_at_top_level(inside, [&](std::size_t k) {
-      if (inside[k] == ',') {
-        arguments.push_back(trim(inside.substr(begin, k - begin)));
-        begin = k + 1;
-      }
-      return false;
-    });
-    arguments.push_back(trim(inside.substr(begin)));
+    const std::vector<std::string_view> arguments =
+        split_top_level_commas(iterable.substr(6, iterable.size() - 7));
     const bool plain = std::none_of(arguments.begin(), arguments.end(), [](std::string_view a) {
       return a.empty() || a.find('=') != std::string_view::npos;
     });

@@ -93,20 +93,11 @@ std::size_t closing_parenthesis(std::string_view text) {
   return npos;
 }
 
-// The arguments of a call's argument list, split at top-level commas, trimmed.
+// The arguments of a call's argument list, a trailing comma left out.
 std::vector<std::string_view> arguments_of(std::string_view list) {
-  std::vector<std::string_view> pieces;
-  std::size_t begin = 0;
-  find_at_top_level(list, [&](std::size_t k) {
-    if (list[k] == ',') {
-      pieces.push_back(trim(list.substr(begin, k - begin)));
-      begin = k + 1;
-    }
-    return false;
-  });
-  pieces.push_back(trim(list.substr(begin)));
+  std::vector<std::string_view> pieces = split_top_level_commas(list);
   if (!pieces.empty() && pieces.back().empty()) {
-    pieces.pop_back();  // a trailing comma
+    pieces.pop_back();
   }
   return pieces;
 }
