@@ -192,6 +192,10 @@ std::optional<Failure> run_symbols(const fs::path& path, bool json, std::ostream
     if (function.latex_template) {
       out << function.qualified_name << "() => " << *function.latex_template << '\n';
     }
+    if (function.equation) {
+      out << function.qualified_name << "() => "
+          << metadata::describe_equation_argument(*function.equation) << '\n';
+    }
   }
   return std::nullopt;
 }

@@ -302,6 +302,15 @@ std::string index_json(const metadata::MetadataIndex& index) {
     json.member("text_template", function.text_template);
     json.member("precedence", function.precedence);
     json.member("kind", metadata::function_kind_name(function.kind));
+    if (function.equation) {
+      // Only for a function that takes an equation string, so other listings stay as they were.
+      json.key("equation");
+      json.begin_object();
+      json.member("dialect", metadata::equation_dialect_name(function.equation->dialect));
+      json.member("argument", static_cast<std::uint64_t>(function.equation->position));
+      json.member("keyword", function.equation->keyword);
+      json.end_object();
+    }
     json.end_object();
   }
   json.end_object();

@@ -82,6 +82,9 @@ std::optional<std::string> function_entry(const metadata::MetadataIndex& index,
   if (function->text_template) {
     entry += "\n- text: " + *function->text_template;
   }
+  if (function->equation) {
+    entry += "\n- takes an " + metadata::describe_equation_argument(*function->equation);
+  }
   return entry + function_origin(function->origin, document);
 }
 

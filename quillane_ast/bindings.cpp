@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "quillane_ast/text.hpp"
 
@@ -69,6 +70,20 @@ bool is_string_prefix(std::string_view name) {
 class Collector {
  public:
   explicit Collector(std::string_view text) : text_(text) {}
+  /// Counts the uses of `names` as it reads, instead of collecting bindings.
+  Collector(std::string_view text, const std::vector<std::string_view>& names)
+      : text_(text), counting_(true), counts_(names.size(), 0) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      counted_.emplace(names[k], k);
+    }
+  }
+
+  std::vector<std::size_t> count() {
+    while (pos_ < text_.size()) {
+      step();
+    }
+    return std::move(counts_);
+  }
 
   std::vector<Binding> run() {
     while (pos_ < text_.size()) {
@@ -179,7 +194,17 @@ class Collector {
   }
 
   void push(TokenKind kind, std::size_t start) {
-    line_.push_back(Token{kind, text_.substr(start, pos_ - start), depth_});
+    const std::string_view text = text_.substr(start, pos_ - start);
+    if (counting_) {
+      if (kind == TokenKind::Name && !after_dot_) {
+        if (const auto found = counted_.find(text); found != counted_.end()) {
+          ++counts_[found->second];
+        }
+      }
+      after_dot_ = kind == TokenKind::Operator && text == ".";
+      return;
+    }
+    line_.push_back(Token{kind, text, depth_});
   }
 
   bool is_op(std::size_t k, std::string_view op) const {
@@ -384,12 +409,21 @@ class Collector {
   std::vector<std::size_t> fors_;
   std::vector<std::size_t> lambdas_;
   std::vector<Binding> bindings_;
+  bool counting_ = false;
+  std::unordered_map<std::string_view, std::size_t> counted_;  // name → its place in counts_
+  std::vector<std::size_t> counts_;
+  bool after_dot_ = false;
 };
 
 }  // namespace
 
 std::vector<Binding> source_bindings(const SourceFile& source) {
   return Collector(source.text()).run();
+}
+
+std::vector<std::size_t> count_name_uses(const SourceFile& source,
+                                         const std::vector<std::string_view>& names) {
+  return Collector(source.text(), names).count();
 }
 
 }  // namespace quillane::ast

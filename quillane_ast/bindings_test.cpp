@@ -97,3 +97,20 @@ TEST(SourceBindings, ReadsDeeplyNestedHeadsOnce) {
 
 }  // namespace
 }  // namespace quillane::ast
+
+namespace quillane::ast {
+namespace {
+
+TEST(CountNameUses, CountsNamesOfTheirOwnInCode) {
+  const SourceFile source("t.py",
+                          "eqs = '''dv/dt = -v : 1'''  # eqs\n"
+                          "G = NeuronGroup(1, eqs, model=eqs2)\n"
+                          "self.eqs = 'eqs'\n"
+                          "f(eqs2=eqs)\n");
+  EXPECT_EQ(count_name_uses(source, {"eqs", "eqs2", "model", "v"}),
+            (std::vector<std::size_t>{3, 2, 1, 0}));
+  EXPECT_TRUE(count_name_uses(source, {}).empty());
+}
+
+}  // namespace
+}  // namespace quillane::ast

@@ -386,9 +386,15 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
     Diagnostics equation_warnings;
     if (math.equation) {
       // Drawn as the equation its string holds; when the string does not read in its
-      // dialect, as the call it is, with a warning.
-      if (const std::optional<EquationString> equation =
-              find_equation_string(statement_code(block, source), index_of(environment))) {
+      // dialect, as the statement it is, with a warning.
+      std::optional<EquationString> equation;
+      if (environment.equations == nullptr) {
+        equation = find_equation_string(statement_code(block, source), index_of(environment));
+      } else if (const auto found = environment.equations->find(block.start_offset);
+                 found != environment.equations->end()) {
+        equation = found->second;
+      }
+      if (equation) {
         DrawnEquation drawn_equation = draw_equation_string(
             *equation, index_of(environment), block_options(block, environment),
             ByteRange{block.start_offset, block.end_offset});
@@ -400,12 +406,16 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
                             drawn_equation.relation, rendering);
           return rendering;
         }
-        equation_warnings.push_back(
-            Diagnostic{std::string(codes::equation_string),
-                       "the " + std::string(metadata::equation_dialect_name(equation->dialect)) +
-                           " equation in " + equation->function + " cannot be read (" +
-                           *drawn_equation.failure + "); drawn as the call",
-                       ByteRange{block.start_offset, block.end_offset}, Severity::Warning});
+        const std::string dialect(metadata::equation_dialect_name(equation->dialect));
+        equation_warnings.push_back(Diagnostic{
+            std::string(codes::equation_string),
+            equation->name.empty()
+                ? "the " + dialect + " equation in " + equation->function + " cannot be read (" +
+                      *drawn_equation.failure + "); drawn as the call"
+                : "the " + dialect + " equation " + equation->name + ", passed to " +
+                      equation->function + ", cannot be read (" + *drawn_equation.failure +
+                      "); drawn as the assignment",
+            ByteRange{block.start_offset, block.end_offset}, Severity::Warning});
       }
     }
     DrawnStatement own;
@@ -519,19 +529,72 @@ std::vector<Diagnostics> draw_names_apart(const std::vector<ast::RenderableBlock
   return warnings;
 }
 
-// Marks the math blocks whose statement passes an equation string to a function that takes
-// one, and adds a block for each call statement that does; nothing when no function of
-// `index` takes one.
-void mark_equation_strings(ParsedSource& parsed, const metadata::MetadataIndex& index) {
+// The equation strings of a document, by the first byte of the block drawn as each: a call's
+// string argument, or a string assigned to a name that is used only as calls' equation
+// argument (eqs = """...""", then NeuronGroup(N, eqs)), in the dialect those calls read.
+// Marks those math blocks and adds a block for each call statement that holds one; nothing
+// when no function of `index` takes an equation.
+std::unordered_map<std::uint64_t, EquationString> mark_equation_strings(
+    ParsedSource& parsed, const metadata::MetadataIndex& index) {
+  std::unordered_map<std::uint64_t, EquationString> equations;
   const auto& functions = index.functions();
   if (std::none_of(functions.begin(), functions.end(),
                    [](const auto& entry) { return entry.second.equation.has_value(); })) {
-    return;
+    return equations;
   }
+  // A name passed as an equation: the first call's dialect and function, and how many calls
+  // pass it; nothing once two calls read it in different dialects.
+  struct Passed {
+    std::optional<EquationName> first;
+    std::size_t calls = 0;
+  };
+  std::unordered_map<std::string, Passed> passed;
+  std::vector<std::pair<ast::MathBlock*, std::uint64_t>> assignments;  // NAME = "..." blocks
+  std::vector<StringAssignment> assigned;
   for (ast::RenderableBlock& block : parsed.blocks) {
-    if (auto* math = std::get_if<ast::MathBlock>(&block.kind)) {
-      math->equation =
-          find_equation_string(statement_code(block, parsed.source), index).has_value();
+    auto* math = std::get_if<ast::MathBlock>(&block.kind);
+    if (math == nullptr || math->function_value) {
+      continue;
+    }
+    const std::string code = statement_code(block, parsed.source);
+    if (std::optional<EquationString> equation = find_equation_string(code, index)) {
+      math->equation = true;
+      equations.emplace(block.start_offset, std::move(*equation));
+    } else if (std::optional<EquationName> name = find_equation_name(code, index)) {
+      Passed& uses = passed[name->name];
+      if (uses.calls == 0) {
+        uses.first = std::move(name);
+      } else if (uses.first && uses.first->dialect != name->dialect) {
+        uses.first.reset();
+      }
+      ++uses.calls;
+    } else if (std::optional<StringAssignment> assignment = find_string_assignment(code)) {
+      assignments.emplace_back(math, block.start_offset);
+      assigned.push_back(std::move(*assignment));
+    }
+  }
+  // A string assigned once and otherwise only passed as an equation is that equation.
+  std::vector<std::string_view> names;
+  std::vector<std::size_t> candidates;
+  for (std::size_t k = 0; k < assigned.size(); ++k) {
+    const auto found = passed.find(assigned[k].name);
+    if (found != passed.end() && found->second.first) {
+      names.push_back(assigned[k].name);
+      candidates.push_back(k);
+    }
+  }
+  if (!names.empty()) {
+    const std::vector<std::size_t> uses = ast::count_name_uses(parsed.source, names);
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+      StringAssignment& assignment = assigned[candidates[c]];
+      const Passed& by = passed.at(assignment.name);
+      if (uses[c] != by.calls + 1) {
+        continue;  // assigned twice, or used otherwise
+      }
+      auto& [math, start] = assignments[candidates[c]];
+      math->equation = true;
+      equations.emplace(start, EquationString{by.first->dialect, std::move(assignment.text),
+                                              by.first->function, assignment.name});
     }
   }
   std::vector<ast::RenderableBlock> calls;
@@ -539,15 +602,17 @@ void mark_equation_strings(ParsedSource& parsed, const metadata::MetadataIndex& 
     ast::RenderableBlock block{ast::MathBlock{}, call.start, call.end, call.line, {}};
     block.depth = call.depth;
     block.scope = call.scope;
-    const std::string code = statement_code(block, parsed.source);
-    if (find_equation_string(code, index)) {
-      block.kind = ast::MathBlock{code, false, false, true};
+    std::string code = statement_code(block, parsed.source);
+    if (std::optional<EquationString> equation = find_equation_string(code, index)) {
+      equations.emplace(block.start_offset, std::move(*equation));
+      block.kind = ast::MathBlock{std::move(code), false, false, true};
       calls.push_back(std::move(block));
     }
   }
   if (!calls.empty()) {
     parsed.blocks = merge_blocks(std::move(parsed.blocks), std::move(calls));
   }
+  return equations;
 }
 
 // A header whose body draws nothing (no statement, image or header that does) is left out:
@@ -709,12 +774,14 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   if (error) {
     working_directory.clear();
   }
-  const BlockEnvironment environment{path ? &*path : nullptr,      &index,          config.render,
-                                     std::move(working_directory), config.document, config.syntax};
   if (config.document.equation_strings) {
     add_equation_entry_points(index);
   }
-  mark_equation_strings(parsed, index);
+  const std::unordered_map<std::uint64_t, EquationString> equations =
+      mark_equation_strings(parsed, index);
+  BlockEnvironment environment{path ? &*path : nullptr,      &index,          config.render,
+                               std::move(working_directory), config.document, config.syntax};
+  environment.equations = &equations;
   if (config.document.comments) {
     parsed.blocks =
         merge_blocks(std::move(parsed.blocks), comment_prose(parsed.source, parsed.comments));

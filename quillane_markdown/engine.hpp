@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "quillane_ast/syntax.hpp"
 #include "quillane_latex/options.hpp"
 #include "quillane_markdown/document.hpp"
+#include "quillane_markdown/equations.hpp"
 #include "quillane_markdown/layout.hpp"
 #include "quillane_metadata/index.hpp"
 
@@ -39,6 +41,9 @@ struct BlockEnvironment {
   DocumentOptions document = {};
   /// The math language statements are read in.
   Syntax syntax = Syntax::Core;
+  /// The equation string of each block drawn as one, by the block's first byte; when absent,
+  /// a block marked as one finds its string in its own statement.
+  const std::unordered_map<std::uint64_t, EquationString>* equations = nullptr;
 };
 
 /// The name of a drawn body's kind, as JSON and the block kinds give it: "function", "for", ...

@@ -630,5 +630,63 @@ TEST_F(EquationStringsTest, TheKeyOrMetadataMakesACallItsEquation) {
   EXPECT_EQ(sidecar_only.blocks.size(), 2u);
 }
 
+TEST_F(EquationStringsTest, TheStubAndRenderAsMarkAnArgument) {
+  // A stub of the user's framework, and a decorator in the source itself.
+  write("model.pyi",
+        "class Model:\n"
+        "    @render_as(equation=\"units\", keyword=\"eqs\")\n"
+        "    def run(self, n: int, eqs: str) -> None: ...\n");
+  const std::string source =
+      "@render_as(equation=\"operator\", argument=1)\n"
+      "def pde(name, text):\n"
+      "    pass\n"
+      "\n"
+      "m = Model()\n"
+      "r = m.run(10, eqs='dx/dt = -x/tau : 1')\n"
+      "p = pde('heat', 'dt(u) = lap(u)')\n";
+  const RenderedDocument drawn = render(source, "");
+  ASSERT_EQ(drawn.blocks.size(), 3u);
+  EXPECT_EQ(drawn.blocks[1].latex,
+            "\\frac{\\mathrm{d}x}{\\mathrm{d}t} = \\frac{-x}{\\tau} \\quad [\\mathrm{1}]");
+  EXPECT_EQ(drawn.blocks[2].latex, "\\partial_{t} u = \\nabla^{2} u");
+  EXPECT_TRUE(drawn.diagnostics.empty());
+}
+
+TEST_F(EquationStringsTest, AStringPassedByItsNameIsDrawnWhereItIsWritten) {
+  const std::string source =
+      "tau = 10*ms\n"
+      "eqs = '''\n"
+      "dv/dt = -v / tau : volt\n"
+      "'''\n"
+      "G = NeuronGroup(100, eqs, threshold='v > 1')\n"
+      "syn = 'w : 1'\n"
+      "S = Synapses(G, G, model=syn)\n"
+      "other = 'dv/dt = 0 : 1'\n"
+      "H = NeuronGroup(1, other)\n"
+      "print(other)\n";
+  const RenderedDocument drawn = render(source, "[document]\nequation_strings = true\n");
+  ASSERT_EQ(drawn.blocks.size(), 7u);
+  EXPECT_EQ(drawn.blocks[1].latex,
+            "\\frac{\\mathrm{d}v}{\\mathrm{d}t} = \\frac{-v}{\\tau} \\quad [\\mathrm{volt}]");
+  EXPECT_EQ(drawn.blocks[3].latex, "w \\quad [\\mathrm{1}]");
+  // Used otherwise too (printed): the string stays what it is.
+  EXPECT_EQ(drawn.blocks[5].latex, "\\operatorname{other} = \\text{dv/dt = 0 : 1}");
+  // Without the key nothing changes.
+  const RenderedDocument plain = render(source, "");
+  EXPECT_EQ(plain.blocks[1].latex.value_or(""), "\\operatorname{eqs} = \\text{'''}");
+  // A string that does not read in the dialect of the call it is passed to: one warning.
+  const RenderedDocument bad = render("eqs = 'dv/dt = -v'\nG = NeuronGroup(1, model=eqs)\n",
+                                      "[document]\nequation_strings = true\n");
+  std::vector<std::string> warnings;
+  for (const Diagnostic& diagnostic : bad.diagnostics) {
+    if (diagnostic.code == "quillane::equation-string") {
+      warnings.push_back(diagnostic.message);
+    }
+  }
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "the units equation eqs, passed to NeuronGroup, cannot be read (a line "
+                          "has no unit after \":\": dv/dt = -v); drawn as the assignment"});
+}
+
 }  // namespace
 }  // namespace quillane::markdown

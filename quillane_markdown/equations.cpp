@@ -102,8 +102,49 @@ std::vector<std::string_view> arguments_of(std::string_view list) {
   return pieces;
 }
 
-// Draws `@` as a dot product: each MatMul node becomes a call of the dot template.
-void dot_products(ir::Expr& top) {
+// The operators an operator equation writes as calls, and how each is drawn unless the
+// document has a template of its own for that name.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> operator_templates = {{
+    {"dt", "\\partial_{t} {0}"},
+    {"dx", "\\partial_{x} {0}"},
+    {"dy", "\\partial_{y} {0}"},
+    {"dz", "\\partial_{z} {0}"},
+    {"lap", "\\nabla^{{2}} {0}"},
+    {"grad", "\\nabla {0}"},
+    {"div", "\\nabla\\cdot {0}"},
+    {"curl", "\\nabla\\times {0}"},
+    {"integ", "\\int {0}"},
+    {"avg", "\\langle {0} \\rangle"},
+    {"skew", "\\operatorname{skew}\\left({0}\\right)"},
+    {"trace", "\\operatorname{tr}\\left({0}\\right)"},
+    {dot_function, "{0} \\cdot {1}"},
+}};
+
+// Whether a prefix operator's template draws its argument bare, so that an argument that is
+// not one factor needs brackets: lap(a + b) is the Laplacian of the sum.
+bool is_prefix_operator(std::string_view name) {
+  return name == "dt" || name == "dx" || name == "dy" || name == "dz" || name == "lap" ||
+         name == "grad" || name == "div" || name == "curl" || name == "integ";
+}
+
+// Whether an argument drawn after a prefix operator reads as its whole argument: a name, a
+// number, a call, an index, an attribute, a bracket, a power.
+bool reads_as_one_factor(const ir::Expr& expr) {
+  if (const auto* binary = std::get_if<ir::BinOp>(&expr.node)) {
+    return binary->op == ir::Operator::Pow;
+  }
+  return std::holds_alternative<ir::Name>(expr.node) ||
+         std::holds_alternative<ir::Number>(expr.node) ||
+         std::holds_alternative<ir::Call>(expr.node) ||
+         std::holds_alternative<ir::Subscript>(expr.node) ||
+         std::holds_alternative<ir::Attribute>(expr.node) ||
+         std::holds_alternative<ir::Paren>(expr.node);
+}
+
+// The operator forms of an equation's tree: each `@` becomes a call of the dot template, and
+// the argument of a prefix operator the equation draws with its own template (`drawn`) is
+// bracketed unless it reads as one factor.
+void operator_forms(ir::Expr& top, const std::vector<std::string_view>& drawn) {
   std::vector<ir::Expr*> stack{&top};
   while (!stack.empty()) {
     ir::Expr* expr = stack.back();
@@ -115,6 +156,16 @@ void dot_products(ir::Expr& top) {
       call.args.push_back(std::move(binary->right));
       expr->node = std::move(call);
     }
+    if (auto* call = std::get_if<ir::Call>(&expr->node);
+        call != nullptr && call->args.size() == 1) {
+      const auto* name = std::get_if<ir::Name>(&call->func->node);
+      if (name != nullptr && is_prefix_operator(name->id) &&
+          std::find(drawn.begin(), drawn.end(), name->id) != drawn.end() &&
+          !reads_as_one_factor(*call->args.front())) {
+        ir::ExprPtr inner = std::move(call->args.front());
+        call->args.front() = std::make_unique<ir::Expr>(ir::Paren{std::move(inner)});
+      }
+    }
     for (const ir::Expr* child : ir::children(*expr)) {
       stack.push_back(const_cast<ir::Expr*>(child));  // NOLINT: the tree is ours to change
     }
@@ -122,31 +173,18 @@ void dot_products(ir::Expr& top) {
 }
 
 // The index an operator equation is drawn against: the document's, with the operators'
-// templates where it has none of its own.
-metadata::MetadataIndex operator_index(const metadata::MetadataIndex& index) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 13> operators = {{
-      {"dt", "\\partial_{t} {0}"},
-      {"dx", "\\partial_{x} {0}"},
-      {"dy", "\\partial_{y} {0}"},
-      {"dz", "\\partial_{z} {0}"},
-      {"lap", "\\nabla^{{2}} {0}"},
-      {"grad", "\\nabla {0}"},
-      {"div", "\\nabla\\cdot {0}"},
-      {"curl", "\\nabla\\times {0}"},
-      {"integ", "\\int {0}"},
-      {"avg", "\\langle {0} \\rangle"},
-      {"skew", "\\operatorname{skew}\\left({0}\\right)"},
-      {"trace", "\\operatorname{tr}\\left({0}\\right)"},
-      {dot_function, "{0} \\cdot {1}"},
-  }};
-  metadata::MetadataIndex drawn = index;
-  for (const auto& [name, latex] : operators) {
-    if (drawn.function(name) == nullptr) {
-      drawn.insert(metadata::FunctionMetadata{std::string(name), std::string(latex), std::nullopt,
-                                              std::nullopt});
+// templates where it has none of its own; `drawn` lists the operators drawn by those.
+metadata::MetadataIndex operator_index(const metadata::MetadataIndex& index,
+                                       std::vector<std::string_view>& drawn) {
+  metadata::MetadataIndex with_operators = index;
+  for (const auto& [name, latex] : operator_templates) {
+    if (with_operators.function(name) == nullptr) {
+      with_operators.insert(metadata::FunctionMetadata{std::string(name), std::string(latex),
+                                                       std::nullopt, std::nullopt});
+      drawn.push_back(name);
     }
   }
-  return drawn;
+  return with_operators;
 }
 
 // One side of an equation lowered and drawn in the extended language; the first diagnostic's
@@ -157,21 +195,24 @@ struct Side {
   std::optional<std::string> failure;
 };
 
+// `operators`: the operator equation's own templates (operator_forms); nothing for a
+// statement read as it is.
 Side draw_statement(std::string_view text, const metadata::MetadataIndex& index,
-                    const latex::RenderOptions& options, ByteRange span, bool dots) {
+                    const latex::RenderOptions& options, ByteRange span,
+                    const std::vector<std::string_view>* operators) {
   ir::LoweredStatement lowered =
       ir::lower_statement(text, span.start, span.end, Syntax::Extended, index);
   if (!lowered.diagnostics.empty()) {
     return Side{{}, std::nullopt, lowered.diagnostics.front().message};
   }
-  if (dots) {
+  if (operators != nullptr) {
     std::visit(
-        [](auto& statement) {
+        [&](auto& statement) {
           if constexpr (std::is_same_v<std::decay_t<decltype(statement)>, ir::Assign>) {
-            dot_products(*statement.target);
-            dot_products(*statement.value);
+            operator_forms(*statement.target, *operators);
+            operator_forms(*statement.value, *operators);
           } else {
-            dot_products(*statement.expr);
+            operator_forms(*statement.expr, *operators);
           }
         },
         lowered.statement);
@@ -275,7 +316,7 @@ DrawnEquation draw_units(std::string_view text, const metadata::MetadataIndex& i
     std::string row;
     if (equals == npos) {
       // A parameter's declaration: its name and unit.
-      const Side name = draw_statement(equation, index, options, span, false);
+      const Side name = draw_statement(equation, index, options, span, nullptr);
       if (name.failure) {
         return DrawnEquation{{}, std::nullopt, *name.failure};
       }
@@ -285,19 +326,19 @@ DrawnEquation draw_units(std::string_view text, const metadata::MetadataIndex& i
       const std::string_view right = trim(equation.substr(equals + 1));
       std::string left_latex;
       if (const std::optional<std::string_view> variable = derivative_of(left)) {
-        const Side name = draw_statement(*variable, index, options, span, false);
+        const Side name = draw_statement(*variable, index, options, span, nullptr);
         if (name.failure) {
           return DrawnEquation{{}, std::nullopt, *name.failure};
         }
         left_latex = "\\frac{\\mathrm{d}" + name.latex + "}{\\mathrm{d}t}";
       } else {
-        const Side drawn = draw_statement(left, index, options, span, false);
+        const Side drawn = draw_statement(left, index, options, span, nullptr);
         if (drawn.failure) {
           return DrawnEquation{{}, std::nullopt, *drawn.failure};
         }
         left_latex = drawn.latex;
       }
-      const Side value = draw_statement(right, index, options, span, false);
+      const Side value = draw_statement(right, index, options, span, nullptr);
       if (value.failure) {
         return DrawnEquation{{}, std::nullopt, *value.failure};
       }
@@ -325,7 +366,8 @@ DrawnEquation draw_units(std::string_view text, const metadata::MetadataIndex& i
 
 DrawnEquation draw_operators(std::string_view text, const metadata::MetadataIndex& index,
                              const latex::RenderOptions& options, ByteRange span) {
-  const metadata::MetadataIndex drawn_index = operator_index(index);
+  std::vector<std::string_view> operators;
+  const metadata::MetadataIndex drawn_index = operator_index(index, operators);
   std::vector<Side> rows;
   for (const std::string_view line : equation_lines(text)) {
     const std::size_t equals = ast::find_assignment(line);
@@ -339,7 +381,7 @@ DrawnEquation draw_operators(std::string_view text, const metadata::MetadataInde
     // Read as an equation of its two sides.
     const std::string equation =
         std::string(trim(line.substr(0, equals))) + " == " + std::string(trim(right));
-    Side side = draw_statement(equation, drawn_index, options, span, true);
+    Side side = draw_statement(equation, drawn_index, options, span, &operators);
     if (side.failure) {
       return DrawnEquation{{}, std::nullopt, *side.failure};
     }
@@ -364,8 +406,17 @@ DrawnEquation draw_operators(std::string_view text, const metadata::MetadataInde
 
 }  // namespace
 
-std::optional<EquationString> find_equation_string(std::string_view statement,
-                                                   const metadata::MetadataIndex& index) {
+namespace {
+
+// The equation argument of a call statement (or of an assignment of a call), as written.
+struct ArgumentText {
+  metadata::EquationDialect dialect = metadata::EquationDialect::Operator;
+  std::string_view value;
+  std::string_view callee;
+};
+
+std::optional<ArgumentText> equation_argument(std::string_view statement,
+                                              const metadata::MetadataIndex& index) {
   std::string_view call = trim(statement);
   if (const std::size_t equals = ast::find_assignment(call); equals != npos) {
     call = trim(call.substr(equals + 1));
@@ -414,11 +465,57 @@ std::optional<EquationString> find_equation_string(std::string_view statement,
   if (!value) {
     return std::nullopt;
   }
-  std::optional<std::string> content = string_content(*value);
+  return ArgumentText{wanted.dialect, trim(*value), callee};
+}
+
+bool is_identifier(std::string_view text) {
+  return !text.empty() && !(text.front() >= '0' && text.front() <= '9') &&
+         std::all_of(text.begin(), text.end(), is_name_byte);
+}
+
+}  // namespace
+
+std::optional<EquationString> find_equation_string(std::string_view statement,
+                                                   const metadata::MetadataIndex& index) {
+  const std::optional<ArgumentText> argument = equation_argument(statement, index);
+  if (!argument) {
+    return std::nullopt;
+  }
+  std::optional<std::string> content = string_content(argument->value);
   if (!content) {
     return std::nullopt;
   }
-  return EquationString{wanted.dialect, std::move(*content), std::string(callee)};
+  return EquationString{argument->dialect, std::move(*content), std::string(argument->callee)};
+}
+
+std::optional<EquationName> find_equation_name(std::string_view statement,
+                                               const metadata::MetadataIndex& index) {
+  const std::optional<ArgumentText> argument = equation_argument(statement, index);
+  if (!argument || !is_identifier(argument->value)) {
+    return std::nullopt;
+  }
+  return EquationName{argument->dialect, std::string(argument->value),
+                      std::string(argument->callee)};
+}
+
+std::optional<StringAssignment> find_string_assignment(std::string_view statement) {
+  const std::size_t equals = ast::find_assignment(statement);
+  if (equals == npos) {
+    return std::nullopt;
+  }
+  const std::string_view target = trim(statement.substr(0, equals));
+  std::string_view value = statement.substr(equals + 1);
+  if (const std::size_t hash = find_comment(value); hash != npos) {
+    value = value.substr(0, hash);
+  }
+  if (!is_identifier(target)) {
+    return std::nullopt;
+  }
+  std::optional<std::string> content = string_content(value);
+  if (!content) {
+    return std::nullopt;
+  }
+  return StringAssignment{std::string(target), std::move(*content)};
 }
 
 DrawnEquation draw_equation_string(const EquationString& equation,

@@ -19,6 +19,9 @@ struct EquationString {
   metadata::EquationDialect dialect = metadata::EquationDialect::Operator;
   std::string text;      // the string's content, escapes resolved
   std::string function;  // the callee as written
+  /// The name the string is assigned to and passed by (`eqs = """..."""`, then
+  /// `NeuronGroup(N, eqs)`); empty when the call holds the string itself.
+  std::string name = {};
 };
 
 /// The equation string of `statement` (a call, or an assignment of one, over all its lines),
@@ -26,6 +29,25 @@ struct EquationString {
 /// in `index` and that argument is one string literal; nothing otherwise.
 std::optional<EquationString> find_equation_string(std::string_view statement,
                                                    const metadata::MetadataIndex& index);
+
+/// A call that passes a name as its equation argument: `NeuronGroup(N, eqs)`, `model=eqs`.
+struct EquationName {
+  metadata::EquationDialect dialect = metadata::EquationDialect::Operator;
+  std::string name;
+  std::string function;  // the callee as written
+};
+
+/// The name `statement`'s call passes as its equation argument, when that argument is a bare
+/// name; nothing otherwise.
+std::optional<EquationName> find_equation_name(std::string_view statement,
+                                               const metadata::MetadataIndex& index);
+
+/// `NAME = "..."`: one name assigned one string literal (a trailing comment aside).
+struct StringAssignment {
+  std::string name;
+  std::string text;  // escapes resolved
+};
+std::optional<StringAssignment> find_string_assignment(std::string_view statement);
 
 /// An equation string drawn: one line of LaTeX (an `aligned` display for several lines),
 /// where its relation sign stands when it is one equation, or why it does not read in its

@@ -65,6 +65,13 @@ TEST(DrawEquationString, EachDialect) {
       {EquationDialect::Operator, "div(u) + tau_p = 0", R"(\nabla\cdot u + \tau_{p} = 0)"},
       {EquationDialect::Operator, "dt(w) = curl(u) + dx(q) + integ(b)",
        R"(\partial_{t} w = \nabla\times u + \partial_{x} q + \int_{0}^{L} b\,\mathrm{d}z)"},
+      // An operator's argument that is not one factor is bracketed; one that is, is not.
+      {EquationDialect::Operator, "dt(b) = lap(a + b) - div(h*u) + grad(p**2) + dx(-q)",
+       R"(\partial_{t} b = \nabla^{2} \left(a + b\right) - \nabla\cdot \left(hu\right) + \nabla p^{2} + \partial_{x} \left(-q\right))"},
+      {EquationDialect::Operator, "dt(u) = (a + b)@grad(u) + lap(lap(u))",
+       R"(\partial_{t} u = \left(a + b\right) \cdot \nabla u + \nabla^{2} \nabla^{2} u)"},
+      // The document's own template draws its argument as it says.
+      {EquationDialect::Operator, "integ(x*y) = 0", R"(\int_{0}^{L} xy\,\mathrm{d}z = 0)"},
       {EquationDialect::Operator, "dt(b) = = 1", "more than one \"=\" in dt(b) = = 1"},
       {EquationDialect::Operator, "dt(b) + 1", "no \"=\" in dt(b) + 1"},
       {EquationDialect::Units, "dv/dt = (E_L - v) / tau : volt (unless refractory)",

@@ -25,6 +25,24 @@ std::string_view equation_dialect_name(EquationDialect dialect) {
   return dialect == EquationDialect::Units ? "units" : "operator";
 }
 
+std::string describe_equation_argument(const EquationArgument& argument) {
+  std::string text = std::string(equation_dialect_name(argument.dialect)) +
+                     " equation in argument " + std::to_string(argument.position);
+  if (argument.keyword) {
+    text += " or " + *argument.keyword + "=";
+  }
+  return text;
+}
+
+std::optional<EquationDialect> equation_dialect_named(std::string_view name) {
+  for (const EquationDialect dialect : {EquationDialect::Operator, EquationDialect::Units}) {
+    if (name == equation_dialect_name(dialect)) {
+      return dialect;
+    }
+  }
+  return std::nullopt;
+}
+
 std::string_view function_kind_name(FunctionKind kind) {
   switch (kind) {
   case FunctionKind::Template:

@@ -79,6 +79,9 @@ enum class EquationDialect : std::uint8_t {
 /// The dialect's name, as in the sidecar: "operator", "units".
 std::string_view equation_dialect_name(EquationDialect dialect);
 
+/// The dialect of that name; nothing for any other text.
+std::optional<EquationDialect> equation_dialect_named(std::string_view name);
+
 /// Which argument of a call is an equation string: the keyword's, else the one at `position`.
 struct EquationArgument {
   EquationDialect dialect = EquationDialect::Operator;
@@ -86,6 +89,9 @@ struct EquationArgument {
   std::optional<std::string> keyword = std::nullopt;
   friend bool operator==(const EquationArgument&, const EquationArgument&) = default;
 };
+
+/// In words, for listings: "units equation in argument 1 or model=".
+std::string describe_equation_argument(const EquationArgument& argument);
 
 struct FunctionMetadata {
   std::string qualified_name;

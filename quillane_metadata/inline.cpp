@@ -118,6 +118,24 @@ struct Declared {
   EntryOrigin origin() const { return EntryOrigin{layer, file, line}; }
 };
 
+// equation="operator" | "units", with argument=N or keyword="K": which argument of the
+// function's calls is an equation string. An unknown dialect leaves no equation.
+std::optional<EquationArgument> equation_argument(std::string_view arguments) {
+  const std::optional<std::string> name = keyword_string(arguments, "equation");
+  const std::optional<EquationDialect> dialect =
+      name ? equation_dialect_named(*name) : std::nullopt;
+  if (!dialect) {
+    return std::nullopt;
+  }
+  EquationArgument equation{*dialect};
+  if (const std::optional<std::uint64_t> position = integer_argument(arguments, "argument");
+      position && *position < 256) {
+    equation.position = static_cast<std::size_t>(*position);
+  }
+  equation.keyword = keyword_string(arguments, "keyword");
+  return equation;
+}
+
 void apply_decorator(std::string_view decorator, std::string_view function_name,
                      const Declared& declared, MetadataIndex& index) {
   const std::optional<std::string_view> arguments = call_argument_text(decorator, "render_as");
@@ -126,7 +144,8 @@ void apply_decorator(std::string_view decorator, std::string_view function_name,
   }
   index.insert(FunctionMetadata{std::string(function_name), keyword_string(*arguments, "latex"),
                                 keyword_string(*arguments, "text"), precedence_argument(*arguments),
-                                FunctionKind::Template, declared.origin()});
+                                FunctionKind::Template, declared.origin(),
+                                equation_argument(*arguments)});
 }
 
 void apply_annotation(std::string_view trimmed, ByteRange line_range, const Declared& declared,
@@ -264,8 +283,8 @@ std::optional<std::string> keyword_string(std::string_view arguments, std::strin
   return std::move(literal->content);
 }
 
-std::optional<std::uint8_t> precedence_argument(std::string_view arguments) {
-  constexpr std::string_view keyword = "precedence";
+std::optional<std::uint64_t> integer_argument(std::string_view arguments,
+                                              std::string_view keyword) {
   const std::size_t at = find_followed_by(arguments, keyword, '=');
   if (at == npos) {
     return std::nullopt;
@@ -286,9 +305,17 @@ std::optional<std::uint8_t> precedence_argument(std::string_view arguments) {
   if (digits == 0) {
     return std::nullopt;
   }
+  return value;
+}
+
+std::optional<std::uint8_t> precedence_argument(std::string_view arguments) {
+  const std::optional<std::uint64_t> value = integer_argument(arguments, "precedence");
+  if (!value) {
+    return std::nullopt;
+  }
   // The field holds 8 bits. A larger number still asks for the tightest binding there
   // is, so it is clamped to 255; wrapping would turn 256 into 0, the loosest.
-  return static_cast<std::uint8_t>(std::min<std::uint64_t>(value, 255));
+  return static_cast<std::uint8_t>(std::min<std::uint64_t>(*value, 255));
 }
 
 namespace {

@@ -46,6 +46,10 @@ std::optional<std::string_view> call_argument_text(std::string_view text, std::s
 /// The literal after the first `keyword=` in `arguments`, or nothing.
 std::optional<std::string> keyword_string(std::string_view arguments, std::string_view keyword);
 
+/// The digits after the first `KEYWORD=`; numbers beyond 64 bits and missing digits give
+/// nothing.
+std::optional<std::uint64_t> integer_argument(std::string_view arguments, std::string_view keyword);
+
 /// The digits after the first `precedence=`; values above 255 are clamped to 255,
 /// numbers beyond 64 bits and missing digits give nothing.
 std::optional<std::uint8_t> precedence_argument(std::string_view arguments);

@@ -202,6 +202,28 @@ TEST(PrecedenceArgument, DigitsAfterEqualsClampedToEightBits) {
   }
 }
 
+TEST(ExtractInlineMetadata, RenderAsMarksAnEquationArgument) {
+  struct Row {
+    std::string decorator;
+    std::optional<EquationArgument> equation;
+  };
+  const Row rows[] = {
+      {"@render_as(equation='operator')", EquationArgument{EquationDialect::Operator, 0}},
+      {"@render_as(equation=\"units\", argument=2)", EquationArgument{EquationDialect::Units, 2}},
+      {"@render_as(equation='units', keyword='model', argument=1)",
+       EquationArgument{EquationDialect::Units, 1, "model"}},
+      {"@render_as(equation='units', argument=999)", EquationArgument{EquationDialect::Units, 0}},
+      {"@render_as(equation='brian')", std::nullopt},
+      {"@render_as(latex='f({0})')", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.decorator);
+    const MetadataIndex index = extract_inline_metadata(row.decorator + "\ndef f(x): ...\n");
+    ASSERT_NE(index.function("f"), nullptr);
+    EXPECT_EQ(index.function("f")->equation, row.equation);
+  }
+}
+
 TEST(ExtractInlineMetadata, RenderAsDecoratorGivesAFunctionEntry) {
   const MetadataIndex index = extract_inline_metadata(
       "@render_as(latex=r'\\left\\|{0}\\right\\|', text='|{0}|', precedence=3)\n"

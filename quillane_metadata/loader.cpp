@@ -133,10 +133,8 @@ MetadataIndex extract_sidecar_metadata(std::string_view text, const fs::path& fi
       // is an equation string. An unknown dialect or a wrong type leaves no equation.
       std::optional<EquationArgument> equation;
       if (const toml::value<std::string>* found = (*entry)["equation"].as_string()) {
-        for (const EquationDialect dialect : {EquationDialect::Operator, EquationDialect::Units}) {
-          if (found->get() == equation_dialect_name(dialect)) {
-            equation = EquationArgument{dialect};
-          }
+        if (const std::optional<EquationDialect> dialect = equation_dialect_named(found->get())) {
+          equation = EquationArgument{*dialect};
         }
       }
       if (equation) {

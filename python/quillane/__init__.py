@@ -40,7 +40,8 @@ class Tensor(_Marker):
 
 
 def render_as(*args: Any, **kwargs: Any) -> Callable[[_F], _F]:
-    """``@render_as(latex=..., text=..., precedence=...)``: returns the function unchanged."""
+    """``@render_as(latex=..., text=..., precedence=...)`` or ``@render_as(equation="units",
+    keyword="model")``: returns the function unchanged."""
 
     def decorate(function: _F) -> _F:
         return function
