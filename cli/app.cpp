@@ -254,7 +254,8 @@ int run_check(const std::vector<std::string>& files, const CheckOptions& options
       }
       write_check_text(out, document.diagnostics);
     } else {
-      std::vector<LocatedDiagnostic> located = locate_diagnostics(read.text, document.diagnostics);
+      std::vector<LocatedDiagnostic> located =
+          locate_diagnostics(read.text, plain_diagnostics(document.diagnostics));
       if (options.format == "concise") {
         write_concise(out, name, located);
       } else if (options.format == "github") {

@@ -80,6 +80,20 @@ bool is_located_syntax_error(const Diagnostic& diagnostic) {
   return diagnostic.offset.has_value();
 }
 
+Diagnostics plain_diagnostics(const Diagnostics& diagnostics) {
+  Diagnostics plain;
+  plain.reserve(diagnostics.size());
+  for (const Diagnostic& diagnostic : diagnostics) {
+    if (!diagnostic.folded) {
+      plain.push_back(diagnostic);
+      if (diagnostic.plain) {
+        plain.back().message = *diagnostic.plain;
+      }
+    }
+  }
+  return plain;
+}
+
 std::vector<LocatedDiagnostic> locate_diagnostics(std::string_view text,
                                                   const Diagnostics& diagnostics) {
   const ast::SourceFile source("<check>", std::string(text));

@@ -35,6 +35,10 @@ std::vector<std::uint64_t> diagnostic_offsets(const ast::SourceFile& source,
 /// Whether `diagnostic` points at an offset of its own (a syntax error).
 bool is_located_syntax_error(const Diagnostic& diagnostic);
 
+/// The diagnostics the located forms report: one per statement (folded ones left out), each
+/// in plain words where it has them.
+Diagnostics plain_diagnostics(const Diagnostics& diagnostics);
+
 /// Locates each diagnostic in `text`, the checked file, at its `diagnostic_offsets`.
 std::vector<LocatedDiagnostic> locate_diagnostics(std::string_view text,
                                                   const Diagnostics& diagnostics);

@@ -83,18 +83,18 @@ ok
 )--");
 }
 
+// One diagnostic per statement, in plain words with what to do; the text form keeps every
+// message as it was.
 TEST_F(Check, ConciseLocatesEveryDiagnostic) {
   const Outcome outcome = run_all("concise");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, read_errors);
-  EXPECT_EQ(outcome.out,
-            R"--(unsupported.py:1:1: warning: unexpected token Comma [quillane::unsupported]
-unsupported.py:1:1: warning: unsupported expression: fig, ax [quillane::unsupported]
-unsupported.py:2:1: warning: unsupported token near "{\"a\": 1}" [quillane::unsupported]
-unsupported.py:2:1: warning: unsupported expression: {"a": 1} [quillane::unsupported]
-syntax.py:4:17: error: '(' was never closed at byte offset 37 [quillane::syntax]
-syntax.py:4:1: warning: expected expression, found Eof [quillane::unsupported]
-syntax.py:4:1: warning: unsupported expression: α * (x + [quillane::unsupported]
+  EXPECT_EQ(
+      outcome.out,
+      R"--(unsupported.py:1:1: warning: `fig, ax` is not drawn: unexpected `,`; the extended language draws it: `[render] syntax = "extended"` in quillane.toml [quillane::unsupported]
+unsupported.py:2:1: warning: `{"a": 1}` is not drawn: cannot read `{`; the extended language draws it: `[render] syntax = "extended"` in quillane.toml [quillane::unsupported]
+syntax.py:4:17: error: Python cannot parse the file: '(' was never closed [quillane::syntax]
+syntax.py:4:1: warning: `α * (x +` is not drawn: it ends where more should follow; add `# quillane: ignore` to leave this line out [quillane::unsupported]
 )--");
 }
 
@@ -104,13 +104,10 @@ TEST_F(Check, GithubPrintsEscapedAnnotations) {
   EXPECT_EQ(outcome.err, read_errors);
   EXPECT_EQ(
       outcome.out,
-      R"--(::warning file=unsupported.py,line=1,col=1,title=quillane%3A%3Aunsupported::unexpected token Comma
-::warning file=unsupported.py,line=1,col=1,title=quillane%3A%3Aunsupported::unsupported expression: fig, ax
-::warning file=unsupported.py,line=2,col=1,title=quillane%3A%3Aunsupported::unsupported token near "{\"a\": 1}"
-::warning file=unsupported.py,line=2,col=1,title=quillane%3A%3Aunsupported::unsupported expression: {"a": 1}
-::error file=syntax.py,line=4,col=17,title=quillane%3A%3Asyntax::'(' was never closed at byte offset 37
-::warning file=syntax.py,line=4,col=1,title=quillane%3A%3Aunsupported::expected expression, found Eof
-::warning file=syntax.py,line=4,col=1,title=quillane%3A%3Aunsupported::unsupported expression: α * (x +
+      R"--(::warning file=unsupported.py,line=1,col=1,title=quillane%3A%3Aunsupported::`fig, ax` is not drawn: unexpected `,`; the extended language draws it: `[render] syntax = "extended"` in quillane.toml
+::warning file=unsupported.py,line=2,col=1,title=quillane%3A%3Aunsupported::`{"a": 1}` is not drawn: cannot read `{`; the extended language draws it: `[render] syntax = "extended"` in quillane.toml
+::error file=syntax.py,line=4,col=17,title=quillane%3A%3Asyntax::Python cannot parse the file: '(' was never closed
+::warning file=syntax.py,line=4,col=1,title=quillane%3A%3Aunsupported::`α * (x +` is not drawn: it ends where more should follow; add `# quillane: ignore` to leave this line out
 )--");
 }
 
@@ -128,7 +125,7 @@ TEST_F(Check, JsonIsOneDocumentForTheRun) {
     "diagnostics": [
       {
         "code": "quillane::unsupported",
-        "message": "unexpected token Comma",
+        "message": "`fig, ax` is not drawn: unexpected `,`; the extended language draws it: `[render] syntax = \"extended\"` in quillane.toml",
         "range": {
           "start": 0,
           "end": 25
@@ -139,29 +136,7 @@ TEST_F(Check, JsonIsOneDocumentForTheRun) {
       },
       {
         "code": "quillane::unsupported",
-        "message": "unsupported expression: fig, ax",
-        "range": {
-          "start": 0,
-          "end": 25
-        },
-        "severity": "Warning",
-        "line": 1,
-        "column": 1
-      },
-      {
-        "code": "quillane::unsupported",
-        "message": "unsupported token near \"{\\\"a\\\": 1}\"",
-        "range": {
-          "start": 25,
-          "end": 43
-        },
-        "severity": "Warning",
-        "line": 2,
-        "column": 1
-      },
-      {
-        "code": "quillane::unsupported",
-        "message": "unsupported expression: {\"a\": 1}",
+        "message": "`{\"a\": 1}` is not drawn: cannot read `{`; the extended language draws it: `[render] syntax = \"extended\"` in quillane.toml",
         "range": {
           "start": 25,
           "end": 43
@@ -177,7 +152,7 @@ TEST_F(Check, JsonIsOneDocumentForTheRun) {
     "diagnostics": [
       {
         "code": "quillane::syntax",
-        "message": "'(' was never closed at byte offset 37",
+        "message": "Python cannot parse the file: '(' was never closed",
         "range": {
           "start": 0,
           "end": 1
@@ -188,18 +163,7 @@ TEST_F(Check, JsonIsOneDocumentForTheRun) {
       },
       {
         "code": "quillane::unsupported",
-        "message": "expected expression, found Eof",
-        "range": {
-          "start": 20,
-          "end": 42
-        },
-        "severity": "Warning",
-        "line": 4,
-        "column": 1
-      },
-      {
-        "code": "quillane::unsupported",
-        "message": "unsupported expression: α * (x +",
+        "message": "`α * (x +` is not drawn: it ends where more should follow; add `# quillane: ignore` to leave this line out",
         "range": {
           "start": 20,
           "end": 42
@@ -243,12 +207,10 @@ TEST_F(Check, ConcisePathsStayOnOneLine) {
   write("two\nlines%.py", "fig, ax = plt.subplots()\n");
   write("cr\r.py", "fig, ax = plt.subplots()\n");
   const Outcome outcome = run({"check", "--format", "concise", "two\nlines%.py", "cr\r.py"});
-  EXPECT_EQ(outcome.out,
-            "two%0Alines%25.py:1:1: warning: unexpected token Comma [quillane::unsupported]\n"
-            "two%0Alines%25.py:1:1: warning: unsupported expression: fig, ax "
-            "[quillane::unsupported]\n"
-            "cr%0D.py:1:1: warning: unexpected token Comma [quillane::unsupported]\n"
-            "cr%0D.py:1:1: warning: unsupported expression: fig, ax [quillane::unsupported]\n");
+  const std::string message =
+      " warning: `fig, ax` is not drawn: unexpected `,`; the extended language draws it: `[render] "
+      "syntax = \"extended\"` in quillane.toml [quillane::unsupported]\n";
+  EXPECT_EQ(outcome.out, "two%0Alines%25.py:1:1:" + message + "cr%0D.py:1:1:" + message);
 }
 
 TEST_F(Check, ExitStatusFollowsReadFailuresAndFailOn) {
@@ -330,9 +292,8 @@ TEST_F(Check, GithubEscapesPathsAndMessages) {
   const Outcome outcome = run({"check", "--format", "github", "a,b:c%.py"});
   EXPECT_EQ(outcome.out,
             "::warning file=a%2Cb%3Ac%25.py,line=1,col=1,title=quillane%3A%3Aunsupported::"
-            "unexpected token Comma\n"
-            "::warning file=a%2Cb%3Ac%25.py,line=1,col=1,title=quillane%3A%3Aunsupported::"
-            "unsupported expression: fig, ax\n");
+            "`fig, ax` is not drawn: unexpected `,`; the extended language draws it: `[render] "
+            "syntax = \"extended\"` in quillane.toml\n");
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ void publish_diagnostics(Outbox& outbox, DocumentStore& store, const std::string
   const std::vector<std::uint64_t> offsets = diagnostic_offsets(document.text, found);
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     const Diagnostic& d = found[i];
+    if (d.folded) {
+      continue;  // one diagnostic per statement
+    }
     const std::uint64_t end = is_located_syntax_error(d)
                                   ? offsets[i]
                                   : before_line_break(document.text.text(), offsets[i],
@@ -50,7 +53,7 @@ void publish_diagnostics(Outbox& outbox, DocumentStore& store, const std::string
                            {"severity", lsp_severity(d.severity)},
                            {"code", d.code},
                            {"source", "quillane"},
-                           {"message", d.message}});
+                           {"message", d.plain.value_or(d.message)}});
   }
   publish(outbox, uri, document.version, std::move(diagnostics));
 }

@@ -126,8 +126,10 @@ json hover(DocumentStore& store, OpenDocument& document, ClientPosition position
     }
     contents = "$$\n" + block.latex.value_or("") + "\n$$";
     for (const Diagnostic& d : block.diagnostics) {
-      contents +=
-          "\n\n" + std::string(severity_name(d.severity)) + "[" + d.code + "]: " + d.message;
+      if (!d.folded) {  // one per statement, in plain words, as published
+        contents += "\n\n" + std::string(severity_name(d.severity)) + "[" + d.code +
+                    "]: " + d.plain.value_or(d.message);
+      }
     }
     span = ByteRange{block.span.start,
                      before_line_break(document.text.text(), block.span.start, block.span.end)};

@@ -368,18 +368,20 @@ TEST_F(Lsp, PublishesDiagnosticsInTheNegotiatedEncodingAndFollowsIncrementalEdit
     SCOPED_TRACE(c.offered.dump());
     const auto client = start(c.offered);
     open(*client, fixture);
+    // One diagnostic per statement, in plain words.
     const auto expected = [&](int version, const std::string& tail, int end) {
       const std::string statement = "v0 * \xCE\xB8 + " + tail;
       return diagnostics(
-          version, diagnostic("quillane::syntax",
-                              "invalid character '\xF0\x9F\x99\x82' (U+1F642) at byte offset 163",
-                              c.emoji, c.emoji, 1) +
-                       "," +
-                       diagnostic("quillane::unsupported",
-                                  "unsupported token near \\\"" + tail + "\\\"", 0, end, 2) +
-                       "," +
-                       diagnostic("quillane::unsupported", "unsupported expression: " + statement,
-                                  0, end, 2));
+          version,
+          diagnostic("quillane::syntax",
+                     "Python cannot parse the file: invalid character '\xF0\x9F\x99\x82' (U+1F642)",
+                     c.emoji, c.emoji, 1) +
+              "," +
+              diagnostic("quillane::unsupported",
+                         "`" + statement +
+                             "` is not drawn: cannot read `\xF0\x9F\x99\x82`; add `# quillane: "
+                             "ignore` to leave this line out",
+                         0, end, 2));
     };
     EXPECT_EQ(client->receive(), expected(1, "\xF0\x9F\x99\x82 * 2", c.two + 1));
     // Two edits in one change: "2" becomes "42", then a range past the line's end
@@ -424,7 +426,7 @@ TEST_F(Lsp, AnswersHoverSymbolsAndRenderFromTheUnsavedBufferWithMetadataFromDisk
     return client->receive();
   };
   const std::string formula =
-      R"($$\nD_{s} = \\text{v0 * θ + 🙂 * 2}\n$$\n\nWarning[quillane::unsupported]: unsupported token near \"🙂 * 2\"\n\nWarning[quillane::unsupported]: unsupported expression: v0 * θ + 🙂 * 2\n\n---\n\n)";
+      R"($$\nD_{s} = \\text{v0 * θ + 🙂 * 2}\n$$\n\nWarning[quillane::unsupported]: `v0 * θ + 🙂 * 2` is not drawn: cannot read `🙂`; add `# quillane: ignore` to leave this line out\n\n---\n\n)";
   const std::string statement_range =
       R"("range":{"end":{"character":19,"line":9},"start":{"character":0,"line":9}})";
   // On `v0` in the statement (after "θ", UTF-16 unit 5): the formula, then the entry
@@ -802,8 +804,7 @@ TEST_F(Lsp, WatchesConfigurationFilesAndChecksAgainWhenTheyChange) {
   open(*client, "a = {1, 2}\n");
   const std::string core = diagnostics(
       1,
-      R"({"code":"quillane::unsupported","message":"unsupported token near \"{1, 2}\"","range":{"end":{"character":10,"line":0},"start":{"character":0,"line":0}},"severity":2,"source":"quillane"},)"
-      R"({"code":"quillane::unsupported","message":"unsupported expression: {1, 2}","range":{"end":{"character":10,"line":0},"start":{"character":0,"line":0}},"severity":2,"source":"quillane"})");
+      R"({"code":"quillane::unsupported","message":"`{1, 2}` is not drawn: cannot read `{`; the extended language draws it: `[render] syntax = \"extended\"` in quillane.toml","range":{"end":{"character":10,"line":0},"start":{"character":0,"line":0}},"severity":2,"source":"quillane"})");
   EXPECT_EQ(client->receive(), core);
   // Saved by another program, then announced: the set is drawn in the extended language.
   write("quillane.toml", "[render]\nsyntax = \"extended\"\n");

@@ -30,6 +30,12 @@ struct Diagnostic {
   /// The byte of the source the message is about, when that is not the range's start: where
   /// Python's parser stopped, for a syntax error.
   std::optional<std::uint64_t> offset = {};
+  /// The message in plain words, with what to do where there is something, for the located
+  /// forms of `check` and the language server; absent where `message` says it plainly.
+  std::optional<std::string> plain = {};
+  /// Said already by an earlier diagnostic of the same statement (its `plain` covers this
+  /// one): the located forms and the language server report one per statement.
+  bool folded = false;
   friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };
 

@@ -443,8 +443,15 @@ ExprPtr lower_side(std::string_view text, std::uint64_t span_start, std::uint64_
     return side;
   }
   if (std::optional<std::string> reason = refusal(*side, syntax, index)) {
-    diagnostics.push_back(Diagnostic{std::string(codes::unsupported), std::move(*reason),
-                                     ByteRange{span_start, span_end}, Severity::Warning});
+    Diagnostic diagnostic{std::string(codes::unsupported), *reason, ByteRange{span_start, span_end},
+                          Severity::Warning};
+    // In plain words the engine says itself what would draw the side.
+    std::string_view plain = *reason;
+    if (plain.ends_with(drawn_by_extended)) {
+      plain.remove_suffix(drawn_by_extended.size());
+    }
+    diagnostic.plain = not_drawn(text, plain);
+    diagnostics.push_back(std::move(diagnostic));
     return make_expr(Unsupported{std::string(text)});
   }
   return side;

@@ -26,6 +26,12 @@ std::string_view kind_name(TokenKind kind) {
   return kind_names[static_cast<std::size_t>(kind)];
 }
 
+// How each kind of token is written, for messages in plain words.
+constexpr std::array<std::string_view, 34> kind_spellings = {
+    "", "",   "",  "+", "-",  "*",  "/", "**", "@", "(", ")",  "[", "]",  ".",  ",", ":", "==",
+    "", "//", "%", "~", "<<", ">>", "&", "|",  "^", "<", "<=", ">", ">=", "!=", "{", "}", "=",
+};
+
 // Separators and the "other" categories (controls, format, unassigned, private use) are
 // escaped; everything else, U+FFFD for invalid bytes included, is written as it is.
 bool is_printable(char32_t c) {
@@ -107,6 +113,7 @@ namespace {
 struct Scan {
   std::vector<Token> tokens;
   std::optional<std::string> error;  // the tokenizer's failure message
+  std::string_view near;             // the text it could not read; empty for a string left open
 };
 
 std::optional<TokenKind> single_char_kind(char ch) {
@@ -350,6 +357,7 @@ Scan scan(std::string_view text, Syntax syntax) {
       continue;
     }
     result.error = "unsupported token near " + debug_quote(text.substr(pos));
+    result.near = text.substr(pos, next - pos);  // the character it does not know
     break;
   }
   if (result.error) {
@@ -474,6 +482,8 @@ class Parser {
   Built parse_side();
 
   const std::string& error() const { return error_; }
+  /// The token the parse stopped at, when the failure is about one.
+  const std::optional<Token>& found() const { return found_; }
 
  private:
   const Token& advance() {
@@ -486,6 +496,14 @@ class Parser {
 
   Built fail(std::string message) {
     error_ = std::move(message);
+    found_.reset();
+    return {};
+  }
+
+  // "expected WHAT, found TOKEN": the failure is about the token.
+  Built fail_found(std::string_view expected, const Token& token) {
+    fail("expected " + std::string(expected) + ", found " + token_debug(token));
+    found_ = token;
     return {};
   }
 
@@ -495,8 +513,8 @@ class Parser {
     if (levels <= max_nesting_depth) {
       return false;
     }
-    error_ =
-        "expression nests too deeply (more than " + std::to_string(max_nesting_depth) + " levels)";
+    fail("expression nests too deeply (more than " + std::to_string(max_nesting_depth) +
+         " levels)");
     return true;
   }
 
@@ -525,6 +543,7 @@ class Parser {
   std::size_t pos_ = 0;
   int depth_ = 0;
   std::string error_;
+  std::optional<Token> found_;
 };
 
 Built Parser::parse_expr(std::uint8_t min_bp) {
@@ -625,7 +644,7 @@ Built Parser::parse_operand(std::uint8_t min_bp) {
       break;
     }
     if (extended() && is_keyword(token.text)) {
-      return fail("expected expression, found " + token_debug(token));
+      return fail_found("expression", token);
     }
     return {make_expr(Name{token.text}), 1};
   case TokenKind::Number:
@@ -647,11 +666,11 @@ Built Parser::parse_operand(std::uint8_t min_bp) {
     if (extended()) {
       return parse_display(TokenKind::RBracket, ContainerKind::List);
     }
-    return fail("expected expression, found " + token_debug(token));
+    return fail_found("expression", token);
   case TokenKind::LBrace:
     return parse_display(TokenKind::RBrace, ContainerKind::Set);
   default:
-    return fail("expected expression, found " + token_debug(token));
+    return fail_found("expression", token);
   }
   // A sign takes in only powers: -x // 2 is (-x) // 2, as in Python. The core language's
   // sign also takes in products, -x * y being -(x * y), but never more than the operator
@@ -675,9 +694,8 @@ std::optional<bool> Parser::item_end(TokenKind close) {
     return true;
   }
   if (next.kind != TokenKind::Comma) {
-    fail(std::string(close == TokenKind::RParen ? "expected comma or right paren, found "
-                                                : "expected comma or right bracket, found ") +
-         token_debug(next));
+    fail_found(close == TokenKind::RParen ? "comma or right paren" : "comma or right bracket",
+               next);
     return std::nullopt;
   }
   if (peek().kind == close) {
@@ -778,7 +796,7 @@ Built Parser::parse_conditional(Built body) {
     return {};
   }
   if (!is_word(peek(), "else")) {
-    return fail("expected else, found " + token_debug(peek()));
+    return fail_found("else", peek());
   }
   advance();
   Built orelse = parse_expr(conditional_power);
@@ -796,7 +814,7 @@ bool Parser::expect(TokenKind kind) {
   if (token.kind == kind) {
     return true;
   }
-  fail("expected " + std::string(kind_name(kind)) + ", found " + token_debug(token));
+  fail_found(kind_name(kind), token);
   return false;
 }
 
@@ -874,7 +892,7 @@ Built Parser::parse_comprehension(ContainerKind kind, Built element, Built value
       return {};
     }
     if (!is_word(peek(), "in")) {
-      return fail("expected in, found " + token_debug(peek()));
+      return fail_found("in", peek());
     }
     advance();
     Built iter = parse_expr(or_power);
@@ -1009,26 +1027,91 @@ std::string token_debug(const Token& token) {
   return out;
 }
 
+namespace {
+
+// `text` as a message quotes code on one line, in backticks: white space runs become one
+// space, other control characters "?", invalid UTF-8 U+FFFD; cut after `limit` bytes with
+// "...".
+std::string code_text(std::string_view text, std::size_t limit) {
+  text = trim(text);
+  std::string flat;
+  flat.reserve(std::min(text.size(), limit) + 4);
+  bool space = false;
+  bool cut = false;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+      space = true;
+      continue;
+    }
+    // A whole character, or nothing of it: the bytes its lead byte announces.
+    const std::size_t width = byte >= 0xF0U ? 4 : byte >= 0xE0U ? 3 : byte >= 0xC0U ? 2 : 1;
+    if (flat.size() + (space ? 1 : 0) + width > limit) {
+      cut = true;
+      break;
+    }
+    if (space) {
+      flat += ' ';
+      space = false;
+    }
+    flat += byte < 0x20U || byte == 0x7FU ? '?' : c;
+  }
+  return "`" + to_valid_utf8(flat) + (cut ? "...`" : "`");
+}
+
+// Why a side is not read, in plain words: what stands where the reading stopped.
+std::string plain_reason(const Scan& scanned, const std::optional<Token>& found,
+                         const std::string& message) {
+  const bool tokenizer =
+      scanned.error &&
+      (!found || (found->kind == TokenKind::Name && found->text.starts_with("__unsupported_")));
+  if (tokenizer) {
+    return scanned.near.empty() ? "a string is not closed"
+                                : "cannot read " + code_text(scanned.near, 8);
+  }
+  if (!found) {
+    return message;
+  }
+  if (found->kind == TokenKind::Eof) {
+    return "it ends where more should follow";
+  }
+  const std::string_view spelling = kind_spellings[static_cast<std::size_t>(found->kind)];
+  return "unexpected " + code_text(spelling.empty() ? found->text : spelling, 30);
+}
+
+}  // namespace
+
+std::string not_drawn(std::string_view side_text, std::string_view reason) {
+  return code_text(side_text, 60) + " is not drawn: " + std::string(reason);
+}
+
 ExprPtr parse_expression(std::string_view side_text, std::uint64_t span_start,
                          std::uint64_t span_end, Diagnostics& diagnostics, Syntax syntax) {
   const Scan scanned = scan(side_text, syntax);
   Parser parser(scanned.tokens, syntax);
   ExprPtr expr = parser.parse_side().expr;
   std::string message;
+  std::optional<Token> found = parser.found();
   if (expr == nullptr) {
     message = parser.error();
   } else if (parser.peek().kind != TokenKind::Eof) {
     // A trailing ",", ")" or "]" is rejected too: "a, b" is a tuple, not the name a.
     message = "unexpected token " + token_debug(parser.peek());
+    found = parser.peek();
   } else if (scanned.error) {
     // The parse succeeded around the failure name ("a + $"): the tokenizer's own
     // message is the one that explains the side.
     message = *scanned.error;
+    found.reset();
   } else {
     return expr;
   }
-  diagnostics.push_back(Diagnostic{std::string(codes::unsupported), std::move(message),
-                                   ByteRange{span_start, span_end}, Severity::Warning});
+  std::string plain = not_drawn(side_text, plain_reason(scanned, found, message));
+  Diagnostic diagnostic{std::string(codes::unsupported), std::move(message),
+                        ByteRange{span_start, span_end}, Severity::Warning};
+  diagnostic.plain = std::move(plain);
+  diagnostics.push_back(std::move(diagnostic));
   return make_expr(Unsupported{std::string(side_text)});
 }
 

@@ -42,6 +42,10 @@ std::vector<Token> tokenize(std::string_view text, Syntax syntax);
 /// \u{hex} for other non-printable characters; invalid UTF-8 becomes U+FFFD.
 std::string debug_quote(std::string_view text);
 
+/// `"SIDE" is not drawn: REASON`, the side cut after 60 bytes: how a rejected side is
+/// reported in plain words.
+std::string not_drawn(std::string_view side_text, std::string_view reason);
+
 /// The debug form used in messages: `RParen`, `Name("x")`.
 std::string token_debug(const Token& token);
 

@@ -220,10 +220,41 @@ TEST(ParseExpression, RejectsWithOneMessage) {
 TEST(ParseExpression, ReportsAWarningOverTheStatementSpan) {
   const Parsed parsed = parse("a b");
   ASSERT_EQ(parsed.diagnostics.size(), 1u);
-  EXPECT_EQ(parsed.diagnostics[0],
-            (Diagnostic{"quillane::unsupported", R"(unexpected token Name("b"))", ByteRange{10, 20},
-                        Severity::Warning}));
+  Diagnostic expected{"quillane::unsupported", R"(unexpected token Name("b"))", ByteRange{10, 20},
+                      Severity::Warning};
+  expected.plain = "`a b` is not drawn: unexpected `b`";
+  EXPECT_EQ(parsed.diagnostics[0], expected);
   EXPECT_EQ(parsed.tree, R"((unsupported "a b"))");
+}
+
+TEST(ParseExpression, SaysInPlainWordsWhereTheReadingStopped) {
+  struct Case {
+    std::string input;
+    std::string plain;
+  };
+  const Case cases[] = {
+      {"1e-2", "`1e-2` is not drawn: unexpected `e`"},
+      {"a, b", "`a, b` is not drawn: unexpected `,`"},
+      {"f(a b)", "`f(a b)` is not drawn: unexpected `b`"},
+      {"a * (b +", "`a * (b +` is not drawn: it ends where more should follow"},
+      {"a + $x", "`a + $x` is not drawn: cannot read `$`"},
+      {"a + 'b", "`a + 'b` is not drawn: a string is not closed"},
+      {"a is b", "`a is b` is not drawn: unexpected `is`"},
+      // Code on one line: white space runs are one space, control characters "?", long text
+      // cut without splitting a character.
+      {"(a +\n   b\tc)", "`(a + b c)` is not drawn: unexpected `c`"},
+      {"a\x01"
+       "b",
+       "`a?b` is not drawn: cannot read `?`"},
+      {"x + " + std::string(56, 'a') + "\xCE\xB1\xCE\xB2 y",
+       "`x + " + std::string(56, 'a') + "...` is not drawn: unexpected `y`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Parsed parsed = parse(c.input);
+    ASSERT_EQ(parsed.diagnostics.size(), 1u) << parsed.tree;
+    EXPECT_EQ(parsed.diagnostics[0].plain, std::optional<std::string>(c.plain));
+  }
 }
 
 TEST(ParseExpression, BoundsNestingAtTheLimit) {

@@ -143,6 +143,73 @@ DrawnStatement lower_and_draw(const ast::RenderableBlock& block,
   return drawn;
 }
 
+// Whether `text` writes a number in scientific notation (1e-2, 6.674E-11) outside strings.
+bool has_scientific_notation(std::string_view text) {
+  QuoteTracker quotes;
+  bool in_name = false;  // inside a name, where digits and "e" are letters of it
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (!quotes.is_code(c)) {
+      in_name = false;
+      continue;
+    }
+    const bool digit = c >= '0' && c <= '9';
+    if (!in_name && digit) {
+      std::size_t end = k;
+      while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) {
+        ++end;
+      }
+      std::size_t exponent = end + 1;
+      if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) {
+          ++exponent;
+        }
+        if (exponent < text.size() && text[exponent] >= '0' && text[exponent] <= '9') {
+          return true;
+        }
+      }
+      k = end - 1;
+      continue;
+    }
+    in_name = c == '_' || is_ascii_letter(c) || (in_name && digit) ||
+              static_cast<unsigned char>(c) >= 0x80;
+  }
+  return false;
+}
+
+// One diagnostic per statement for the located forms: the first rejected side's, in plain
+// words, with what to do; the statement's other rejections are folded into it. Whether the
+// extended language draws what the core language does not is asked of the extended lowering.
+void explain_rejection(const ast::RenderableBlock& block, const BlockEnvironment& environment,
+                       Diagnostics& diagnostics) {
+  const auto first = std::find_if(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) {
+    return d.code == codes::unsupported && d.plain;
+  });
+  if (first == diagnostics.end()) {
+    return;
+  }
+  for (Diagnostic& diagnostic : diagnostics) {
+    diagnostic.folded =
+        diagnostic.folded || (&diagnostic != &*first && diagnostic.code == codes::unsupported);
+  }
+  const auto& math = std::get<ast::MathBlock>(block.kind);
+  bool extended_draws = false;
+  if (block_syntax(block, environment.syntax) == Syntax::Core) {
+    const ir::LoweredStatement extended = ir::lower_statement(
+        math.source, block.start_offset, block.end_offset, Syntax::Extended, index_of(environment));
+    extended_draws = !is_unsupported(extended.diagnostics);
+  }
+  if (!extended_draws) {
+    *first->plain += "; add `# quillane: ignore` to leave this line out";
+  } else if (has_scientific_notation(math.source)) {
+    *first->plain +=
+        "; scientific notation needs `[render] syntax = \"extended\"` in quillane.toml";
+  } else {
+    *first->plain +=
+        "; the extended language draws it: `[render] syntax = \"extended\"` in quillane.toml";
+  }
+}
+
 // An expression of a header drawn in the extended language, or nothing when it cannot be.
 std::optional<std::string> header_math(std::string_view text, const ast::RenderableBlock& block,
                                        const BlockEnvironment& environment) {
@@ -436,6 +503,7 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
     for (Diagnostic& diagnostic : equation_warnings) {
       rendered.diagnostics.push_back(std::move(diagnostic));
     }
+    explain_rejection(block, environment, rendered.diagnostics);
     lay_out_statement(block, source, environment.document, index_of(environment), relation,
                       rendering);
     return rendering;

@@ -690,3 +690,60 @@ TEST_F(EquationStringsTest, AStringPassedByItsNameIsDrawnWhereItIsWritten) {
 
 }  // namespace
 }  // namespace quillane::markdown
+
+namespace quillane::markdown {
+namespace {
+
+class RejectionTest : public quillane::testing_support::ScratchTest {};
+
+// A rejected statement has one diagnostic in plain words, with what to do; the others of the
+// statement are folded into it, and the messages stay what they were.
+TEST_F(RejectionTest, OneDiagnosticPerStatementSaysWhatToDo) {
+  struct Row {
+    const char* statement;
+    bool extended;
+    const char* plain;
+  };
+  const Row rows[] = {
+      {"c = 1e-2", false,
+       "`1e-2` is not drawn: unexpected `e`; scientific notation needs `[render] syntax = "
+       "\"extended\"` in quillane.toml"},
+      {"a, b = f(x)", false,
+       "`a, b` is not drawn: unexpected `,`; the extended language draws it: `[render] syntax "
+       "= \"extended\"` in quillane.toml"},
+      {"w = v.conj()", false,
+       "`v.conj()` is not drawn: the method \"conj\" called without arguments would lose its "
+       "object; the extended language draws it: `[render] syntax = \"extended\"` in "
+       "quillane.toml"},
+      {"f = lambda q: q", false,
+       "`lambda q: q` is not drawn: unexpected `q`; add `# quillane: ignore` to leave this line "
+       "out"},
+      // "e" inside a name or a string is no exponent.
+      {"y = x1e2 * f([3], '1e5')", false,
+       "`x1e2 * f([3], '1e5')` is not drawn: unexpected `[`; the extended language draws it: "
+       "`[render] syntax = \"extended\"` in quillane.toml"},
+      {"k = lambda q: 1e-3 * q", true,
+       "`lambda q: 1e-3 * q` is not drawn: unexpected `lambda`; add `# quillane: ignore` to "
+       "leave this line out"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.statement);
+    write("quillane.toml", row.extended ? "[render]\nsyntax = \"extended\"\n" : "");
+    const fs::path path = write("s.py", std::string(row.statement) + "\n");
+    const RenderedDocument document =
+        RenderEngine().render_source(path, "s.py", std::string(row.statement) + "\n");
+    std::vector<std::string> plain;
+    for (const Diagnostic& diagnostic : document.diagnostics) {
+      EXPECT_EQ(diagnostic.code, "quillane::unsupported");
+      EXPECT_NE(diagnostic.message.find("is not drawn"), 0u);  // the message as it was
+      if (!diagnostic.folded) {
+        plain.push_back(diagnostic.plain.value_or("(no plain words)"));
+      }
+    }
+    EXPECT_GE(document.diagnostics.size(), 2u);
+    EXPECT_EQ(plain, std::vector<std::string>{row.plain});
+  }
+}
+
+}  // namespace
+}  // namespace quillane::markdown

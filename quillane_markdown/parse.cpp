@@ -22,10 +22,12 @@ ParsedSource parse_source(std::string name, std::string text, Syntax syntax,
     const std::uint64_t range_end = source.text().empty() ? 0 : 1;
     const std::uint64_t offset =
         std::min<std::uint64_t>(rewritten.text_offset(error->offset), source.text().size());
-    diagnostics.push_back(
-        Diagnostic{std::string(codes::syntax),
-                   error->description + " at byte offset " + std::to_string(offset),
-                   ByteRange{0, range_end}, Severity::Error, offset});
+    Diagnostic diagnostic{std::string(codes::syntax),
+                          error->description + " at byte offset " + std::to_string(offset),
+                          ByteRange{0, range_end}, Severity::Error, offset};
+    // The located forms give the line and column instead of the offset.
+    diagnostic.plain = "Python cannot parse the file: " + error->description;
+    diagnostics.push_back(std::move(diagnostic));
   }
   ast::ScanNotes notes;
   std::vector<ast::RenderableBlock> blocks =
