@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "quillane_ast/file.hpp"
 #include "quillane_ast/source_file.hpp"
 #include "quillane_ast/text.hpp"
+#include "quillane_markdown/config.hpp"
 #include "quillane_markdown/engine.hpp"
 #include "quillane_metadata/loader.hpp"
 
@@ -129,6 +131,7 @@ statements = "formulas"       # "all" (default) or "formulas": leave out object 
 functions = true              # draw function bodies and their return values (default false)
 loops = true                  # draw for, while, if and with blocks (default false)
 figures = true                # savefig calls with a literal path are images (default false)
+equation_strings = true       # add_equation("..."), Equations("...") as their equations (false)
 )";
 
 // Writes DIR/quillane.toml with the recommended settings; an existing file is left alone.
@@ -200,7 +203,83 @@ std::optional<Failure> run_symbols(const fs::path& path, bool json, std::ostream
   return std::nullopt;
 }
 
+// A setting problem as the located forms report it.
+LocatedDiagnostic located_problem(const SettingProblem& problem) {
+  return LocatedDiagnostic{Diagnostic{std::string(codes::config), problem.message,
+                                      ByteRange{problem.offset, problem.offset}, problem.severity},
+                           problem.line, problem.column};
+}
+
 void report_failure(const Failure& failure, std::ostream& err);
+
+// The settings in force for PATH (a Python file, or a directory: the files in it) with where
+// each came from, then every problem found in them; status 1 when there is one.
+int run_config(const fs::path& path, std::ostream& out, std::ostream& err) {
+  std::error_code error;
+  const bool directory = fs::is_directory(path, error);
+  // A file in the directory: the search starts where such a file is.
+  const fs::path probe = !directory ? path : path == "." ? fs::path("_") : path / "_";
+  SettingProblems problems;
+  const markdown::SettingsInForce settings =
+      markdown::settings_in_force(latex::RenderOptions{true, true}, probe);
+  if (directory) {
+    problems = settings.problems;
+  } else {
+    ReadResult read = read_text_file(path);
+    if (!read.ok()) {
+      report_failure(Failure{"failed to read " + path_text(path), std::move(read.error)}, err);
+      return exit_failure;
+    }
+    markdown::RenderEngine engine(latex::RenderOptions{true, true});
+    engine.check_settings(true);
+    problems = engine.render_source(path, path_text(path), std::move(read.text)).settings;
+  }
+  const std::string file = settings.file ? path_text(*settings.file) : std::string();
+  out << "# Settings for " << path_text(path) << ": "
+      << (settings.file ? "from " + file
+                        : std::string("no quillane.toml here or above, so all "
+                                      "are the defaults"))
+      << "\n";
+  std::string table;
+  for (const markdown::SettingInForce& setting : settings.settings) {
+    if (setting.table != table) {
+      out << (table.empty() ? "\n[" : "\n[") << setting.table << "]\n";
+      table = setting.table;
+    }
+    std::string line =
+        setting.name + " = " + (setting.quoted ? "\"" + setting.value + "\"" : setting.value);
+    line.resize(std::max<std::size_t>(line.size() + 1, 32), ' ');
+    out << line << "# "
+        << (setting.line == 0 ? std::string("default") : file + ":" + std::to_string(setting.line))
+        << "\n";
+  }
+  if (!directory) {
+    const auto layer = [&](std::string_view name, const std::optional<fs::path>& layer_path) {
+      std::error_code missing;
+      out << name << ": "
+          << (layer_path && fs::is_regular_file(*layer_path, missing) ? path_text(*layer_path)
+                                                                      : std::string("none"))
+          << "\n";
+    };
+    out << "\n";
+    layer("sidecar", metadata::sidecar_path(path));
+    layer("stub", metadata::stub_path(path));
+  }
+  if (problems.empty()) {
+    out << "\nno problems\n";
+    return 0;
+  }
+  out << "\n" << problems.size() << (problems.size() == 1 ? " problem:\n" : " problems:\n");
+  for (std::size_t k = 0; k < problems.size();) {
+    std::vector<LocatedDiagnostic> located;
+    const std::string& in = problems[k].file;
+    for (; k < problems.size() && problems[k].file == in; ++k) {
+      located.push_back(located_problem(problems[k]));
+    }
+    write_concise(out, in, located);
+  }
+  return exit_failure;
+}
 
 struct CheckOptions {
   std::string format;               // text, concise, json, jsonl or github
@@ -220,15 +299,38 @@ void write_check_text(std::ostream& out, const Diagnostics& diagnostics) {
 
 // Checks every file in turn with one engine (the interpreter starts once). A file that
 // cannot be read is reported on standard error and the others are still checked.
+// Checks every file in turn with one engine (the interpreter starts once). A file that
+// cannot be read is reported on standard error and the others are still checked. The
+// located forms also report the mistakes in the settings each file is drawn with: those of
+// the file itself with it, those of a quillane.toml, a sidecar or a stub once per run, before
+// the first file drawn with them.
 int run_check(const std::vector<std::string>& files, const CheckOptions& options,
               DescriptorOutput& out, std::ostream& err) {
-  const markdown::RenderEngine engine(latex::RenderOptions{true, true});
+  markdown::RenderEngine engine(latex::RenderOptions{true, true});
+  engine.check_settings(options.format != "text");
   // One file in the text form reports exactly as `check FILE` always did.
   const bool single_text = files.size() == 1 && options.format == "text";
   bool read_failed = false;
   bool threshold_reached = false;
   bool first_report = true;
   std::vector<CheckedFile> checked;
+  std::set<std::string> reported;  // the settings files whose problems were reported
+  const auto report = [&](CheckedFile file) {
+    for (const LocatedDiagnostic& located : file.diagnostics) {
+      if (options.fail_on && located.diagnostic.severity <= *options.fail_on) {
+        threshold_reached = true;
+      }
+    }
+    if (options.format == "concise") {
+      write_concise(out, file.path, file.diagnostics);
+    } else if (options.format == "github") {
+      write_github(out, file.path, file.diagnostics);
+    } else if (options.format == "jsonl") {
+      write_check_json_line(out, file);
+    } else {
+      checked.push_back(std::move(file));
+    }
+  };
   for (const std::string& file : files) {
     const fs::path path(file);
     ReadResult read = read_text_file(path);
@@ -253,20 +355,28 @@ int run_check(const std::vector<std::string>& files, const CheckOptions& options
         out << (first_report ? "" : "\n") << name << ":\n";
       }
       write_check_text(out, document.diagnostics);
-    } else {
-      std::vector<LocatedDiagnostic> located =
-          locate_diagnostics(read.text, plain_diagnostics(document.diagnostics));
-      if (options.format == "concise") {
-        write_concise(out, name, located);
-      } else if (options.format == "github") {
-        write_github(out, name, located);
-      } else if (options.format == "jsonl") {
-        write_check_json_line(out, CheckedFile{name, std::move(located)});
-      } else {
-        checked.push_back(CheckedFile{name, std::move(located)});
+      first_report = false;
+      continue;
+    }
+    std::vector<LocatedDiagnostic> located =
+        locate_diagnostics(read.text, plain_diagnostics(document.diagnostics));
+    // The problems of other files, grouped by file in the order they come.
+    std::vector<CheckedFile> others;
+    for (const SettingProblem& problem : document.settings) {
+      if (problem.file == name) {
+        located.push_back(located_problem(problem));
+      } else if (!reported.contains(problem.file)) {
+        if (others.empty() || others.back().path != problem.file) {
+          others.push_back(CheckedFile{problem.file, {}});
+        }
+        others.back().diagnostics.push_back(located_problem(problem));
       }
     }
-    first_report = false;
+    for (CheckedFile& other : others) {
+      reported.insert(other.path);
+      report(std::move(other));
+    }
+    report(CheckedFile{name, std::move(located)});
   }
   if (options.format == "json") {
     write_check_json(out, checked);
@@ -311,9 +421,10 @@ UsageError usage_error_from(const CLI::ParseError& e, const CLI::App& app,
                             : name == "lsp"     ? "quillane lsp [OPTIONS]"
                             : name == "version" ? "quillane version"
                             : name == "init"    ? "quillane init [DIR]"
+                            : name == "config"  ? "quillane config [FILE]"
                                                 : "quillane help [COMMAND]";
   if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr && name != "help" && name != "lsp" &&
-      name != "init" && command->get_option("file")->count() == 0) {
+      name != "init" && name != "config" && command->get_option("file")->count() == 0) {
     return UsageError{"the following required argument was not provided: file", usage};
   }
   std::string message = e.what();
@@ -385,6 +496,14 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
   init->add_option("dir", init_directory, "The directory; an existing quillane.toml is kept")
       ->type_name("DIR");
 
+  std::string config_path;
+  CLI::App* config = app.add_subcommand(
+      "config", "Print the settings in force for FILE (default: here), then every problem found");
+  config
+      ->add_option("file", config_path,
+                   "A Python file (its quillane.toml, sidecar, stub and directives) or a directory")
+      ->type_name("FILE");
+
   CLI::App* help =
       app.add_subcommand("help", "Print this message or the help of the given command");
   help->add_option("command", help_topic)->type_name("COMMAND");
@@ -417,7 +536,7 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
       out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
       return 0;
     }
-    for (CLI::App* sub : {render, symbols, check, lsp, version, init}) {
+    for (CLI::App* sub : {render, symbols, check, lsp, version, init, config}) {
       if (sub->get_name() == help_topic) {
         out << sub->help(app.get_name());
         return 0;
@@ -431,6 +550,12 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
   if (command == version) {
     out << version_line << '\n';
     return 0;
+  }
+  if (command == config) {
+    const int status =
+        run_config(config_path.empty() ? fs::path(".") : fs::path(config_path), out, err);
+    out.flush();
+    return status;
   }
   if (command == init) {
     if (std::optional<Failure> failure = run_init(init_directory, out)) {

@@ -94,7 +94,7 @@ TEST_F(Check, ConciseLocatesEveryDiagnostic) {
       R"--(unsupported.py:1:1: warning: `fig, ax` is not drawn: unexpected `,`; the extended language draws it: `[render] syntax = "extended"` in quillane.toml [quillane::unsupported]
 unsupported.py:2:1: warning: `{"a": 1}` is not drawn: cannot read `{`; the extended language draws it: `[render] syntax = "extended"` in quillane.toml [quillane::unsupported]
 syntax.py:4:17: error: Python cannot parse the file: '(' was never closed [quillane::syntax]
-syntax.py:4:1: warning: `α * (x +` is not drawn: it ends where more should follow; add `# quillane: ignore` to leave this line out [quillane::unsupported]
+syntax.py:4:1: warning: `α * (x +` is not drawn: it ends where more should follow; put `# quillane: ignore` on the line above to leave it out [quillane::unsupported]
 )--");
 }
 
@@ -107,7 +107,7 @@ TEST_F(Check, GithubPrintsEscapedAnnotations) {
       R"--(::warning file=unsupported.py,line=1,col=1,title=quillane%3A%3Aunsupported::`fig, ax` is not drawn: unexpected `,`; the extended language draws it: `[render] syntax = "extended"` in quillane.toml
 ::warning file=unsupported.py,line=2,col=1,title=quillane%3A%3Aunsupported::`{"a": 1}` is not drawn: cannot read `{`; the extended language draws it: `[render] syntax = "extended"` in quillane.toml
 ::error file=syntax.py,line=4,col=17,title=quillane%3A%3Asyntax::Python cannot parse the file: '(' was never closed
-::warning file=syntax.py,line=4,col=1,title=quillane%3A%3Aunsupported::`α * (x +` is not drawn: it ends where more should follow; add `# quillane: ignore` to leave this line out
+::warning file=syntax.py,line=4,col=1,title=quillane%3A%3Aunsupported::`α * (x +` is not drawn: it ends where more should follow; put `# quillane: ignore` on the line above to leave it out
 )--");
 }
 
@@ -163,7 +163,7 @@ TEST_F(Check, JsonIsOneDocumentForTheRun) {
       },
       {
         "code": "quillane::unsupported",
-        "message": "`α * (x +` is not drawn: it ends where more should follow; add `# quillane: ignore` to leave this line out",
+        "message": "`α * (x +` is not drawn: it ends where more should follow; put `# quillane: ignore` on the line above to leave it out",
         "range": {
           "start": 20,
           "end": 42

@@ -379,8 +379,8 @@ TEST_F(Lsp, PublishesDiagnosticsInTheNegotiatedEncodingAndFollowsIncrementalEdit
               "," +
               diagnostic("quillane::unsupported",
                          "`" + statement +
-                             "` is not drawn: cannot read `\xF0\x9F\x99\x82`; add `# quillane: "
-                             "ignore` to leave this line out",
+                             "` is not drawn: cannot read `\xF0\x9F\x99\x82`; put `# quillane: "
+                             "ignore` on the line above to leave it out",
                          0, end, 2));
     };
     EXPECT_EQ(client->receive(), expected(1, "\xF0\x9F\x99\x82 * 2", c.two + 1));
@@ -426,7 +426,7 @@ TEST_F(Lsp, AnswersHoverSymbolsAndRenderFromTheUnsavedBufferWithMetadataFromDisk
     return client->receive();
   };
   const std::string formula =
-      R"($$\nD_{s} = \\text{v0 * θ + 🙂 * 2}\n$$\n\nWarning[quillane::unsupported]: `v0 * θ + 🙂 * 2` is not drawn: cannot read `🙂`; add `# quillane: ignore` to leave this line out\n\n---\n\n)";
+      R"($$\nD_{s} = \\text{v0 * θ + 🙂 * 2}\n$$\n\nWarning[quillane::unsupported]: `v0 * θ + 🙂 * 2` is not drawn: cannot read `🙂`; put `# quillane: ignore` on the line above to leave it out\n\n---\n\n)";
   const std::string statement_range =
       R"("range":{"end":{"character":19,"line":9},"start":{"character":0,"line":9}})";
   // On `v0` in the statement (after "θ", UTF-16 unit 5): the formula, then the entry

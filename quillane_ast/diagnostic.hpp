@@ -41,6 +41,21 @@ struct Diagnostic {
 
 using Diagnostics = std::vector<Diagnostic>;
 
+/// A mistake in the settings a file is drawn with: in `quillane.toml`, a sidecar, a stub or a
+/// directive of the source. Where it is: the file as the search named it, the byte offset in
+/// it, the one-based line and column (in characters).
+struct SettingProblem {
+  std::string file;
+  std::uint64_t offset = 0;
+  std::uint32_t line = 1;
+  std::uint32_t column = 1;
+  Severity severity = Severity::Warning;
+  std::string message;
+  friend bool operator==(const SettingProblem&, const SettingProblem&) = default;
+};
+
+using SettingProblems = std::vector<SettingProblem>;
+
 namespace codes {
 inline constexpr std::string_view syntax = "quillane::syntax";
 inline constexpr std::string_view unsupported = "quillane::unsupported";
@@ -49,6 +64,7 @@ inline constexpr std::string_view tensor_index = "quillane::tensor-index";
 inline constexpr std::string_view empty = "quillane::empty";
 inline constexpr std::string_view name_collision = "quillane::name-collision";
 inline constexpr std::string_view equation_string = "quillane::equation-string";
+inline constexpr std::string_view config = "quillane::config";
 }  // namespace codes
 
 }  // namespace quillane

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <utility>
 
+#include "quillane_ast/suggest.hpp"
 #include "quillane_ast/text.hpp"
 
 namespace quillane::ast {
@@ -180,8 +181,20 @@ class LineJoiner {
 };
 
 // Applies one option list ("enable=auto_name, disable=auto_name/symbol") to `target`.
-void apply_option_list(std::string_view list, BlockOptions& target) {
+// The options a directive turns on or off.
+constexpr std::array<std::string_view, 3> directive_options = {"auto_name", "auto_name/subscript",
+                                                               "auto_name/symbol"};
+
+// Applies the words of a directive's option list; a word it does not know is passed over, and
+// told to `unknown` (with what is wrong) when there is one.
+void apply_option_list(std::string_view list, BlockOptions& target,
+                       std::vector<std::pair<std::string_view, std::string>>* unknown = nullptr) {
   std::optional<bool> mode;
+  const auto tell = [&](std::string_view word, std::string message) {
+    if (unknown != nullptr) {
+      unknown->emplace_back(word, std::move(message));
+    }
+  };
   const auto apply_word = [&](std::string_view word) {
     std::string_view name = word;
     if (const std::size_t eq = word.find('='); eq != std::string_view::npos) {
@@ -192,10 +205,18 @@ void apply_option_list(std::string_view list, BlockOptions& target) {
         mode = false;
       } else {
         mode.reset();
+        const std::optional<std::string_view> near = closest(key, {"enable", "disable"});
+        tell(word, "unknown directive word \"" + std::string(key) + "=\"" +
+                       (near ? "; did you mean \"" + std::string(*near) + "=\"?" : std::string()));
         return;
       }
       name = word.substr(eq + 1);
     } else if (!mode) {
+      const std::optional<std::string_view> near =
+          closest(word, {"off", "on", "ignore", "enable", "disable"});
+      tell(word, "unknown directive \"" + std::string(word) + "\"" +
+                     (near ? "; did you mean \"" + std::string(*near) + "\"?"
+                           : "; a directive is off, on, ignore, enable=OPTION or disable=OPTION"));
       return;
     }
     if (name == "auto_name/subscript") {
@@ -205,6 +226,13 @@ void apply_option_list(std::string_view list, BlockOptions& target) {
     } else if (name == "auto_name") {
       target.auto_name_subscript = mode;
       target.auto_name_symbol = mode;
+    } else {
+      const std::optional<std::string_view> near = closest(
+          name, std::vector<std::string_view>(directive_options.begin(), directive_options.end()));
+      tell(word, "unknown option \"" + std::string(name) + "\" in a directive" +
+                     (near ? "; did you mean \"" + std::string(*near) + "\"?"
+                           : "; the options are auto_name, auto_name/subscript and "
+                             "auto_name/symbol"));
     }
   };
   // Words are separated by commas and runs of Unicode white space.
@@ -1320,7 +1348,25 @@ class Scanner {
     } else if (rest == "ignore") {
       ignore_ = true;
     } else {
-      apply_option_list(rest, pending_);
+      apply_options(rest, pending_);
+    }
+  }
+
+  // An option list, its unknown words noted with where they stand in the source (a list
+  // read from a joined copy of a statement's lines is not in the source and is not noted).
+  void apply_options(std::string_view list, BlockOptions& target) {
+    if (notes_ == nullptr) {
+      apply_option_list(list, target);
+      return;
+    }
+    std::vector<std::pair<std::string_view, std::string>> unknown;
+    apply_option_list(list, target, &unknown);
+    const std::string_view text = source_.text();
+    for (auto& [word, message] : unknown) {
+      if (word.data() >= text.data() && word.data() + word.size() <= text.data() + text.size()) {
+        notes_->directives.push_back(ScanNotes::DirectiveProblem{
+            static_cast<std::uint64_t>(word.data() - text.data()), std::move(message)});
+      }
     }
   }
 
@@ -1388,7 +1434,7 @@ class Scanner {
       // Only a "quillane:" comment is removed here; other comments stay in the
       // statement for the lowering to strip.
       if (comment.starts_with(option_comment_prefix)) {
-        apply_option_list(trim(comment.substr(option_comment_prefix.size())), options);
+        apply_options(trim(comment.substr(option_comment_prefix.size())), options);
         statement = trim_end(trimmed.substr(0, hash));
       }
     }

@@ -51,6 +51,14 @@ struct ScanNotes {
     friend bool operator==(const Call&, const Call&) = default;
   };
   std::vector<Call> calls;
+  /// The words of "# quillane:" directives that name nothing the scan knows (`ignroe`,
+  /// `disable=auto_nmae`): where each begins in the source, and what is wrong with it.
+  struct DirectiveProblem {
+    std::uint64_t offset = 0;
+    std::string message;
+    friend bool operator==(const DirectiveProblem&, const DirectiveProblem&) = default;
+  };
+  std::vector<DirectiveProblem> directives;
 };
 
 /// The same scan; also collects its notes in the same pass.

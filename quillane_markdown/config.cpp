@@ -1,122 +1,430 @@
 // Project configuration: finds "quillane.toml" in the source's directory or above
 // (walking lexical parents, so a relative path never leaves the current directory),
 // then applies its naming and drawing keys over the engine's defaults and reads the document
-// table. Problems leave the defaults.
+// table. Problems leave the defaults. One table of keys (`keys`) drives the reading, the
+// check of a file's keys and values, and the listing of the settings in force.
 #include "quillane_markdown/config.hpp"
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 #include <utility>
 
 #include "quillane_ast/file.hpp"
+#include "quillane_ast/suggest.hpp"
+#include "quillane_ast/text.hpp"
+#include "quillane_metadata/checks.hpp"
 #include "quillane_metadata/toml_document.hpp"
 
 namespace quillane::markdown {
 namespace {
 
 namespace fs = std::filesystem;
-using latex::RenderOptions;
 
-void set_if_boolean(toml::node_view<const toml::node> node, bool& option) {
-  if (const toml::value<bool>* value = node.as_boolean()) {
-    option = value->get();
+constexpr std::array<std::string_view, 2> booleans = {"false", "true"};
+constexpr std::array<std::string_view, 2> syntaxes = {"core", "extended"};
+constexpr std::array<std::string_view, 2> styles = {"plain", "textbook"};
+constexpr std::array<std::string_view, 3> multiplications = {"juxtapose", "cdot", "times"};
+constexpr std::array<std::string_view, 3> unsupported_forms = {"text", "code", "omit"};
+constexpr std::array<std::string_view, 2> statement_selections = {"all", "formulas"};
+
+// What one key sets, by the position of its value among its choices (false, true for a
+// boolean), and reads back.
+void set(ProjectConfig& config, Setting setting, std::size_t value) {
+  const bool on = value == 1;
+  switch (setting) {
+  case Setting::Syntax:
+    config.syntax = value == 1 ? Syntax::Extended : Syntax::Core;
+    break;
+  case Setting::Style:
+    config.render.style = value == 1 ? latex::Style::Textbook : latex::Style::Plain;
+    break;
+  case Setting::Multiplication:
+    config.render.multiplication = value == 2   ? latex::Multiplication::Times
+                                   : value == 1 ? latex::Multiplication::Cdot
+                                                : latex::Multiplication::Juxtapose;
+    break;
+  case Setting::AutoNameSubscript:
+    config.render.auto_name_subscript = on;
+    break;
+  case Setting::AutoNameSymbol:
+    config.render.auto_name_symbol = on;
+    break;
+  case Setting::Group:
+    config.document.group = on;
+    break;
+  case Setting::Comments:
+    config.document.comments = on;
+    break;
+  case Setting::Unsupported:
+    config.document.unsupported = value == 2   ? UnsupportedForm::Omit
+                                  : value == 1 ? UnsupportedForm::Code
+                                               : UnsupportedForm::Text;
+    break;
+  case Setting::Statements:
+    config.document.statements =
+        value == 1 ? StatementSelection::Formulas : StatementSelection::All;
+    break;
+  case Setting::Functions:
+    config.document.functions = on;
+    break;
+  case Setting::Loops:
+    config.document.loops = on;
+    break;
+  case Setting::Figures:
+    config.document.figures = on;
+    break;
+  case Setting::EquationStrings:
+    config.document.equation_strings = on;
+    break;
   }
 }
 
-// A string key counts only with one of its known values; anything else leaves the option.
-template <typename Option, std::size_t N>
-void set_if_known(toml::node_view<const toml::node> node,
-                  const std::array<std::pair<std::string_view, Option>, N>& values,
-                  Option& option) {
+std::size_t get(const ProjectConfig& config, Setting setting) {
+  switch (setting) {
+  case Setting::Syntax:
+    return config.syntax == Syntax::Extended ? 1 : 0;
+  case Setting::Style:
+    return config.render.style == latex::Style::Textbook ? 1 : 0;
+  case Setting::Multiplication:
+    return static_cast<std::size_t>(config.render.multiplication);
+  case Setting::AutoNameSubscript:
+    return config.render.auto_name_subscript ? 1 : 0;
+  case Setting::AutoNameSymbol:
+    return config.render.auto_name_symbol ? 1 : 0;
+  case Setting::Group:
+    return config.document.group ? 1 : 0;
+  case Setting::Comments:
+    return config.document.comments ? 1 : 0;
+  case Setting::Unsupported:
+    return static_cast<std::size_t>(config.document.unsupported);
+  case Setting::Statements:
+    return static_cast<std::size_t>(config.document.statements);
+  case Setting::Functions:
+    return config.document.functions ? 1 : 0;
+  case Setting::Loops:
+    return config.document.loops ? 1 : 0;
+  case Setting::Figures:
+    return config.document.figures ? 1 : 0;
+  case Setting::EquationStrings:
+    return config.document.equation_strings ? 1 : 0;
+  }
+  return 0;
+}
+
+// One key of the file: the table it stands in ("" at the top), its name, its values
+// (`booleans` for a boolean) and the settings it sets. Read in this order, so that later
+// keys win: the render table over the top level, its specific keys over its auto_name.
+struct Key {
+  std::string_view table;
+  std::string_view name;
+  std::span<const std::string_view> choices;
+  std::array<std::optional<Setting>, 2> sets;
+};
+
+constexpr std::array<Key, 17> keys = {{
+    {"", "auto_name", booleans, {Setting::AutoNameSubscript, Setting::AutoNameSymbol}},
+    {"auto_name", "subscript", booleans, {Setting::AutoNameSubscript, std::nullopt}},
+    {"auto_name", "symbol", booleans, {Setting::AutoNameSymbol, std::nullopt}},
+    {"render", "auto_name", booleans, {Setting::AutoNameSubscript, Setting::AutoNameSymbol}},
+    {"render", "auto_name_subscript", booleans, {Setting::AutoNameSubscript, std::nullopt}},
+    {"render", "auto_name_symbol", booleans, {Setting::AutoNameSymbol, std::nullopt}},
+    {"render", "style", styles, {Setting::Style, std::nullopt}},
+    {"render", "multiplication", multiplications, {Setting::Multiplication, std::nullopt}},
+    {"render", "syntax", syntaxes, {Setting::Syntax, std::nullopt}},
+    {"document", "group", booleans, {Setting::Group, std::nullopt}},
+    {"document", "comments", booleans, {Setting::Comments, std::nullopt}},
+    {"document", "unsupported", unsupported_forms, {Setting::Unsupported, std::nullopt}},
+    {"document", "statements", statement_selections, {Setting::Statements, std::nullopt}},
+    {"document", "functions", booleans, {Setting::Functions, std::nullopt}},
+    {"document", "loops", booleans, {Setting::Loops, std::nullopt}},
+    {"document", "figures", booleans, {Setting::Figures, std::nullopt}},
+    {"document", "equation_strings", booleans, {Setting::EquationStrings, std::nullopt}},
+}};
+
+// How the settings are listed: their table, their name and their values.
+struct Shown {
+  Setting setting;
+  std::string_view table;
+  std::string_view name;
+  std::span<const std::string_view> choices;
+};
+
+constexpr std::array<Shown, 13> shown = {{
+    {Setting::Syntax, "render", "syntax", syntaxes},
+    {Setting::Style, "render", "style", styles},
+    {Setting::Multiplication, "render", "multiplication", multiplications},
+    {Setting::AutoNameSubscript, "render", "auto_name_subscript", booleans},
+    {Setting::AutoNameSymbol, "render", "auto_name_symbol", booleans},
+    {Setting::Group, "document", "group", booleans},
+    {Setting::Comments, "document", "comments", booleans},
+    {Setting::Unsupported, "document", "unsupported", unsupported_forms},
+    {Setting::Statements, "document", "statements", statement_selections},
+    {Setting::Functions, "document", "functions", booleans},
+    {Setting::Loops, "document", "loops", booleans},
+    {Setting::Figures, "document", "figures", booleans},
+    {Setting::EquationStrings, "document", "equation_strings", booleans},
+}};
+
+bool is_boolean(const Key& key) {
+  return key.choices.data() == booleans.data();
+}
+
+// The position of the node's value among the key's choices, or nothing for another type or
+// an unknown value.
+std::optional<std::size_t> value_of(const Key& key, const toml::node& node) {
+  if (is_boolean(key)) {
+    const toml::value<bool>* value = node.as_boolean();
+    return value != nullptr ? std::optional<std::size_t>(value->get() ? 1 : 0) : std::nullopt;
+  }
   const toml::value<std::string>* value = node.as_string();
   if (value == nullptr) {
-    return;
+    return std::nullopt;
   }
-  for (const auto& [name, known] : values) {
-    if (value->get() == name) {
-      option = known;
+  const auto found = std::find(key.choices.begin(), key.choices.end(), value->get());
+  return found != key.choices.end()
+             ? std::optional<std::size_t>(static_cast<std::size_t>(found - key.choices.begin()))
+             : std::nullopt;
+}
+
+// The table a key stands in, when the document has it as a table.
+const toml::table* table_of(const toml::table& document, std::string_view table) {
+  return table.empty() ? &document : document[table].as_table();
+}
+
+// Applies every key the document sets with a value of its own type and choices; the line of
+// the key that set each setting last goes to `lines`, when asked.
+void apply(const toml::table& document, ProjectConfig& config,
+           std::array<std::uint32_t, setting_count>* lines) {
+  for (const Key& key : keys) {
+    const toml::table* table = table_of(document, key.table);
+    const toml::node* node = table != nullptr ? table->get(key.name) : nullptr;
+    const std::optional<std::size_t> value = node != nullptr ? value_of(key, *node) : std::nullopt;
+    if (!value) {
+      continue;
+    }
+    for (const std::optional<Setting>& setting : key.sets) {
+      if (setting) {
+        set(config, *setting, *value);
+        if (lines != nullptr) {
+          (*lines)[static_cast<std::size_t>(*setting)] =
+              static_cast<std::uint32_t>(node->source().begin.line);
+        }
+      }
     }
   }
 }
 
-constexpr std::array<std::pair<std::string_view, latex::Style>, 2> styles = {{
-    {"plain", latex::Style::Plain},
-    {"textbook", latex::Style::Textbook},
-}};
-
-constexpr std::array<std::pair<std::string_view, latex::Multiplication>, 3> multiplications = {{
-    {"juxtapose", latex::Multiplication::Juxtapose},
-    {"cdot", latex::Multiplication::Cdot},
-    {"times", latex::Multiplication::Times},
-}};
-
-constexpr std::array<std::pair<std::string_view, UnsupportedForm>, 3> unsupported_forms = {{
-    {"text", UnsupportedForm::Text},
-    {"code", UnsupportedForm::Code},
-    {"omit", UnsupportedForm::Omit},
-}};
-
-constexpr std::array<std::pair<std::string_view, StatementSelection>, 2> statement_selections = {{
-    {"all", StatementSelection::All},
-    {"formulas", StatementSelection::Formulas},
-}};
-
-constexpr std::array<std::pair<std::string_view, Syntax>, 2> syntaxes = {{
-    {"core", Syntax::Core},
-    {"extended", Syntax::Extended},
-}};
-
-void set_both_if_boolean(toml::node_view<const toml::node> node, RenderOptions& options) {
-  set_if_boolean(node, options.auto_name_subscript);
-  set_if_boolean(node, options.auto_name_symbol);
+std::string value_text(const Key& key, const toml::node& node) {
+  if (const toml::value<std::string>* text = node.as_string()) {
+    return "the string \"" + text->get() + "\"";
+  }
+  switch (node.type()) {
+  case toml::node_type::boolean:
+    return "a boolean";
+  case toml::node_type::integer:
+  case toml::node_type::floating_point:
+    return "a number";
+  case toml::node_type::table:
+    return "a table";
+  case toml::node_type::array:
+    return "an array";
+  default:
+    return is_boolean(key) ? "a value of another type" : "a date or time";
+  }
 }
 
-ProjectConfig read_config(const RenderOptions& defaults, const fs::path& file,
-                          const FileSystem& files) {
+// "a, b or c", each in quotes when `quote`.
+std::string listed(std::span<const std::string_view> names, bool quote) {
+  std::string text;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    text += (k == 0                  ? ""
+             : k + 1 == names.size() ? " or "
+                                     : ", ") +
+            (quote ? "\"" + std::string(names[k]) + "\"" : std::string(names[k]));
+  }
+  return text;
+}
+
+// A key's values as the file writes them: true or false, or strings.
+std::string choices_text(std::span<const std::string_view> choices) {
+  return choices.data() == booleans.data() ? "true or false" : listed(choices, true);
+}
+
+std::string table_text(std::string_view table) {
+  return table.empty() ? "at the top level" : "in [" + std::string(table) + "]";
+}
+
+// The names a table may hold: its keys, and the tables inside it.
+std::vector<std::string_view> names_in(std::string_view table) {
+  std::vector<std::string_view> names;
+  for (const Key& key : keys) {
+    if (key.table == table) {
+      names.push_back(key.name);
+    }
+  }
+  if (table.empty()) {
+    names.insert(names.end(), {"render", "document"});
+  }
+  return names;
+}
+
+// The table that has a key of this name, when it is not `table`: "style" belongs in [render].
+std::optional<std::string_view> home_of(std::string_view name, std::string_view table) {
+  for (const Key& key : keys) {
+    if (key.name == name && key.table != table && key.table != "auto_name") {
+      return key.table;
+    }
+  }
+  return std::nullopt;
+}
+
+class Checker {
+ public:
+  Checker(std::string file, std::string_view text) : file_(std::move(file)), text_(text) {}
+
+  SettingProblems run() {
+    std::variant<toml::table, metadata::TomlError> document = metadata::read_toml_document(text_);
+    if (const auto* error = std::get_if<metadata::TomlError>(&document)) {
+      problems_.push_back(SettingProblem{file_, error->offset, error->line, error->column,
+                                         Severity::Error,
+                                         metadata::toml_error_message(error->message)});
+      return std::move(problems_);
+    }
+    check_table(std::get<toml::table>(document), "");
+    // The reader keeps keys in order of their names: the problems go in the file's order.
+    std::stable_sort(
+        problems_.begin(), problems_.end(),
+        [](const SettingProblem& a, const SettingProblem& b) { return a.offset < b.offset; });
+    return std::move(problems_);
+  }
+
+ private:
+  void check_table(const toml::table& table, std::string_view name) {
+    for (const auto& [key_name, node] : table) {
+      const std::string_view key = key_name.str();
+      const auto found = std::find_if(
+          keys.begin(), keys.end(), [&](const Key& k) { return k.table == name && k.name == key; });
+      const bool table_here = name.empty() && (key == "render" || key == "document" ||
+                                               (key == "auto_name" && node.is_table()));
+      if (table_here) {
+        if (const toml::table* inner = node.as_table()) {
+          check_table(*inner, key);
+        } else {
+          report(key_name, "\"" + std::string(key) + "\" is a table: write [" + std::string(key) +
+                               "] above its keys");
+        }
+        continue;
+      }
+      if (found == keys.end()) {
+        report(key_name, unknown_key(key, name));
+        continue;
+      }
+      if (!value_of(*found, node)) {
+        report(node, bad_value(*found, node));
+      }
+    }
+  }
+
+  std::string unknown_key(std::string_view key, std::string_view table) const {
+    const bool is_table_name = text_of_header(key);
+    std::string message = std::string(is_table_name ? "unknown table [" : "unknown key \"") +
+                          std::string(key) + (is_table_name ? "]" : "\"") +
+                          (is_table_name ? "" : " " + table_text(table));
+    if (const std::optional<std::string_view> home = home_of(key, table)) {
+      return message + "; \"" + std::string(key) + "\" belongs " + table_text(*home);
+    }
+    if (const std::optional<std::string_view> near = closest(key, names_in(table))) {
+      const bool near_table = table.empty() && (*near == "render" || *near == "document");
+      return message + "; did you mean " +
+             (near_table ? "[" + std::string(*near) + "]" : "\"" + std::string(*near) + "\"") + "?";
+    }
+    const std::vector<std::string_view> names = names_in(table);
+    return message + "; " + table_text(table) + " a file takes " + listed(names, false);
+  }
+
+  // Whether `key` is written as a table header in the file: [name] at a line's start.
+  bool text_of_header(std::string_view key) const {
+    const std::string header = "[" + std::string(key) + "]";
+    for (std::size_t at = text_.find(header); at != std::string_view::npos;
+         at = text_.find(header, at + 1)) {
+      if (at == 0 || text_[at - 1] == '\n') {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static std::string bad_value(const Key& key, const toml::node& node) {
+    std::string message = "\"" + std::string(key.name) + "\" " + table_text(key.table) + " takes " +
+                          choices_text(key.choices) + ", not " + value_text(key, node);
+    if (is_boolean(key)) {
+      if (const toml::value<std::string>* text = node.as_string();
+          text != nullptr && (text->get() == "true" || text->get() == "false")) {
+        message += "; write it without quotes";
+      }
+      return message;
+    }
+    if (const toml::value<std::string>* text = node.as_string()) {
+      if (const std::optional<std::string_view> near = closest(
+              text->get(), std::vector<std::string_view>(key.choices.begin(), key.choices.end()))) {
+        message += "; did you mean \"" + std::string(*near) + "\"?";
+      }
+    }
+    return message;
+  }
+
+  template <typename Located>
+  void report(const Located& located, std::string message) {
+    const toml::source_position begin = located.source().begin;
+    problems_.push_back(SettingProblem{
+        file_, metadata::offset_at(text_, begin), static_cast<std::uint32_t>(begin.line),
+        static_cast<std::uint32_t>(begin.column), Severity::Warning, std::move(message)});
+  }
+
+  std::string file_;
+  std::string_view text_;
+  SettingProblems problems_;
+};
+
+// The search's file for `path`, or nothing: the first quillane.toml in its directory or above.
+std::optional<fs::path> find_config(const std::optional<fs::path>& path, const FileSystem& files) {
+  if (!path) {
+    return std::nullopt;
+  }
+  // The parent of a bare name is the empty path (the current directory), which has no
+  // parent itself, so a relative walk ends there; an absolute one ends at the root.
+  for (std::optional<fs::path> dir = parent_directory(*path); dir; dir = parent_directory(*dir)) {
+    const fs::path candidate = *dir / config_file_name;
+    if (files.is_regular_file(candidate)) {
+      return candidate;  // the first file found ends the search
+    }
+  }
+  return std::nullopt;
+}
+
+ProjectConfig read_config(const latex::RenderOptions& defaults, const fs::path& file,
+                          const FileSystem& files,
+                          std::array<std::uint32_t, setting_count>* lines = nullptr) {
+  ProjectConfig config{defaults, {}};
   const ReadResult text =
       files.read_regular_text(file);  // never waits on a file swapped for a FIFO
   if (!text.ok()) {
-    return ProjectConfig{defaults, {}};
+    return config;
   }
   // Malformed documents (syntax, duplicate keys, keys nested too deep) give the defaults.
-  const std::optional<toml::table> document = metadata::parse_toml_document(text.text);
-  if (!document) {
-    return ProjectConfig{defaults, {}};
+  if (const std::optional<toml::table> document = metadata::parse_toml_document(text.text)) {
+    apply(*document, config, lines);
   }
-  // Each key counts only with its own type; later keys override earlier ones, so the
-  // render table wins over the top level and its specific keys over its auto_name.
-  RenderOptions options = defaults;
-  Syntax syntax = Syntax::Core;
-  const toml::node_view<const toml::node> auto_name = (*document)["auto_name"];
-  if (const toml::table* parts = auto_name.as_table()) {
-    set_if_boolean((*parts)["subscript"], options.auto_name_subscript);
-    set_if_boolean((*parts)["symbol"], options.auto_name_symbol);
-  } else {
-    set_both_if_boolean(auto_name, options);
-  }
-  if (const toml::table* render = (*document)["render"].as_table()) {
-    set_both_if_boolean((*render)["auto_name"], options);
-    set_if_boolean((*render)["auto_name_subscript"], options.auto_name_subscript);
-    set_if_boolean((*render)["auto_name_symbol"], options.auto_name_symbol);
-    set_if_known((*render)["style"], styles, options.style);
-    set_if_known((*render)["multiplication"], multiplications, options.multiplication);
-    set_if_known((*render)["syntax"], syntaxes, syntax);
-  }
-  DocumentOptions layout;
-  if (const toml::table* table = (*document)["document"].as_table()) {
-    set_if_boolean((*table)["group"], layout.group);
-    set_if_boolean((*table)["comments"], layout.comments);
-    set_if_known((*table)["unsupported"], unsupported_forms, layout.unsupported);
-    set_if_known((*table)["statements"], statement_selections, layout.statements);
-    set_if_boolean((*table)["functions"], layout.functions);
-    set_if_boolean((*table)["loops"], layout.loops);
-    set_if_boolean((*table)["figures"], layout.figures);
-    set_if_boolean((*table)["equation_strings"], layout.equation_strings);
-  }
-  return ProjectConfig{options, layout, syntax};
+  return config;
 }
 
 }  // namespace
+
+SettingProblems check_config_text(const std::string& file, std::string_view text) {
+  return Checker(file, text).run();
+}
 
 latex::RenderOptions load_project_config(const latex::RenderOptions& defaults,
                                          const std::optional<std::filesystem::path>& path,
@@ -127,18 +435,31 @@ latex::RenderOptions load_project_config(const latex::RenderOptions& defaults,
 ProjectConfig load_project(const latex::RenderOptions& defaults,
                            const std::optional<std::filesystem::path>& path,
                            const FileSystem& files) {
-  if (!path) {
-    return ProjectConfig{defaults, {}};
+  const std::optional<fs::path> file = find_config(path, files);
+  return file ? read_config(defaults, *file, files) : ProjectConfig{defaults, {}};
+}
+
+SettingsInForce settings_in_force(const latex::RenderOptions& defaults,
+                                  const std::optional<std::filesystem::path>& path,
+                                  const FileSystem& files) {
+  SettingsInForce found;
+  found.file = find_config(path, files);
+  std::array<std::uint32_t, setting_count> lines{};
+  found.config =
+      found.file ? read_config(defaults, *found.file, files, &lines) : ProjectConfig{defaults, {}};
+  for (const Shown& setting : shown) {
+    const std::size_t value = get(found.config, setting.setting);
+    const std::uint32_t line = lines[static_cast<std::size_t>(setting.setting)];
+    found.settings.push_back(SettingInForce{
+        std::string(setting.table), std::string(setting.name), std::string(setting.choices[value]),
+        !setting.choices.empty() && setting.choices.data() != booleans.data(), line});
   }
-  // The parent of a bare name is the empty path (the current directory), which has no
-  // parent itself, so a relative walk ends there; an absolute one ends at the root.
-  for (std::optional<fs::path> dir = parent_directory(*path); dir; dir = parent_directory(*dir)) {
-    const fs::path candidate = *dir / config_file_name;
-    if (files.is_regular_file(candidate)) {
-      return read_config(defaults, candidate, files);  // the first file found ends the search
+  if (found.file) {
+    if (const ReadResult text = files.read_regular_text(*found.file); text.ok()) {
+      found.problems = check_config_text(path_text(*found.file), text.text);
     }
   }
-  return ProjectConfig{defaults, {}};
+  return found;
 }
 
 }  // namespace quillane::markdown

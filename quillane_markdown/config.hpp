@@ -2,9 +2,15 @@
 // sets the naming and drawing options for a run. Forgiving: problems leave the defaults.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "quillane_ast/diagnostic.hpp"
 #include "quillane_ast/file_system.hpp"
 #include "quillane_ast/syntax.hpp"
 #include "quillane_latex/options.hpp"
@@ -27,6 +33,53 @@ struct ProjectConfig {
   Syntax syntax = Syntax::Core;
   friend bool operator==(const ProjectConfig&, const ProjectConfig&) = default;
 };
+
+/// What a key of the file sets, one member of `ProjectConfig` each.
+enum class Setting : std::uint8_t {
+  Syntax,
+  Style,
+  Multiplication,
+  AutoNameSubscript,
+  AutoNameSymbol,
+  Group,
+  Comments,
+  Unsupported,
+  Statements,
+  Functions,
+  Loops,
+  Figures,
+  EquationStrings,
+};
+inline constexpr std::size_t setting_count = 13;
+
+/// One setting as it is in force: its table and name, its value as the file writes it
+/// (`quoted` for a string), and the line of the file that set it (0: the default).
+struct SettingInForce {
+  std::string table;
+  std::string name;
+  std::string value;
+  bool quoted = false;
+  std::uint32_t line = 0;
+};
+
+/// The settings a file is drawn with: the configuration file the search found, if any, each
+/// setting with where it came from, and the file's problems.
+struct SettingsInForce {
+  std::optional<std::filesystem::path> file;
+  ProjectConfig config;
+  std::vector<SettingInForce> settings;
+  SettingProblems problems;
+};
+
+/// The same search; reads the file found and checks it.
+SettingsInForce settings_in_force(const latex::RenderOptions& defaults,
+                                  const std::optional<std::filesystem::path>& path,
+                                  const FileSystem& files = disk_file_system());
+
+/// The problems of a quillane.toml's text, named `file` in them: TOML syntax (an error: the
+/// file is passed over), unknown tables and keys (with the name meant where one is close),
+/// values of another type or outside their set. Every valid key and value gives none.
+SettingProblems check_config_text(const std::string& file, std::string_view text);
 
 /// The same search and naming and drawing keys, `[render] syntax` and the `[document]`
 /// table; a key with

@@ -34,6 +34,9 @@ struct RenderedDocument {
   std::vector<RenderedBlock> blocks;
   /// The parse step's, then every block's, then possibly the empty-document note.
   Diagnostics diagnostics;
+  /// Mistakes in the settings the document is drawn with (quillane.toml, the sidecar, the
+  /// stub, the source's metadata and directives), when the engine was asked to look for them.
+  SettingProblems settings = {};
 };
 
 }  // namespace quillane::markdown

@@ -21,6 +21,7 @@
 #include "quillane_markdown/formulas.hpp"
 #include "quillane_markdown/images.hpp"
 #include "quillane_markdown/parse.hpp"
+#include "quillane_metadata/checks.hpp"
 #include "quillane_metadata/inline.hpp"
 #include "quillane_metadata/loader.hpp"
 
@@ -200,7 +201,7 @@ void explain_rejection(const ast::RenderableBlock& block, const BlockEnvironment
     extended_draws = !is_unsupported(extended.diagnostics);
   }
   if (!extended_draws) {
-    *first->plain += "; add `# quillane: ignore` to leave this line out";
+    *first->plain += "; put `# quillane: ignore` on the line above to leave it out";
   } else if (has_scientific_notation(math.source)) {
     *first->plain +=
         "; scientific notation needs `[render] syntax = \"extended\"` in quillane.toml";
@@ -812,6 +813,45 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
   return document;
 }
 
+// The mistakes in the settings a source is drawn with, each in its file: quillane.toml (as
+// the search found it), the sidecar, the stub, the metadata and the directives of the source.
+SettingProblems find_setting_problems(const std::optional<fs::path>& path,
+                                      const ParsedSource& parsed, const FileSystem& files) {
+  SettingProblems problems;
+  const auto append = [&](SettingProblems more) {
+    problems.insert(problems.end(), std::make_move_iterator(more.begin()),
+                    std::make_move_iterator(more.end()));
+  };
+  if (const SettingsInForce settings = settings_in_force({}, path, files); settings.file) {
+    append(settings.problems);
+  }
+  if (path) {
+    if (const std::optional<fs::path> sidecar = metadata::sidecar_path(*path)) {
+      if (const ReadResult text = files.read_regular_text(*sidecar); text.ok()) {
+        append(metadata::check_sidecar_text(path_text(*sidecar), text.text));
+      }
+    }
+    const fs::path stub = metadata::stub_path(*path);
+    if (const ReadResult text = files.read_regular_text(stub); text.ok()) {
+      append(metadata::check_inline_text(path_text(stub), text.text));
+    }
+  }
+  const std::string& name = parsed.source.path();
+  append(metadata::check_inline_text(name, parsed.source.text()));
+  for (const ast::ScanNotes::DirectiveProblem& directive : parsed.directives) {
+    const Position position = parsed.source.position_at(directive.offset);
+    const std::string_view before =
+        parsed.source.line_span(position.line).substr(0, position.character);
+    const auto column =
+        static_cast<std::uint32_t>(1 + std::count_if(before.begin(), before.end(), [](char c) {
+                                     return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+                                   }));
+    problems.push_back(SettingProblem{name, directive.offset, position.line + 1, column,
+                                      Severity::Warning, directive.message});
+  }
+  return problems;
+}
+
 RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::string name,
                                       std::string source, std::optional<ByteRange> span) const {
   const ProjectConfig config = load_project(defaults_, path, *files_);
@@ -854,8 +894,12 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
     parsed.blocks =
         merge_blocks(std::move(parsed.blocks), comment_prose(parsed.source, parsed.comments));
   }
-  return render_blocks(parsed.source, parsed.blocks, std::move(parsed.diagnostics), environment,
-                       span);
+  SettingProblems settings =
+      check_settings_ ? find_setting_problems(path, parsed, *files_) : SettingProblems{};
+  RenderedDocument document =
+      render_blocks(parsed.source, parsed.blocks, std::move(parsed.diagnostics), environment, span);
+  document.settings = std::move(settings);
+  return document;
 }
 
 }  // namespace quillane::markdown

@@ -84,12 +84,17 @@ class RenderEngine {
 
   const latex::RenderOptions& defaults() const { return defaults_; }
 
+  /// Also look for mistakes in the settings each document is drawn with
+  /// (`RenderedDocument::settings`).
+  void check_settings(bool on) { check_settings_ = on; }
+
  private:
   RenderedDocument render(const std::optional<std::filesystem::path>& path, std::string name,
                           std::string source, std::optional<ByteRange> span) const;
 
   latex::RenderOptions defaults_;
   const FileSystem* files_;
+  bool check_settings_ = false;
 };
 
 }  // namespace quillane::markdown

@@ -716,15 +716,15 @@ TEST_F(RejectionTest, OneDiagnosticPerStatementSaysWhatToDo) {
        "object; the extended language draws it: `[render] syntax = \"extended\"` in "
        "quillane.toml"},
       {"f = lambda q: q", false,
-       "`lambda q: q` is not drawn: unexpected `q`; add `# quillane: ignore` to leave this line "
-       "out"},
+       "`lambda q: q` is not drawn: unexpected `q`; put `# quillane: ignore` on the line above "
+       "to leave it out"},
       // "e" inside a name or a string is no exponent.
       {"y = x1e2 * f([3], '1e5')", false,
        "`x1e2 * f([3], '1e5')` is not drawn: unexpected `[`; the extended language draws it: "
        "`[render] syntax = \"extended\"` in quillane.toml"},
       {"k = lambda q: 1e-3 * q", true,
-       "`lambda q: 1e-3 * q` is not drawn: unexpected `lambda`; add `# quillane: ignore` to "
-       "leave this line out"},
+       "`lambda q: 1e-3 * q` is not drawn: unexpected `lambda`; put `# quillane: ignore` on the "
+       "line above to leave it out"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.statement);

@@ -32,8 +32,9 @@ ParsedSource parse_source(std::string name, std::string text, Syntax syntax,
   ast::ScanNotes notes;
   std::vector<ast::RenderableBlock> blocks =
       ast::scan_renderable_blocks(source, notes, syntax, bodies);
-  return ParsedSource{std::move(source),         std::move(blocks),        std::move(diagnostics),
-                      std::move(notes.comments), std::move(notes.imports), std::move(notes.calls)};
+  return ParsedSource{std::move(source),          std::move(blocks),        std::move(diagnostics),
+                      std::move(notes.comments),  std::move(notes.imports), std::move(notes.calls),
+                      std::move(notes.directives)};
 }
 
 }  // namespace quillane::markdown

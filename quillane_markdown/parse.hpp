@@ -24,6 +24,8 @@ struct ParsedSource {
   std::vector<std::string> imports = {};
   /// The statements that are only a call with a string argument.
   std::vector<ast::ScanNotes::Call> calls = {};
+  /// The directive words the scan does not know.
+  std::vector<ast::ScanNotes::DirectiveProblem> directives = {};
 };
 
 /// Never fails: the blocks are scanned whether or not the syntax check passes; `syntax`

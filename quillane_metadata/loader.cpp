@@ -13,22 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "model.py" has the stem "model", "archive.tar.py" "archive.tar", ".hidden" itself.
-// Bytes of the stem that are not UTF-8 become U+FFFD in the sidecar's name.
-std::optional<fs::path> sidecar_path(const fs::path& source) {
-  const fs::path name = source.filename();
-  if (name.empty() || name == "." || name == "..") {
-    return std::nullopt;
-  }
-  return source.parent_path() / (path_text(name.stem()) + ".quillane.toml");
-}
-
-fs::path stub_path(const fs::path& source) {
-  fs::path stub = source;
-  stub.replace_extension("pyi");
-  return stub;
-}
-
 // The line a key is written on, as toml++ recorded it (one-based).
 std::uint32_t line_of(const toml::key& key) {
   return static_cast<std::uint32_t>(key.source().begin.line);
@@ -99,6 +83,22 @@ void extract_library_knowledge(const toml::table& document, MetadataIndex& index
 }
 
 }  // namespace
+
+// "model.py" has the stem "model", "archive.tar.py" "archive.tar", ".hidden" itself.
+// Bytes of the stem that are not UTF-8 become U+FFFD in the sidecar's name.
+std::optional<fs::path> sidecar_path(const fs::path& source) {
+  const fs::path name = source.filename();
+  if (name.empty() || name == "." || name == "..") {
+    return std::nullopt;
+  }
+  return source.parent_path() / (path_text(name.stem()) + ".quillane.toml");
+}
+
+fs::path stub_path(const fs::path& source) {
+  fs::path stub = source;
+  stub.replace_extension("pyi");
+  return stub;
+}
 
 MetadataIndex extract_sidecar_metadata(std::string_view text, const fs::path& file) {
   MetadataIndex index;

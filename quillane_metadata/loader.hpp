@@ -16,6 +16,13 @@ namespace quillane::metadata {
 MetadataIndex extract_sidecar_metadata(std::string_view text,
                                        const std::filesystem::path& file = {});
 
+/// Where the sidecar of `source` is ("model.py" has "model.quillane.toml"); nothing for a
+/// path with no file name.
+std::optional<std::filesystem::path> sidecar_path(const std::filesystem::path& source);
+
+/// Where the stub of `source` is ("model.pyi").
+std::filesystem::path stub_path(const std::filesystem::path& source);
+
 /// Never fails: missing, unreadable or malformed layers, and layers that are not regular
 /// files (links followed), contribute nothing. The sidecar and the stub are read from
 /// `files`.

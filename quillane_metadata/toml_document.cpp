@@ -163,7 +163,8 @@ enum class Expect : std::uint8_t { Key, Value, AfterValue };
 // a bare value with ":" that is no time or date-time; a date followed by one space and a
 // digit that does not begin a time; in an array, "}" or a vertical tab or form feed where
 // a value is due.
-bool is_readable_shape(std::string_view text) {
+// Where the first such shape begins, or npos when there is none.
+std::size_t unreadable_at(std::string_view text) {
   std::vector<char> open;  // the arrays ('[') and inline tables ('{') the value is inside
   Expect expect = Expect::Key;
   // A byte-order mark is read as such.
@@ -171,7 +172,7 @@ bool is_readable_shape(std::string_view text) {
   while (i < text.size()) {
     const char c = text[i];
     if (static_cast<unsigned char>(c) >= 0x80) {
-      return false;
+      return i;
     }
     if (c == '\n' || c == ' ' || c == '\t' || c == '\r') {
       if (c == '\n' && open.empty()) {
@@ -187,7 +188,7 @@ bool is_readable_shape(std::string_view text) {
       }
     } else if (expect == Expect::Value && !open.empty() && open.back() == '[' &&
                (c == '}' || c == '\v' || c == '\f')) {
-      return false;
+      return i;
     } else if (expect == Expect::Key) {
       if (c == '[' && open.empty()) {
         std::size_t key = i + 1;
@@ -199,7 +200,7 @@ bool is_readable_shape(std::string_view text) {
         }
         if (key == text.size() || !(is_bare_key_character(text[key]) || text[key] == '"' ||
                                     text[key] == '\'' || text[key] == ']')) {
-          return false;
+          return i;
         }
         i = key;
       } else {
@@ -230,13 +231,13 @@ bool is_readable_shape(std::string_view text) {
       const std::size_t end = std::max(token_end(text, i), i + 1);
       const std::string_view token = text.substr(i, end - i);
       if (!is_ascii(token) || !is_readable_colon_token(token)) {
-        return false;
+        return i;
       }
       i = end;
       if (is_date_token(token) && i + 1 < text.size() && text[i] == ' ' && is_digit(text[i + 1])) {
         const std::size_t time_end = token_end(text, i + 1);
         if (!is_time_token(text.substr(i + 1, time_end - i - 1))) {
-          return false;
+          return i;
         }
         i = time_end;
       }
@@ -245,7 +246,7 @@ bool is_readable_shape(std::string_view text) {
       ++i;
     }
   }
-  return true;
+  return std::string_view::npos;
 }
 
 }  // namespace
@@ -293,15 +294,71 @@ std::size_t longest_dotted_key(std::string_view text) {
   return longest;
 }
 
-std::optional<toml::table> parse_toml_document(std::string_view text) {
-  if (longest_dotted_key(text) > max_dotted_key_segments || !is_readable_shape(text)) {
-    return std::nullopt;
+namespace {
+
+// One-based line and column (characters) of byte `offset`, counted in one pass.
+TomlError located(std::string_view text, std::size_t offset, std::string message) {
+  offset = std::min(offset, text.size());
+  TomlError error{1, 1, offset, std::move(message)};
+  for (std::size_t k = 0; k < offset; ++k) {
+    if (text[k] == '\n') {
+      ++error.line;
+      error.column = 1;
+    } else if ((static_cast<unsigned char>(text[k]) & 0xC0U) != 0x80U) {
+      ++error.column;
+    }
+  }
+  return error;
+}
+
+// The byte offset of one-based `line` and `column` (characters), clamped to the text.
+std::size_t offset_of(std::string_view text, std::uint64_t line, std::uint64_t column) {
+  std::size_t k = 0;
+  for (std::uint64_t at = 1; at < line && k < text.size(); ++k) {
+    at += text[k] == '\n' ? 1U : 0U;
+  }
+  for (std::uint64_t at = 1; at < column && k < text.size() && text[k] != '\n'; ++k) {
+    while (k + 1 < text.size() && (static_cast<unsigned char>(text[k + 1]) & 0xC0U) == 0x80U) {
+      ++k;
+    }
+    ++at;
+  }
+  return k;
+}
+
+}  // namespace
+
+std::uint64_t offset_at(std::string_view text, const toml::source_position& position) {
+  return offset_of(text, position.line, position.column);
+}
+
+std::variant<toml::table, TomlError> read_toml_document(std::string_view text) {
+  if (longest_dotted_key(text) > max_dotted_key_segments) {
+    return located(text, 0,
+                   "a key or table name has more than " + std::to_string(max_dotted_key_segments) +
+                       " dotted parts");
+  }
+  if (const std::size_t at = unreadable_at(text); at != std::string_view::npos) {
+    return located(text, at, "this is not valid TOML");
   }
   try {
     return toml::parse(text);
-  } catch (const std::exception&) {
-    return std::nullopt;
+  } catch (const toml::parse_error& error) {
+    const toml::source_position begin = error.source().begin;
+    TomlError found =
+        located(text, offset_of(text, begin.line, begin.column), std::string(error.description()));
+    return found;
+  } catch (const std::exception& error) {
+    return located(text, 0, error.what());
   }
+}
+
+std::optional<toml::table> parse_toml_document(std::string_view text) {
+  std::variant<toml::table, TomlError> document = read_toml_document(text);
+  if (toml::table* table = std::get_if<toml::table>(&document)) {
+    return std::move(*table);
+  }
+  return std::nullopt;
 }
 
 }  // namespace quillane::metadata

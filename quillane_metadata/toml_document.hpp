@@ -5,8 +5,11 @@
 #include <toml++/toml.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 
 namespace quillane::metadata {
 
@@ -22,6 +25,22 @@ inline constexpr std::size_t max_dotted_key_segments = 16;
 /// the text is malformed in one of the ways the reader meets with a failed assertion instead
 /// of an error (a byte outside ASCII outside strings and comments, `[#]`, `1979-05-27T:`, ...).
 std::optional<toml::table> parse_toml_document(std::string_view text);
+
+/// Why a text is no document the reader accepts, and where: one-based line and column
+/// (characters), and the byte offset.
+struct TomlError {
+  std::uint32_t line = 1;
+  std::uint32_t column = 1;
+  std::uint64_t offset = 0;
+  std::string message;
+};
+
+/// The parsed document, or why there is none, located.
+std::variant<toml::table, TomlError> read_toml_document(std::string_view text);
+
+/// The byte offset of a position the reader reports (one-based line and column in
+/// characters), clamped to the text.
+std::uint64_t offset_at(std::string_view text, const toml::source_position& position);
 
 /// The most segments of any dotted key or table header in `text` (a."b.c".d has three), read
 /// lexically in one pass: comments and strings are skipped, a quoted segment counts once.
