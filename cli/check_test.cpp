@@ -297,3 +297,78 @@ TEST_F(Check, GithubEscapesPathsAndMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::filesystem::path project =
+    std::filesystem::path(QUILLANE_SOURCE_DIR) / "cli" / "testdata" / "config";
+
+class Settings : public quillane::testing_support::ScratchTest {
+ protected:
+  Outcome run(std::vector<std::string> args) {
+    return quillane::testing_support::run_binary(QUILLANE_BINARY, project, std::move(args), dir_);
+  }
+};
+
+// The settings in force with their origins, then every mistake of the project's
+// quillane.toml, the sidecar, the stub and the directives, each where it is.
+TEST_F(Settings, ConfigListsTheSettingsAndEveryProblem) {
+  const Outcome outcome = run({"config", "pendulum.py"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out, quillane::testing_support::read_file_bytes(project / "pendulum.config"));
+  // A directory: its quillane.toml alone.
+  const Outcome directory = run({"config", "."});
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_NE(directory.out.find("\n4 problems:\nquillane.toml:4:9: warning: "), std::string::npos)
+      << directory.out;
+  // Clean settings, and a file that cannot be read.
+  write("quillane.toml", "[render]\nsyntax = \"extended\"\n");
+  const Outcome clean =
+      quillane::testing_support::run_binary(QUILLANE_BINARY, dir_, {"config"}, dir_);
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_TRUE(clean.out.ends_with("\nno problems\n")) << clean.out;
+  const Outcome missing = run({"config", "missing.py"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err,
+            "Error: failed to read missing.py\n\nCaused by:\n    No such file or directory\n");
+}
+
+// The located forms report a settings file's problems once per run, before the first file
+// drawn with it; a file's own with it. The text form says nothing of them, as always.
+TEST_F(Settings, CheckReportsEachSettingsFileOnce) {
+  const Outcome concise = run({"check", "--format", "concise", "other.py", "pendulum.py"});
+  EXPECT_EQ(concise.status, 0);
+  std::vector<std::string> files;
+  for (std::size_t at = 0; at < concise.out.size();) {
+    const std::size_t end = concise.out.find('\n', at);
+    const std::string line = concise.out.substr(at, end - at);
+    files.push_back(line.substr(0, line.find(':')));
+    at = end + 1;
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{"quillane.toml", "quillane.toml", "quillane.toml",
+                                             "quillane.toml", "pendulum.quillane.toml",
+                                             "pendulum.pyi", "pendulum.py", "pendulum.py"}));
+  EXPECT_NE(concise.out.find("pendulum.quillane.toml:2:7: error: not valid TOML"),
+            std::string::npos);
+  // The sidecar's syntax error is an error: --fail-on error fails the run.
+  EXPECT_EQ(run({"check", "--format", "github", "--fail-on", "error", "pendulum.py"}).status, 1);
+  EXPECT_EQ(run({"check", "--format", "github", "--fail-on", "error", "other.py"}).status, 0);
+  const Outcome text = run({"check", "--fail-on", "error", "pendulum.py"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out, "ok\n");
+  // JSON: one member per file, the settings files among them.
+  const nlohmann::json json =
+      nlohmann::json::parse(run({"check", "--format", "json", "pendulum.py", "other.py"}).out);
+  std::vector<std::string> paths;
+  for (const nlohmann::json& file : json) {
+    paths.push_back(file["path"]);
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"quillane.toml", "pendulum.quillane.toml",
+                                             "pendulum.pyi", "pendulum.py", "other.py"}));
+  EXPECT_EQ(json[0]["diagnostics"][0]["code"], "quillane::config");
+  EXPECT_EQ(json[0]["diagnostics"][0]["line"], 4);
+  EXPECT_EQ(json[0]["diagnostics"][0]["range"]["start"], 88);  // "textbok"
+}
+
+}  // namespace

@@ -190,11 +190,17 @@ constexpr std::array<std::string_view, 3> directive_options = {"auto_name", "aut
 void apply_option_list(std::string_view list, BlockOptions& target,
                        std::vector<std::pair<std::string_view, std::string>>* unknown = nullptr) {
   std::optional<bool> mode;
+  // The first word it does not know, one per list: a comment that only looks like a
+  // directive is one mistake, not one per word.
+  bool told = false;
   const auto tell = [&](std::string_view word, std::string message) {
-    if (unknown != nullptr) {
+    if (unknown != nullptr && !told) {
       unknown->emplace_back(word, std::move(message));
+      told = true;
     }
   };
+  constexpr std::string_view what_is_one =
+      "; a directive is off, on, ignore, enable=OPTION or disable=OPTION";
   const auto apply_word = [&](std::string_view word) {
     std::string_view name = word;
     if (const std::size_t eq = word.find('='); eq != std::string_view::npos) {
@@ -207,7 +213,8 @@ void apply_option_list(std::string_view list, BlockOptions& target,
         mode.reset();
         const std::optional<std::string_view> near = closest(key, {"enable", "disable"});
         tell(word, "unknown directive word \"" + std::string(key) + "=\"" +
-                       (near ? "; did you mean \"" + std::string(*near) + "=\"?" : std::string()));
+                       (near ? "; did you mean \"" + std::string(*near) + "=\"?"
+                             : std::string(what_is_one)));
         return;
       }
       name = word.substr(eq + 1);
@@ -216,7 +223,7 @@ void apply_option_list(std::string_view list, BlockOptions& target,
           closest(word, {"off", "on", "ignore", "enable", "disable"});
       tell(word, "unknown directive \"" + std::string(word) + "\"" +
                      (near ? "; did you mean \"" + std::string(*near) + "\"?"
-                           : "; a directive is off, on, ignore, enable=OPTION or disable=OPTION"));
+                           : std::string(what_is_one)));
       return;
     }
     if (name == "auto_name/subscript") {

@@ -415,6 +415,44 @@ TEST(ScanRenderableBlocks, OptionListsPersistAndCombine) {
   }
 }
 
+// The words a directive does not know are noted where they stand, with what was meant; the
+// ones it knows are not.
+TEST(ScanRenderableBlocks, NotesTheDirectiveWordsItDoesNotKnow) {
+  struct Row {
+    std::string_view source;
+    std::vector<std::string> noted;  // "OFFSET message"
+  };
+  const Row rows[] = {
+      {"# quillane: off\n# quillane: on\n# quillane: ignore\nx = 1\n"
+       "# quillane: disable=auto_name/symbol, auto_name/subscript\ny_1 = 2  # quillane: "
+       "enable=auto_name\n",
+       {}},
+      {"# quillane: ignroe\nx = 1\n",
+       {"12 unknown directive \"ignroe\"; did you mean \"ignore\"?"}},
+      {"x_1 = 2  # quillane: disable=auto_nmae\n",
+       {"21 unknown option \"auto_nmae\" in a directive; did you mean \"auto_name\"?"}},
+      {"# quillane: skip=auto_name\n",
+       {"12 unknown directive word \"skip=\"; a directive is off, on, ignore, enable=OPTION or "
+        "disable=OPTION"}},
+      {"# quillane: this file is drawn by a tool\n",
+       {"12 unknown directive \"this\"; a directive is off, on, ignore, enable=OPTION or "
+        "disable=OPTION"}},
+      // Text in a string is no directive.
+      {"s = '''\n# quillane: ignroe\n'''\n", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    const SourceFile source("t.py", std::string(row.source));
+    ScanNotes notes;
+    scan_renderable_blocks(source, notes, Syntax::Core);
+    std::vector<std::string> noted;
+    for (const ScanNotes::DirectiveProblem& problem : notes.directives) {
+      noted.push_back(std::to_string(problem.offset) + " " + problem.message);
+    }
+    EXPECT_EQ(noted, row.noted);
+  }
+}
+
 TEST(ScanRenderableBlocks, CarriageReturnLineEndsGiveTheSameBlocks) {
   const std::string lf =
       "\"\"\"\n  Title\n\n  body\n\"\"\"\nx = 1  # quillane: disable=auto_name\n"

@@ -341,6 +341,91 @@ TEST_F(ConfigFiles, LargeAndDeeplyNestedFilesGiveTheDefaults) {
   EXPECT_EQ(load_project_config(all_on, dir_ / "model.py"), all_off);
 }
 
+// Each mistake gives one located message; every valid key and value gives none.
+TEST(CheckConfigText, EachMistakeIsOneLocatedMessage) {
+  struct Row {
+    const char* text;
+    const char* problem;  // "LINE:COLUMN severity message"
+  };
+  const Row rows[] = {
+      {"[render]\nstyle = \"textbok\"\n",
+       "2:9 warning \"style\" in [render] takes \"plain\" or \"textbook\", not the string "
+       "\"textbok\"; did you mean \"textbook\"?"},
+      {"[render]\nstlye = \"textbook\"\n",
+       "2:1 warning unknown key \"stlye\" in [render]; did you mean \"style\"?"},
+      {"[rendr]\nstyle = \"textbook\"\n",
+       "1:2 warning unknown table [rendr]; did you mean [render]?"},
+      {"style = \"textbook\"\n",
+       "1:1 warning unknown key \"style\" at the top level; \"style\" belongs in [render]"},
+      {"[document]\ngroup = \"true\"\n",
+       "2:9 warning \"group\" in [document] takes true or false, not the string \"true\"; "
+       "write it without quotes"},
+      {"[document]\nstatements = 3\n",
+       "2:14 warning \"statements\" in [document] takes \"all\" or \"formulas\", not a number"},
+      {"render = 1\n", "1:1 warning \"render\" is a table: write [render] above its keys"},
+      {"[auto_name]\nsubscipt = false\n",
+       "2:1 warning unknown key \"subscipt\" in [auto_name]; did you mean \"subscript\"?"},
+      {"[document]\nzebra = 1\n",
+       "2:1 warning unknown key \"zebra\" in [document]; in [document] a file takes group, "
+       "comments, unsupported, statements, functions, loops, figures or equation_strings"},
+      {"[render]\nstyle = \"plain\"\nstyle = \"textbook\"\n",
+       "3:9 error not valid TOML, so the whole file is passed over: cannot redefine existing "
+       "string 'style'"},
+      {"[render\n",
+       "1:8 error not valid TOML, so the whole file is passed over: expected ']', saw '\\n'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const SettingProblems problems = check_config_text("quillane.toml", row.text);
+    ASSERT_EQ(problems.size(), 1u);
+    const SettingProblem& p = problems.front();
+    EXPECT_EQ(p.file, "quillane.toml");
+    EXPECT_EQ(std::to_string(p.line) + ":" + std::to_string(p.column) + " " +
+                  (p.severity == Severity::Error ? "error " : "warning ") + p.message,
+              row.problem);
+  }
+  const std::string every_key =
+      "[render]\nauto_name = false\nauto_name_subscript = true\nauto_name_symbol = false\n"
+      "style = \"textbook\"\nmultiplication = \"times\"\nsyntax = \"extended\"\n"
+      "[document]\ngroup = true\ncomments = false\nunsupported = \"omit\"\n"
+      "statements = \"formulas\"\nfunctions = true\nloops = true\nfigures = true\n"
+      "equation_strings = true\n";
+  EXPECT_TRUE(check_config_text("quillane.toml", "auto_name = false\n").empty());
+  EXPECT_TRUE(check_config_text("quillane.toml", "[auto_name]\nsubscript = false\nsymbol = true\n")
+                  .empty());
+  EXPECT_TRUE(check_config_text("quillane.toml", every_key).empty());
+  // The reader's traps are each one error, never a crash.
+  for (const testing_support::TomlTrap& trap : testing_support::toml_traps) {
+    SCOPED_TRACE(trap.name);
+    const SettingProblems problems = check_config_text("quillane.toml", trap.text);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems.front().severity, Severity::Error);
+  }
+}
+
+// Where each setting came from: the line of the key that set it last, or the default.
+TEST_F(ConfigFiles, SettingsInForceSayWhereEachComesFrom) {
+  write("quillane.toml",
+        "auto_name = false\n[render]\nsyntax = \"extended\"\nauto_name_symbol = true\n"
+        "stlye = \"x\"\n[document]\ngroup = true\n");
+  const SettingsInForce found = settings_in_force({}, dir_ / "model.py");
+  ASSERT_TRUE(found.file.has_value());
+  std::string listed;
+  for (const SettingInForce& setting : found.settings) {
+    listed += setting.table + "." + setting.name + "=" + setting.value + "@" +
+              std::to_string(setting.line) + " ";
+  }
+  EXPECT_EQ(listed,
+            "render.syntax=extended@3 render.style=plain@0 render.multiplication=juxtapose@0 "
+            "render.auto_name_subscript=false@1 render.auto_name_symbol=true@4 "
+            "document.group=true@7 document.comments=false@0 document.unsupported=text@0 "
+            "document.statements=all@0 document.functions=false@0 document.loops=false@0 "
+            "document.figures=false@0 document.equation_strings=false@0 ");
+  ASSERT_EQ(found.problems.size(), 1u);
+  EXPECT_EQ(found.problems.front().line, 5u);
+  EXPECT_EQ(found.config, load_project({}, dir_ / "model.py"));
+}
+
 }  // namespace
 }  // namespace markdown
 }  // namespace quillane

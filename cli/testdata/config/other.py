@@ -1,0 +1,1 @@
+v = L * omega_d

@@ -1,0 +1,1 @@
+zeta: Annotated[float, Symbol(r'\zeta_{\mathrm{d}')]
