@@ -7,6 +7,9 @@
 
 #include "cli/check_report.hpp"
 #include "cli/lsp_features.hpp"
+#include "quillane_ast/text.hpp"
+#include "quillane_markdown/config.hpp"
+#include "quillane_metadata/checks.hpp"
 
 namespace quillane::cli::lsp {
 namespace {
@@ -21,11 +24,82 @@ void publish(Outbox& outbox, const std::string& uri, const json& version, json d
   outbox.notification("textDocument/publishDiagnostics", std::move(params));
 }
 
+// A settings problem as a diagnostic of `text`, the file it is in.
+json problem_json(const ast::SourceFile& text, const SettingProblem& problem,
+                  PositionEncoding encoding) {
+  return {{"range", range_json(text, problem.offset, problem.offset, encoding)},
+          {"severity", lsp_severity(problem.severity)},
+          {"code", codes::config},
+          {"source", "quillane"},
+          {"message", problem.message}};
+}
+
+// Publishes `diagnostics` for the settings file `uri` unless they are what it has already.
+void publish_settings(Outbox& outbox, DocumentStore& store, const std::string& uri,
+                      json diagnostics) {
+  if (store.settings_changed(uri, diagnostics.dump())) {
+    publish(outbox, uri, nullptr, std::move(diagnostics));
+  }
+}
+
+// The problems a Python document's settings have in other files (quillane.toml, the sidecar,
+// the stub), published on those files, and cleared on the files it reported before.
+void publish_settings_files(Outbox& outbox, DocumentStore& store, OpenDocument& document,
+                            const SettingProblems& problems, PositionEncoding encoding) {
+  std::vector<std::string> uris;
+  for (std::size_t k = 0; k < problems.size();) {
+    const std::string& file = problems[k].file;
+    std::size_t end = k;
+    while (end < problems.size() && problems[end].file == file) {
+      ++end;
+    }
+    if (file != document.name && !file.empty() && file.front() == '/') {
+      const ReadResult read = store.files().read_regular_text(file);
+      const ast::SourceFile text(file, read.ok() ? read.text : std::string());
+      json diagnostics = json::array();
+      for (std::size_t j = k; j < end; ++j) {
+        diagnostics.push_back(problem_json(text, problems[j], encoding));
+      }
+      uris.push_back(path_uri(file));
+      publish_settings(outbox, store, uris.back(), std::move(diagnostics));
+    }
+    k = end;
+  }
+  for (const std::string& before : document.settings_uris) {
+    if (std::find(uris.begin(), uris.end(), before) == uris.end() &&
+        store.find(before) == nullptr) {
+      publish_settings(outbox, store, before, json::array());
+    }
+  }
+  document.settings_uris = std::move(uris);
+}
+
+// The problems of an open configuration buffer (quillane.toml or a sidecar), from its text.
+void publish_settings_buffer(Outbox& outbox, DocumentStore& store, const std::string& uri,
+                             const OpenDocument& document, PositionEncoding encoding) {
+  json diagnostics = json::array();
+  if (!document.too_large && document.path) {
+    const std::string name = path_text(document.path->filename());
+    const SettingProblems problems =
+        name == markdown::config_file_name
+            ? markdown::check_config_text(document.name, document.text.text())
+            : metadata::check_sidecar_text(document.name, document.text.text());
+    for (const SettingProblem& problem : problems) {
+      diagnostics.push_back(problem_json(document.text, problem, encoding));
+    }
+  }
+  publish_settings(outbox, store, uri, std::move(diagnostics));
+}
+
 }  // namespace
 
 void publish_diagnostics(Outbox& outbox, DocumentStore& store, const std::string& uri,
                          OpenDocument& document, PositionEncoding encoding) {
   document.due.reset();
+  if (!document.python) {
+    publish_settings_buffer(outbox, store, uri, document, encoding);
+    return;
+  }
   json diagnostics = json::array();
   if (document.too_large) {
     diagnostics.push_back(
@@ -38,7 +112,8 @@ void publish_diagnostics(Outbox& outbox, DocumentStore& store, const std::string
     publish(outbox, uri, document.version, std::move(diagnostics));
     return;
   }
-  const Diagnostics& found = store.rendered(document).diagnostics;
+  const markdown::RenderedDocument& rendered = store.rendered(document);
+  const Diagnostics& found = rendered.diagnostics;
   const std::vector<std::uint64_t> offsets = diagnostic_offsets(document.text, found);
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     const Diagnostic& d = found[i];
@@ -55,7 +130,15 @@ void publish_diagnostics(Outbox& outbox, DocumentStore& store, const std::string
                            {"source", "quillane"},
                            {"message", d.plain.value_or(d.message)}});
   }
+  // The mistakes of its own settings (directives, inline metadata) with the document's; those
+  // of the files it is drawn with on those files.
+  for (const SettingProblem& problem : rendered.settings) {
+    if (problem.file == document.name) {
+      diagnostics.push_back(problem_json(document.text, problem, encoding));
+    }
+  }
   publish(outbox, uri, document.version, std::move(diagnostics));
+  publish_settings_files(outbox, store, document, rendered.settings, encoding);
 }
 
 void publish_no_diagnostics(Outbox& outbox, const std::string& uri) {

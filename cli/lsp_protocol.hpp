@@ -38,6 +38,9 @@ std::string dump_json(const json& value);
 /// other schemes and remote hosts.
 std::optional<std::filesystem::path> uri_path(std::string_view uri);
 
+/// The `file://` URI of an absolute path, bytes outside the unreserved set and "/" escaped.
+std::string path_uri(std::string_view path);
+
 /// The protocol's DiagnosticSeverity.
 int lsp_severity(Severity severity);
 

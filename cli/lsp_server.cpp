@@ -21,6 +21,7 @@
 #include "cli/lsp_features.hpp"
 #include "cli/lsp_store.hpp"
 #include "cli/lsp_transport.hpp"
+#include "quillane_ast/suggest.hpp"
 
 namespace quillane::cli {
 namespace {
@@ -173,6 +174,7 @@ class LanguageServer {
       store_.set_debounce(std::chrono::milliseconds(
           std::clamp<std::int64_t>(debounce->get<std::int64_t>(), 0, 10000)));
     }
+    check_initialization_options(options);
     return json{{"capabilities",
                  {{"positionEncoding", encoding_name(encoding_)},
                   {"textDocumentSync",
@@ -180,6 +182,35 @@ class LanguageServer {
                   {"hoverProvider", true},
                   {"documentSymbolProvider", true}}},
                 {"serverInfo", {{"name", "quillane"}, {"version", QUILLANE_VERSION}}}};
+  }
+
+  // Options the server does not read, or of a type it cannot read, are told to the user:
+  // a misspelt option looks exactly like one that has no effect.
+  void check_initialization_options(const json* options) {
+    if (options == nullptr || options->is_null()) {
+      return;
+    }
+    if (!options->is_object()) {
+      outbox_.show_message(2,
+                           "quillane: initializationOptions must be an object, such as "
+                           "{\"debounceMilliseconds\": 100}; they are passed over");
+      return;
+    }
+    for (const auto& [key, value] : options->items()) {
+      if (key == "debounceMilliseconds") {
+        if (!value.is_number_integer()) {
+          outbox_.show_message(2,
+                               "quillane: the initialization option \"debounceMilliseconds\" "
+                               "takes a whole number of milliseconds from 0 to 10000; it is "
+                               "passed over");
+        }
+        continue;
+      }
+      const std::optional<std::string_view> near = closest(key, {"debounceMilliseconds"});
+      outbox_.show_message(2, "quillane: unknown initialization option \"" + key + "\"" +
+                                  (near ? "; did you mean \"" + std::string(*near) + "\"?"
+                                        : "; the server reads debounceMilliseconds"));
+    }
   }
 
   // Asks the client to watch the files metadata and configuration are read from.

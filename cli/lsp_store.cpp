@@ -38,7 +38,18 @@ DocumentStore::DocumentStore(const LanguageServerOptions& options, Outbox& outbo
       outbox_(outbox),
       debounce_(options.debounce_milliseconds),
       overlay_(disk_file_system()),
-      engine_(latex::RenderOptions{true, true}, overlay_) {}
+      engine_(latex::RenderOptions{true, true}, overlay_) {
+  engine_.check_settings(true);
+}
+
+bool DocumentStore::settings_changed(const std::string& uri, const std::string& diagnostics) {
+  const auto last = settings_published_.find(uri);
+  if (last == settings_published_.end() ? diagnostics == "[]" : last->second == diagnostics) {
+    return false;
+  }
+  settings_published_[uri] = diagnostics;
+  return true;
+}
 
 bool DocumentStore::open(const std::string& uri, std::int64_t version, const std::string& text) {
   if (documents_.size() >= options_.max_documents && documents_.count(uri) == 0) {
@@ -142,7 +153,8 @@ void DocumentStore::changed(OpenDocument& document) {
 void DocumentStore::invalidate(OpenDocument& document) {
   document.rendered.reset();
   document.index.reset();
-  if (document.python) {
+  // A configuration buffer's own problems are published as a document's diagnostics are.
+  if (document.python || document.overlaid) {
     document.due = Clock::now() + debounce_;
   }
 }

@@ -42,6 +42,8 @@ struct OpenDocument {
   /// The rendering of the current text, made when first needed.
   std::optional<markdown::RenderedDocument> rendered;
   std::optional<metadata::MetadataIndex> index;
+  /// The settings files whose problems this document's last publication reported.
+  std::vector<std::string> settings_uris;
 };
 
 class DocumentStore {
@@ -75,6 +77,13 @@ class DocumentStore {
 
   std::uint64_t max_document_bytes() const { return options_.max_document_bytes; }
 
+  /// What the store's loaders read: the disk under the open configuration buffers.
+  const FileSystem& files() const { return overlay_; }
+
+  /// Records `diagnostics` as published for the settings file `uri`; false when they are what
+  /// was published last (nothing to send). Nothing published counts as an empty list.
+  bool settings_changed(const std::string& uri, const std::string& diagnostics);
+
  private:
   void set_text(OpenDocument& document, std::string text);
   void mark_too_large(OpenDocument& document);
@@ -90,6 +99,8 @@ class DocumentStore {
   OverlayFileSystem overlay_;
   markdown::RenderEngine engine_;
   std::map<std::string, OpenDocument, std::less<>> documents_;
+  /// The last diagnostics published for each settings file, as sent.
+  std::map<std::string, std::string, std::less<>> settings_published_;
 };
 
 }  // namespace quillane::cli::lsp

@@ -793,6 +793,60 @@ TEST_F(Lsp, UnsavedSidecarInTheEditorCountsUntilItIsClosed) {
   finish(*client);
 }
 
+// Mistakes in the settings are told where they are: the document's own directives with its
+// diagnostics, a quillane.toml's on that file (whether it is open or not), cleared once
+// mended; options the server does not read in a message.
+TEST_F(Lsp, ReportsSettingsProblemsWhereTheyAre) {
+  write("quillane.toml", "[render]\nstlye = 'textbook'\n");
+  const auto client = start(nullptr, {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}});
+  client->receive();  // the request to watch files
+  client->send({{"jsonrpc", "2.0"}, {"id", "quillane/watch-files"}, {"result", nullptr}});
+  open(*client, "x_1 = 2  # quillane: disable=auto_nmae\n");
+  const std::string directive =
+      R"({"code":"quillane::config","message":"unknown option \"auto_nmae\" in a directive; did you mean \"auto_name\"?","range":{"end":{"character":21,"line":0},"start":{"character":21,"line":0}},"severity":2,"source":"quillane"})";
+  EXPECT_EQ(client->receive(), diagnostics(1, directive));
+  const std::string config_uri = "file://" + dir_.string() + "/quillane.toml";
+  const auto settings = [&](const std::string& items) {
+    return R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[)" +
+           items + R"(],"uri":")" + config_uri + R"("}})";
+  };
+  EXPECT_EQ(
+      client->receive(),
+      settings(
+          R"({"code":"quillane::config","message":"unknown key \"stlye\" in [render]; did you mean \"style\"?","range":{"end":{"character":0,"line":1},"start":{"character":0,"line":1}},"severity":2,"source":"quillane"})"));
+  // Mended on disk: the file's diagnostics are cleared.
+  write("quillane.toml", "[render]\nstyle = 'textbook'\n");
+  client->notify("workspace/didChangeWatchedFiles",
+                 {{"changes", {{{"uri", config_uri}, {"type", 2}}}}});
+  EXPECT_EQ(client->receive(), diagnostics(1, directive));
+  EXPECT_EQ(client->receive(), settings(""));
+  // An unsaved buffer of it with a mistake: told once, on the buffer.
+  open_beside(*client, "quillane.toml", "[document]\ngroup = 'yes'\n");
+  EXPECT_EQ(client->receive(), diagnostics(1, directive));
+  EXPECT_EQ(
+      client->receive(),
+      settings(
+          R"({"code":"quillane::config","message":"\"group\" in [document] takes true or false, not the string \"yes\"","range":{"end":{"character":8,"line":1},"start":{"character":8,"line":1}},"severity":2,"source":"quillane"})"));
+  finish(*client);
+}
+
+TEST_F(Lsp, TellsInitializationOptionsItDoesNotRead) {
+  LspClient client(dir_);
+  client.request(
+      1, "initialize",
+      {{"processId", nullptr},
+       {"capabilities", json::object()},
+       {"initializationOptions", {{"debounceMiliseconds", 10}, {"debounceMilliseconds", "fast"}}}});
+  EXPECT_EQ(
+      client.receive(),
+      R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"quillane: unknown initialization option \"debounceMiliseconds\"; did you mean \"debounceMilliseconds\"?","type":2}})");
+  EXPECT_EQ(
+      client.receive(),
+      R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"quillane: the initialization option \"debounceMilliseconds\" takes a whole number of milliseconds from 0 to 10000; it is passed over","type":2}})");
+  EXPECT_NE(client.receive().find(R"("serverInfo")"), std::string::npos);
+  finish(client);
+}
+
 TEST_F(Lsp, WatchesConfigurationFilesAndChecksAgainWhenTheyChange) {
   const auto client = start(nullptr, {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}});
   EXPECT_EQ(
