@@ -21,6 +21,7 @@
 #include "quillane_ir/lower.hpp"
 #include "quillane_ir/parser.hpp"
 #include "quillane_markdown/engine.hpp"
+#include "quillane_metadata/checks.hpp"
 #include "quillane_markdown/equations.hpp"
 #include "quillane_metadata/inline.hpp"
 #include "quillane_metadata/loader.hpp"
@@ -175,6 +176,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quillane::ast::ScanNotes notes;
   const std::vector<quillane::ast::RenderableBlock> blocks =
       quillane::ast::scan_renderable_blocks(source, notes, syntax, {bodies, bodies, bodies});
+  // The settings checks locate every problem inside its text.
+  for (const quillane::ast::ScanNotes::DirectiveProblem& directive : notes.directives) {
+    check(directive.offset < python.size(), "a directive's problem inside the source");
+  }
+  for (const quillane::SettingProblem& problem :
+       metadata::check_inline_text("fuzz/model.py", python)) {
+    check(problem.offset <= python.size(), "an inline problem inside the source");
+  }
   std::uint64_t previous_start = 0;
   for (const quillane::ast::RenderableBlock& block : blocks) {
     check(previous_start <= block.start_offset && block.start_offset <= block.end_offset &&

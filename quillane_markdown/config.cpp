@@ -287,9 +287,7 @@ class Checker {
   SettingProblems run() {
     std::variant<toml::table, metadata::TomlError> document = metadata::read_toml_document(text_);
     if (const auto* error = std::get_if<metadata::TomlError>(&document)) {
-      problems_.push_back(SettingProblem{file_, error->offset, error->line, error->column,
-                                         Severity::Error,
-                                         metadata::toml_error_message(error->message)});
+      problems_.push_back(metadata::toml_error_problem(file_, *error));
       return std::move(problems_);
     }
     check_table(std::get<toml::table>(document), "");
@@ -377,10 +375,8 @@ class Checker {
 
   template <typename Located>
   void report(const Located& located, std::string message) {
-    const toml::source_position begin = located.source().begin;
-    problems_.push_back(SettingProblem{
-        file_, metadata::offset_at(text_, begin), static_cast<std::uint32_t>(begin.line),
-        static_cast<std::uint32_t>(begin.column), Severity::Warning, std::move(message)});
+    problems_.push_back(
+        metadata::problem_at(file_, text_, located.source().begin, std::move(message)));
   }
 
   std::string file_;

@@ -85,8 +85,7 @@ class SidecarChecker {
   SettingProblems run() {
     std::variant<toml::table, TomlError> document = read_toml_document(text_);
     if (const auto* error = std::get_if<TomlError>(&document)) {
-      problems_.push_back(SettingProblem{file_, error->offset, error->line, error->column,
-                                         Severity::Error, toml_error_message(error->message)});
+      problems_.push_back(toml_error_problem(file_, *error));
       return std::move(problems_);
     }
     for (const auto& [key, node] : std::get<toml::table>(document)) {
@@ -228,10 +227,7 @@ class SidecarChecker {
 
   template <typename Located>
   void report(const Located& located, std::string message) {
-    const toml::source_position begin = located.source().begin;
-    problems_.push_back(SettingProblem{
-        file_, offset_at(text_, begin), static_cast<std::uint32_t>(begin.line),
-        static_cast<std::uint32_t>(begin.column), Severity::Warning, std::move(message)});
+    problems_.push_back(problem_at(file_, text_, located.source().begin, std::move(message)));
   }
 
   std::string file_;
@@ -253,6 +249,21 @@ std::string toml_error_message(std::string_view message) {
     text += "; LaTeX belongs in a literal string, in single quotes: '\\mathrm{g}'";
   }
   return text;
+}
+
+SettingProblem toml_error_problem(const std::string& file, const TomlError& error) {
+  return SettingProblem{file,         error.offset,    error.line,
+                        error.column, Severity::Error, toml_error_message(error.message)};
+}
+
+SettingProblem problem_at(const std::string& file, std::string_view text,
+                          const toml::source_position& position, std::string message) {
+  return SettingProblem{file,
+                        offset_at(text, position),
+                        static_cast<std::uint32_t>(position.line),
+                        static_cast<std::uint32_t>(position.column),
+                        Severity::Warning,
+                        std::move(message)};
 }
 
 std::optional<std::string> latex_problem(std::string_view latex, bool is_template) {

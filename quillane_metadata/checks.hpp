@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "quillane_ast/diagnostic.hpp"
+#include "quillane_metadata/toml_document.hpp"
 
 namespace quillane::metadata {
 
@@ -19,6 +20,13 @@ std::optional<std::string> latex_problem(std::string_view latex, bool is_templat
 /// A TOML reader's message as a problem says it, with a hint for a backslash escape that
 /// TOML does not know (LaTeX in a basic string).
 std::string toml_error_message(std::string_view message);
+
+/// The problem a TOML reader's error is: an error, since the whole file is passed over.
+SettingProblem toml_error_problem(const std::string& file, const TomlError& error);
+
+/// A warning about what the reader found at `position` in `text`, the file `file`.
+SettingProblem problem_at(const std::string& file, std::string_view text,
+                          const toml::source_position& position, std::string message);
 
 /// The problems of a sidecar's text, named `file` in them: TOML syntax (an error: the whole
 /// sidecar is passed over, with a hint when a basic string holds LaTeX), unknown tables and
