@@ -231,7 +231,7 @@ int run_config(const fs::path& path, std::ostream& out, std::ostream& err) {
       return exit_failure;
     }
     markdown::RenderEngine engine(latex::RenderOptions{true, true});
-    engine.check_settings(true);
+    engine.explain(true);
     problems = engine.render_source(path, path_text(path), std::move(read.text)).settings;
   }
   const std::string file = settings.file ? path_text(*settings.file) : std::string();
@@ -243,7 +243,7 @@ int run_config(const fs::path& path, std::ostream& out, std::ostream& err) {
   std::string table;
   for (const markdown::SettingInForce& setting : settings.settings) {
     if (setting.table != table) {
-      out << (table.empty() ? "\n[" : "\n[") << setting.table << "]\n";
+      out << "\n[" << setting.table << "]\n";
       table = setting.table;
     }
     std::string line =
@@ -307,7 +307,7 @@ void write_check_text(std::ostream& out, const Diagnostics& diagnostics) {
 int run_check(const std::vector<std::string>& files, const CheckOptions& options,
               DescriptorOutput& out, std::ostream& err) {
   markdown::RenderEngine engine(latex::RenderOptions{true, true});
-  engine.check_settings(options.format != "text");
+  engine.explain(options.format != "text");
   // One file in the text form reports exactly as `check FILE` always did.
   const bool single_text = files.size() == 1 && options.format == "text";
   bool read_failed = false;

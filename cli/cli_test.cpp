@@ -81,6 +81,16 @@ TEST_F(Cli, InitWritesTheRecommendedConfigurationOnce) {
             "$$\n\\tau = 10^{-3}\n$$\n\n### $\\operatorname{decay}\\left(t\\right)$\n\n"
             "$$\n\\operatorname{decay}\\left(t\\right) = e^{\\frac{-t}{\\tau}}\n$$\n");
   EXPECT_EQ(run({"check", "model.py"}).out, "ok\n");
+  // `config` finds nothing wrong in it, and every key it writes is in force from it.
+  const Outcome config = run({"config", "model.py"});
+  EXPECT_EQ(config.status, 0);
+  EXPECT_TRUE(config.out.ends_with("\nno problems\n")) << config.out;
+  std::size_t from_file = 0;
+  for (std::size_t at = config.out.find("# quillane.toml:"); at != std::string::npos;
+       at = config.out.find("# quillane.toml:", at + 1)) {
+    ++from_file;
+  }
+  EXPECT_EQ(from_file, 11u) << config.out;  // all but the commented auto_name keys
   // A second init, in the directory given, leaves the file as it is.
   const Outcome again = run({"init", dir_.string()});
   EXPECT_EQ(again.status, 1);

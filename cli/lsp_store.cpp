@@ -39,7 +39,7 @@ DocumentStore::DocumentStore(const LanguageServerOptions& options, Outbox& outbo
       debounce_(options.debounce_milliseconds),
       overlay_(disk_file_system()),
       engine_(latex::RenderOptions{true, true}, overlay_) {
-  engine_.check_settings(true);
+  engine_.explain(true);
 }
 
 bool DocumentStore::settings_changed(const std::string& uri, const std::string& diagnostics) {

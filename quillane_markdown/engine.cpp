@@ -504,7 +504,9 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
     for (Diagnostic& diagnostic : equation_warnings) {
       rendered.diagnostics.push_back(std::move(diagnostic));
     }
-    explain_rejection(block, environment, rendered.diagnostics);
+    if (environment.explain) {
+      explain_rejection(block, environment, rendered.diagnostics);
+    }
     lay_out_statement(block, source, environment.document, index_of(environment), relation,
                       rendering);
     return rendering;
@@ -890,12 +892,13 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   BlockEnvironment environment{path ? &*path : nullptr,      &index,          config.render,
                                std::move(working_directory), config.document, config.syntax};
   environment.equations = &equations;
+  environment.explain = explain_;
   if (config.document.comments) {
     parsed.blocks =
         merge_blocks(std::move(parsed.blocks), comment_prose(parsed.source, parsed.comments));
   }
   SettingProblems settings =
-      check_settings_ ? find_setting_problems(path, parsed, *files_) : SettingProblems{};
+      explain_ ? find_setting_problems(path, parsed, *files_) : SettingProblems{};
   RenderedDocument document =
       render_blocks(parsed.source, parsed.blocks, std::move(parsed.diagnostics), environment, span);
   document.settings = std::move(settings);

@@ -44,6 +44,8 @@ struct BlockEnvironment {
   /// The equation string of each block drawn as one, by the block's first byte; when absent,
   /// a block marked as one finds its string in its own statement.
   const std::unordered_map<std::uint64_t, EquationString>* equations = nullptr;
+  /// A rejected statement's diagnostics are folded into one, with what would draw it.
+  bool explain = false;
 };
 
 /// The name of a drawn body's kind, as JSON and the block kinds give it: "function", "for", ...
@@ -84,9 +86,11 @@ class RenderEngine {
 
   const latex::RenderOptions& defaults() const { return defaults_; }
 
-  /// Also look for mistakes in the settings each document is drawn with
-  /// (`RenderedDocument::settings`).
-  void check_settings(bool on) { check_settings_ = on; }
+  /// For people reading diagnostics (`check`'s located forms, the language server, `config`):
+  /// also look for mistakes in the settings each document is drawn with
+  /// (`RenderedDocument::settings`), and say of each rejected statement what would draw it
+  /// (`Diagnostic::plain` with its hint, `Diagnostic::folded`).
+  void explain(bool on) { explain_ = on; }
 
  private:
   RenderedDocument render(const std::optional<std::filesystem::path>& path, std::string name,
@@ -94,7 +98,7 @@ class RenderEngine {
 
   latex::RenderOptions defaults_;
   const FileSystem* files_;
-  bool check_settings_ = false;
+  bool explain_ = false;
 };
 
 }  // namespace quillane::markdown

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "quillane_ast/scanner.hpp"
 #include "quillane_metadata/index.hpp"
 #include "testing/scratch_test.hpp"
@@ -730,8 +732,15 @@ TEST_F(RejectionTest, OneDiagnosticPerStatementSaysWhatToDo) {
     SCOPED_TRACE(row.statement);
     write("quillane.toml", row.extended ? "[render]\nsyntax = \"extended\"\n" : "");
     const fs::path path = write("s.py", std::string(row.statement) + "\n");
+    RenderEngine engine;
+    engine.explain(true);
     const RenderedDocument document =
+        engine.render_source(path, "s.py", std::string(row.statement) + "\n");
+    // Asked for nothing, the engine folds nothing.
+    const RenderedDocument plain_document =
         RenderEngine().render_source(path, "s.py", std::string(row.statement) + "\n");
+    EXPECT_TRUE(std::none_of(plain_document.diagnostics.begin(), plain_document.diagnostics.end(),
+                             [](const Diagnostic& d) { return d.folded; }));
     std::vector<std::string> plain;
     for (const Diagnostic& diagnostic : document.diagnostics) {
       EXPECT_EQ(diagnostic.code, "quillane::unsupported");

@@ -67,6 +67,7 @@ std::string in_quotes(std::string_view name) {
 template <std::size_t N>
 std::vector<std::string_view> names_of(const std::array<Field, N>& fields) {
   std::vector<std::string_view> names;
+  names.reserve(N);
   for (const Field& field : fields) {
     names.push_back(field.name);
   }
@@ -137,8 +138,9 @@ class SidecarChecker {
   void check_fields(std::string_view table, std::string_view entry, const toml::table& fields,
                     const std::array<Field, N>& known) {
     for (const auto& [key, node] : fields) {
+      const std::string_view name = key.str();
       const auto field = std::find_if(known.begin(), known.end(),
-                                      [&](const Field& f) { return f.name == key.str(); });
+                                      [name](const Field& f) { return f.name == name; });
       if (field == known.end()) {
         report(key, "unknown key " + in_quotes(key.str()) + " in [" + std::string(table) + ".\"" +
                         std::string(entry) + "\"]" + did_you_mean(key.str(), names_of(known)));

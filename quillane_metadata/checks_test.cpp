@@ -67,20 +67,27 @@ TEST(CheckSidecarText, EachMistakeIsOneLocatedMessage) {
       "kind = \"summe\"\n"
       "[constant]\n"
       "x = '\\chi'\n";
+  const std::string tab =
+      "3:9 the LaTeX of \"theta\" holds a tab (\"\\t\"), which a basic string in double quotes "
+      "makes of a backslash; LaTeX belongs in a literal string, in single quotes: '\\theta'";
+  const std::string dialect =
+      "9:12 \"equation\" of \"run\" takes \"operator\" or \"units\", not \"unit\"; did you mean "
+      "\"units\"?";
+  const std::string keyword =
+      "11:11 \"keyword\" of \"f\" says which argument is an equation string, and is read only "
+      "with equation = \"operator\" or \"units\"";
+  const std::string kind =
+      "15:8 \"kind\" of \"total\" takes \"sum\" or \"product\", not \"summe\"; did you mean "
+      "\"sum\"?";
   EXPECT_EQ(listed(check_sidecar_text("m.quillane.toml", sidecar)),
             (std::vector<std::string>{
-                "3:9 the LaTeX of \"theta\" holds a tab (\"\\t\"), which a basic string in double "
-                "quotes makes of a backslash; LaTeX belongs in a literal string, in single "
-                "quotes: '\\theta'",
+                tab,
                 "4:5 the LaTeX of \"h\" takes a string",
                 "7:1 unknown key \"argumnt\" in [functions.\"norm\"]; did you mean \"argument\"?",
-                "9:12 \"equation\" of \"run\" takes \"operator\" or \"units\", not \"unit\"; did "
-                "you mean \"units\"?",
-                "11:11 \"keyword\" of \"f\" says which argument is an equation string, and is "
-                "read only with equation = \"operator\" or \"units\"",
+                dialect,
+                keyword,
                 "13:7 \"sim\" in [modules] takes true or false",
-                "15:8 \"kind\" of \"total\" takes \"sum\" or \"product\", not \"summe\"; did "
-                "you mean \"sum\"?",
+                kind,
                 "16:2 unknown table [constant] in a sidecar; did you mean \"constants\"?",
             }));
   // A basic string with LaTeX is no TOML: the whole sidecar is passed over.
