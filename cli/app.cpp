@@ -132,6 +132,8 @@ functions = true              # draw function bodies and their return values (de
 loops = true                  # draw for, while, if and with blocks (default false)
 figures = true                # savefig calls with a literal path are images (default false)
 equation_strings = true       # add_equation("..."), Equations("...") as their equations (false)
+equation_labels = true        # eq_NAME = A == B is tagged NAME, with an anchor #eq-NAME (false)
+# front_matter = false        # a YAML title block first, for pandoc, Sphinx and site tools
 )";
 
 // Writes DIR/quillane.toml with the recommended settings; an existing file is left alone.

@@ -90,7 +90,7 @@ TEST_F(Cli, InitWritesTheRecommendedConfigurationOnce) {
        at = config.out.find("# quillane.toml:", at + 1)) {
     ++from_file;
   }
-  EXPECT_EQ(from_file, 11u) << config.out;  // all but the commented auto_name keys
+  EXPECT_EQ(from_file, 12u) << config.out;  // all but the commented keys
   // A second init, in the directory given, leaves the file as it is.
   const Outcome again = run({"init", dir_.string()});
   EXPECT_EQ(again.status, 1);

@@ -1528,8 +1528,12 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
             }
             RenderedExpr value = renderer.render(*assign.value, {});
             if (equation) {
-              return RenderedStatement{std::move(value.latex), std::move(value.diagnostics),
-                                       equation_relation(*assign.value, value)};
+              RenderedStatement drawn{std::move(value.latex), std::move(value.diagnostics),
+                                      equation_relation(*assign.value, value)};
+              if (target->id.size() > 3) {
+                drawn.label = target->id.substr(3);
+              }
+              return drawn;
             }
             RenderContext context;
             context.show_indices = value.indices.has_value();
@@ -1550,6 +1554,7 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
   if (renderer.too_large() || renderer.over_limit(result.latex.size())) {
     result.latex = "\\text{" + latex_escape(source) + "}";
     result.relation.reset();
+    result.label.reset();
     result.diagnostics = {Diagnostic{
         std::string(codes::unsupported),
         "formula too large to draw: its LaTeX would exceed " + std::to_string(limit) + " bytes",

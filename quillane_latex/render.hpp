@@ -59,6 +59,8 @@ struct RenderedStatement {
   /// The relation between the sides of an assignment or an equation; none for any other
   /// statement, or one drawn as text.
   std::optional<Relation> relation = {};
+  /// The label an equation's name gives it: `energy` for `eq_energy = E == m*c**2`.
+  std::optional<std::string> label = {};
 };
 
 /// Never fails; every diagnostic has the range span_start..span_end. `source` is the

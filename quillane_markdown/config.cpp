@@ -78,6 +78,12 @@ void set(ProjectConfig& config, Setting setting, std::size_t value) {
   case Setting::EquationStrings:
     config.document.equation_strings = on;
     break;
+  case Setting::EquationLabels:
+    config.document.equation_labels = on;
+    break;
+  case Setting::FrontMatter:
+    config.document.front_matter = on;
+    break;
   }
 }
 
@@ -109,6 +115,10 @@ std::size_t get(const ProjectConfig& config, Setting setting) {
     return config.document.figures ? 1 : 0;
   case Setting::EquationStrings:
     return config.document.equation_strings ? 1 : 0;
+  case Setting::EquationLabels:
+    return config.document.equation_labels ? 1 : 0;
+  case Setting::FrontMatter:
+    return config.document.front_matter ? 1 : 0;
   }
   return 0;
 }
@@ -123,7 +133,7 @@ struct Key {
   std::array<std::optional<Setting>, 2> sets;
 };
 
-constexpr std::array<Key, 17> keys = {{
+constexpr std::array<Key, 19> keys = {{
     {"", "auto_name", booleans, {Setting::AutoNameSubscript, Setting::AutoNameSymbol}},
     {"auto_name", "subscript", booleans, {Setting::AutoNameSubscript, std::nullopt}},
     {"auto_name", "symbol", booleans, {Setting::AutoNameSymbol, std::nullopt}},
@@ -141,6 +151,8 @@ constexpr std::array<Key, 17> keys = {{
     {"document", "loops", booleans, {Setting::Loops, std::nullopt}},
     {"document", "figures", booleans, {Setting::Figures, std::nullopt}},
     {"document", "equation_strings", booleans, {Setting::EquationStrings, std::nullopt}},
+    {"document", "equation_labels", booleans, {Setting::EquationLabels, std::nullopt}},
+    {"document", "front_matter", booleans, {Setting::FrontMatter, std::nullopt}},
 }};
 
 // How the settings are listed: their table, their name and their values.
@@ -151,7 +163,7 @@ struct Shown {
   std::span<const std::string_view> choices;
 };
 
-constexpr std::array<Shown, 13> shown = {{
+constexpr std::array<Shown, setting_count> shown = {{
     {Setting::Syntax, "render", "syntax", syntaxes},
     {Setting::Style, "render", "style", styles},
     {Setting::Multiplication, "render", "multiplication", multiplications},
@@ -165,6 +177,8 @@ constexpr std::array<Shown, 13> shown = {{
     {Setting::Loops, "document", "loops", booleans},
     {Setting::Figures, "document", "figures", booleans},
     {Setting::EquationStrings, "document", "equation_strings", booleans},
+    {Setting::EquationLabels, "document", "equation_labels", booleans},
+    {Setting::FrontMatter, "document", "front_matter", booleans},
 }};
 
 bool is_boolean(const Key& key) {

@@ -49,8 +49,10 @@ enum class Setting : std::uint8_t {
   Loops,
   Figures,
   EquationStrings,
+  EquationLabels,
+  FrontMatter,
 };
-inline constexpr std::size_t setting_count = 13;
+inline constexpr std::size_t setting_count = 15;
 
 /// One setting as it is in force: its table and name, its value as the file writes it
 /// (`quoted` for a string), and the line of the file that set it (0: the default).

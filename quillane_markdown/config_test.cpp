@@ -367,7 +367,8 @@ TEST(CheckConfigText, EachMistakeIsOneLocatedMessage) {
        "2:1 warning unknown key \"subscipt\" in [auto_name]; did you mean \"subscript\"?"},
       {"[document]\nzebra = 1\n",
        "2:1 warning unknown key \"zebra\" in [document]; in [document] a file takes group, "
-       "comments, unsupported, statements, functions, loops, figures or equation_strings"},
+       "comments, unsupported, statements, functions, loops, figures, equation_strings, "
+       "equation_labels or front_matter"},
       {"[render]\nstyle = \"plain\"\nstyle = \"textbook\"\n",
        "3:9 error not valid TOML, so the whole file is passed over: cannot redefine existing "
        "string 'style'"},
@@ -389,7 +390,7 @@ TEST(CheckConfigText, EachMistakeIsOneLocatedMessage) {
       "style = \"textbook\"\nmultiplication = \"times\"\nsyntax = \"extended\"\n"
       "[document]\ngroup = true\ncomments = false\nunsupported = \"omit\"\n"
       "statements = \"formulas\"\nfunctions = true\nloops = true\nfigures = true\n"
-      "equation_strings = true\n";
+      "equation_strings = true\nequation_labels = true\nfront_matter = false\n";
   EXPECT_TRUE(check_config_text("quillane.toml", "auto_name = false\n").empty());
   EXPECT_TRUE(check_config_text("quillane.toml", "[auto_name]\nsubscript = false\nsymbol = true\n")
                   .empty());
@@ -420,7 +421,8 @@ TEST_F(ConfigFiles, SettingsInForceSayWhereEachComesFrom) {
             "render.auto_name_subscript=false@1 render.auto_name_symbol=true@4 "
             "document.group=true@7 document.comments=false@0 document.unsupported=text@0 "
             "document.statements=all@0 document.functions=false@0 document.loops=false@0 "
-            "document.figures=false@0 document.equation_strings=false@0 ");
+            "document.figures=false@0 document.equation_strings=false@0 "
+            "document.equation_labels=false@0 document.front_matter=false@0 ");
   ASSERT_EQ(found.problems.size(), 1u);
   EXPECT_EQ(found.problems.front().line, 5u);
   EXPECT_EQ(found.config, load_project({}, dir_ / "model.py"));

@@ -65,7 +65,8 @@ std::string statement_code(const ast::RenderableBlock& block, const ast::SourceF
 // fenced code, or nothing.
 void lay_out_statement(const ast::RenderableBlock& block, const ast::SourceFile& source,
                        const DocumentOptions& layout, const metadata::MetadataIndex& index,
-                       std::optional<std::size_t> relation, BlockRendering& rendering) {
+                       std::optional<std::size_t> relation, BlockRendering& rendering,
+                       const std::optional<std::string>& label = std::nullopt) {
   const auto& math = std::get<ast::MathBlock>(block.kind);
   const std::string& statement = math.source;
   const bool unsupported = is_unsupported(rendering.block.diagnostics);
@@ -80,7 +81,8 @@ void lay_out_statement(const ast::RenderableBlock& block, const ast::SourceFile&
     piece.markdown = code_markdown(statement_code(block, source));
   } else {
     DisplayPiece display{*rendering.block.latex,
-                         layout.comments ? comment_annotation(statement) : std::nullopt, relation};
+                         layout.comments ? comment_annotation(statement) : std::nullopt, relation,
+                         layout.equation_labels ? label : std::nullopt};
     piece.markdown = display_markdown(display);
     piece.display = std::move(display);
   }
@@ -448,7 +450,8 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
     rendered.markdown = markdown->text;
   } else if (const auto* image = std::get_if<ast::ImageBlock>(&block.kind)) {
     rendered.kind = "image";
-    rendered.markdown = image_markdown(*image, environment.path, environment.working_directory);
+    rendered.markdown = image_markdown(*image, environment.path, environment.working_directory,
+                                       environment.document.front_matter);
   } else {
     const auto& math = std::get<ast::MathBlock>(block.kind);
     Diagnostics equation_warnings;
@@ -508,7 +511,7 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
       explain_rejection(block, environment, rendered.diagnostics);
     }
     lay_out_statement(block, source, environment.document, index_of(environment), relation,
-                      rendering);
+                      rendering, statement.label);
     return rendering;
   }
   rendering.piece.markdown = rendered.markdown;
@@ -771,6 +774,65 @@ RenderedDocument RenderEngine::render_source_range(const std::optional<fs::path>
   return render(path, std::move(name), std::move(source), ByteRange{start, end});
 }
 
+// The document's YAML front matter: its title, the module docstring's first heading, taken
+// out of the docstring's Markdown; the file's name when it has none.
+std::string take_title(const ast::SourceFile& source,
+                       const std::vector<ast::RenderableBlock>& blocks,
+                       const std::vector<std::size_t>& selected, std::vector<Piece>& pieces) {
+  std::string title = path_text(fs::path(source.path()).stem());
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const ast::RenderableBlock& block = blocks[selected[k]];
+    if (pieces[k].left_out) {
+      continue;
+    }
+    // The module docstring, if anything, comes first; comment prose begins with "#".
+    const std::string_view text = source.text();
+    const bool docstring = std::holds_alternative<ast::MarkdownBlock>(block.kind) &&
+                           block.depth == 0 && block.start_offset < text.size() &&
+                           text[block.start_offset] != '#';
+    if (!docstring) {
+      break;
+    }
+    std::string& markdown = pieces[k].markdown;
+    for (std::size_t begin = 0; begin < markdown.size();) {
+      const std::size_t end = std::min(markdown.find('\n', begin), markdown.size());
+      const std::string_view line = std::string_view(markdown).substr(begin, end - begin);
+      std::size_t hashes = 0;
+      while (hashes < line.size() && hashes < 6 && line[hashes] == '#') {
+        ++hashes;
+      }
+      if (hashes > 0 && hashes < line.size() && line[hashes] == ' ') {
+        std::string_view heading = trim(line.substr(hashes));
+        while (!heading.empty() && heading.back() == '#') {
+          heading.remove_suffix(1);  // a closing sequence of "#"
+        }
+        title = std::string(trim(heading));
+        // The line and the blank line after it leave the docstring.
+        std::size_t after = std::min(end + 1, markdown.size());
+        while (after < markdown.size() && markdown[after] == '\n') {
+          ++after;
+        }
+        markdown.erase(begin, after - begin);
+        while (!markdown.empty() && markdown.back() == '\n') {
+          markdown.pop_back();
+        }
+        pieces[k].left_out = markdown.empty();  // a docstring that was its title alone
+        break;
+      }
+      begin = end + 1;
+    }
+    break;
+  }
+  std::string quoted;
+  for (const char c : title) {
+    if (c == '\\' || c == '"') {
+      quoted += '\\';
+    }
+    quoted += c;
+  }
+  return "---\ntitle: \"" + quoted + "\"\n---\n\n";
+}
+
 RenderedDocument render_blocks(const ast::SourceFile& source,
                                const std::vector<ast::RenderableBlock>& blocks,
                                Diagnostics parse_diagnostics, const BlockEnvironment& environment,
@@ -806,7 +868,11 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
   if (environment.document.functions || environment.document.loops) {
     leave_out_empty_headers(blocks, selected, pieces, document.blocks);
   }
-  document.markdown = document_markdown(pieces, environment.document.group);
+  std::string front_matter;
+  if (environment.document.front_matter && !span) {
+    front_matter = take_title(source, blocks, selected, pieces);
+  }
+  document.markdown = front_matter + document_markdown(pieces, environment.document.group);
   if (document.blocks.empty() && document.diagnostics.empty()) {
     document.diagnostics.push_back(Diagnostic{std::string(codes::empty),
                                               "no renderable blocks found", ByteRange{0, 0},

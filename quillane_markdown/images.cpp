@@ -117,7 +117,7 @@ std::string relative_image_path(const fs::path& working_directory, const fs::pat
 }
 
 std::string image_markdown(const ast::ImageBlock& image, const fs::path* path,
-                           const fs::path& working_directory) {
+                           const fs::path& working_directory, bool one_caption) {
   std::string target = image.src;
   if (!is_verbatim_target(trim(image.src)) && path != nullptr) {
     if (const auto dir = parent_directory(*path)) {
@@ -136,7 +136,9 @@ std::string image_markdown(const ast::ImageBlock& image, const fs::path* path,
   }
   markdown += ")";
   if (image.caption) {
-    markdown += "\n\n_" + *image.caption + "_";
+    // An image alone in its paragraph is a figure to pandoc, captioned by its alt text: with
+    // one_caption, a line break keeps the caption in the image's paragraph, the one caption.
+    markdown += (one_caption ? "\\\n_" : "\n\n_") + *image.caption + "_";
   }
   return markdown;
 }

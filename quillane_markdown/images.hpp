@@ -14,7 +14,8 @@ namespace quillane::markdown {
 /// `path` is the source's path, if any; relative paths are taken from `working_directory`
 /// (the empty path leaves them relative). No file-system access.
 std::string image_markdown(const ast::ImageBlock& image, const std::filesystem::path* path,
-                           const std::filesystem::path& working_directory);
+                           const std::filesystem::path& working_directory,
+                           bool one_caption = false);
 
 /// `src` seen from `dir`, lexically normalised; relative paths are taken from
 /// `working_directory` (the empty path leaves them relative). No file-system access.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "quillane_ast/text.hpp"
+
 namespace quillane::markdown {
 namespace {
 
@@ -23,10 +25,57 @@ std::string aligned_row(const DisplayPiece& display) {
   return row;
 }
 
+// About how many characters wide a line of LaTeX is drawn: command names count once (a
+// letter, an operator), braces, scripts' carets and alignment marks not at all, the words of
+// \text{}, \mathrm{} and \operatorname{} letter by letter, spaces as one (the spaces around
+// operators stand for the space the operators get). Both parts of a fraction count: wider
+// than drawn, never narrower.
+std::size_t drawn_width(std::string_view latex) {
+  std::size_t width = 0;
+  for (std::size_t k = 0; k < latex.size(); ++k) {
+    const char c = latex[k];
+    if (c == '\\') {
+      std::size_t end = k + 1;
+      while (end < latex.size() && is_ascii_letter(latex[end])) {
+        ++end;
+      }
+      const std::string_view name = latex.substr(k + 1, end - k - 1);
+      // Words that only style what follows, and the sizes of brackets, draw nothing.
+      const bool styling = name == "text" || name == "mathrm" || name == "mathit" ||
+                           name == "operatorname" || name == "left" || name == "right" ||
+                           name == "frac" || name == "mathbf" || name == "begin" || name == "end";
+      width += styling ? 0 : 1;
+      k = std::max(end, k + 2) - 1;
+    } else if (c != '{' && c != '}' && c != '^' && c != '_' && c != '&' &&
+               (static_cast<unsigned char>(c) & 0xC0U) != 0x80U) {
+      ++width;
+    }
+  }
+  return width;
+}
+
+// Wider than this, in drawn characters, a display's rows and an annotation beside them do
+// not fit a page (pandoc's page is 36em wide): that annotation goes on a line of its own.
+constexpr std::size_t widest_annotated_display = 60;
+
 std::string aligned_display(const std::vector<const DisplayPiece*>& rows) {
+  // The annotations' column begins after the widest row.
+  std::size_t widest_row = 0;
+  for (const DisplayPiece* row : rows) {
+    widest_row = std::max(widest_row, drawn_width(row->latex));
+  }
   std::string out = "$$\n\\begin{aligned}\n";
   for (std::size_t k = 0; k < rows.size(); ++k) {
-    out += aligned_row(*rows[k]);
+    if (rows[k]->annotation &&
+        widest_row + drawn_width(*rows[k]->annotation) > widest_annotated_display) {
+      // The annotation on the line below its row, where the right side begins.
+      DisplayPiece bare = *rows[k];
+      bare.annotation.reset();
+      out += aligned_row(bare);
+      out += " \\\\\n&\\qquad " + *rows[k]->annotation;
+    } else {
+      out += aligned_row(*rows[k]);
+    }
     out += k + 1 < rows.size() ? " \\\\\n" : "\n";
   }
   out += "\\end{aligned}\n$$";
@@ -38,8 +87,9 @@ std::uint64_t first_line(const Piece& piece) {
   return piece.line_start.value_or(piece.start_offset);
 }
 
+// A labelled equation stands alone: a tag belongs to a display, not to a row of one.
 bool can_align(const Piece& piece) {
-  return piece.display && piece.display->relation;
+  return piece.display && piece.display->relation && !piece.display->label;
 }
 
 // `markdown` with each of its lines but empty ones indented by `depth` levels.
@@ -64,13 +114,27 @@ std::string indented(std::string_view markdown, std::uint32_t depth) {
 }  // namespace
 
 std::string display_markdown(const DisplayPiece& display) {
-  std::string out = "$$\n" + display.latex;
+  std::string out;
+  if (display.label) {
+    out = "<a id=\"" + equation_anchor(*display.label) + "\"></a>\n\n";
+  }
+  out += "$$\n" + display.latex;
   if (display.annotation) {
     out += " \\qquad";
     out += *display.annotation;
   }
+  if (display.label) {
+    // A label names a Python identifier: letters, digits and "_", read as spaces.
+    std::string tag = *display.label;
+    std::replace(tag.begin(), tag.end(), '_', ' ');
+    out += " \\tag{" + tag + "}";
+  }
   out += "\n$$";
   return out;
+}
+
+std::string equation_anchor(std::string_view label) {
+  return "eq-" + std::string(label);
 }
 
 std::size_t longest_backtick_run(std::string_view text) {

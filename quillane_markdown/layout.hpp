@@ -43,6 +43,12 @@ struct DocumentOptions {
   /// The usual frameworks' calls that take equation strings (add_equation, Equations, ...)
   /// are drawn as their equations; metadata a user writes counts without it.
   bool equation_strings = false;
+  /// `eq_NAME = A == B` is drawn with `\tag{NAME}`, on a display of its own that a link can
+  /// reach (`#eq-NAME`).
+  bool equation_labels = false;
+  /// The document begins with a YAML block holding the title (the module docstring's first
+  /// heading, moved there), and a captioned image is written so that pandoc draws one caption.
+  bool front_matter = false;
   friend bool operator==(const DocumentOptions&, const DocumentOptions&) = default;
 };
 
@@ -52,6 +58,9 @@ struct DisplayPiece {
   std::string latex;
   std::optional<std::string> annotation;  // LaTeX, such as \text{bar thickness}
   std::optional<std::size_t> relation = {};
+  /// The equation's label (`energy` for `eq_energy`), when the document draws labels: the
+  /// display stands alone, tagged and anchored.
+  std::optional<std::string> label = {};
 };
 
 /// One selected block as the document draws it.
@@ -74,8 +83,11 @@ struct Piece {
   std::optional<std::uint64_t> scope;
 };
 
-/// "$$\nLATEX\n$$", the annotation after \qquad.
+/// "$$\nLATEX\n$$", the annotation after \qquad; a labelled equation tagged, after an anchor.
 std::string display_markdown(const DisplayPiece& display);
+
+/// The id of a labelled equation's anchor, which a Markdown link reaches as `#eq-NAME`.
+std::string equation_anchor(std::string_view label);
 
 /// The length of the longest run of backticks in `text`, which a fence around it must exceed.
 std::size_t longest_backtick_run(std::string_view text);

@@ -21,10 +21,15 @@ TEST(DisplayMarkdown, AnnotationFollowsAfterAQuad) {
   EXPECT_EQ(display_markdown({"x = 1", std::nullopt}), "$$\nx = 1\n$$");
   EXPECT_EQ(display_markdown({"L = 0.01", "\\text{bar thickness}"}),
             "$$\nL = 0.01 \\qquad\\text{bar thickness}\n$$");
+  // A labelled equation: an anchor a link reaches, and the tag last (its words spaced).
+  EXPECT_EQ(display_markdown({"E_{0} = mc^{2}", "\\text{at rest}", 5, "rest_energy"}),
+            "<a id=\"eq-rest_energy\"></a>\n\n$$\nE_{0} = mc^{2} \\qquad\\text{at rest} "
+            "\\tag{rest energy}\n$$");
 }
 
 // A piece for each letter: d a display ("x_k = k" with k its index), a the same annotated,
-// t a display with no relation sign, u an update ("x_k \\leftarrow k"), p prose, o a
+// t a display with no relation sign, u an update ("x_k \\leftarrow k"), l a labelled
+// equation ("ek"), w a display whose right side is 60 letters wide, p prose, o a
 // statement left out. Pieces are adjacent
 // where a "|" does not separate them (it stands for a blank line).
 std::vector<Piece> pieces(std::string_view layout) {
@@ -40,11 +45,14 @@ std::vector<Piece> pieces(std::string_view layout) {
     piece.end_offset = offset + 10;
     offset = piece.end_offset;
     const std::string index = std::to_string(out.size());
-    if (c == 'd' || c == 'a' || c == 't') {
+    if (c == 'd' || c == 'a' || c == 't' || c == 'l' || c == 'w') {
       DisplayPiece display{
-          c == 't' ? "\\text{" + index + "}" : "x_" + index + " = " + index,
+          c == 't'   ? "\\text{" + index + "}"
+          : c == 'w' ? "x_" + index + " = " + std::string(60, 'y')
+                     : "x_" + index + " = " + index,
           c == 'a' ? std::optional<std::string>("\\text{n" + index + "}") : std::nullopt,
-          c == 't' ? std::nullopt : std::optional<std::size_t>(index.size() + 3)};
+          c == 't' ? std::nullopt : std::optional<std::size_t>(index.size() + 3),
+          c == 'l' ? std::optional<std::string>("e" + index) : std::nullopt};
       piece.markdown = display_markdown(display);
       piece.display = std::move(display);
     } else if (c == 'u') {
@@ -94,6 +102,16 @@ TEST(DocumentMarkdown, AdjacentDisplaysShareOneAlignedDisplay) {
        "$$\n\\begin{aligned}\nx_0 &= 0 && \\text{n0} \\\\\nx_1 &= 1 \\\\\n"
        "x_2 &= 2 && \\text{n2}\n\\end{aligned}\n$$"},
       {"a", "$$\nx_0 = 0 \\qquad\\text{n0}\n$$"},
+      // A labelled equation stands alone, the displays around it too.
+      {"dld",
+       "$$\nx_0 = 0\n$$\n\n<a id=\"eq-e1\"></a>\n\n$$\nx_1 = 1 \\tag{e1}\n$$\n\n$$\nx_2 = "
+       "2\n$$"},
+      // Beside a row too wide for the page, an annotation goes on a line of its own.
+      {"aw", "$$\n\\begin{aligned}\nx_0 &= 0 \\\\\n&\\qquad \\text{n0} \\\\\nx_1 &= " +
+                 std::string(60, 'y') + "\n\\end{aligned}\n$$"},
+      {"aa",
+       "$$\n\\begin{aligned}\nx_0 &= 0 && \\text{n0} \\\\\nx_1 &= 1 && \\text{n1}\n"
+       "\\end{aligned}\n$$"},
       // An update aligns at its arrow.
       {"dud",
        "$$\n\\begin{aligned}\nx_0 &= 0 \\\\\nx_1 &\\leftarrow 1 \\\\\nx_2 &= 2\n"
