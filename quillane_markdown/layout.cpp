@@ -54,20 +54,27 @@ std::size_t drawn_width(std::string_view latex) {
   return width;
 }
 
-// Wider than this, in drawn characters, a display's rows and an annotation beside them do
-// not fit a page (pandoc's page is 36em wide): that annotation goes on a line of its own.
+// Wider than this, in drawn characters, a display's rows and the column of its annotations
+// do not fit a page side by side (pandoc's page is 36em wide): the annotations go on lines of
+// their own. All of them: one left in the column would begin after the widest annotation
+// moved under its row, which widens the right sides' column.
 constexpr std::size_t widest_annotated_display = 60;
 
 std::string aligned_display(const std::vector<const DisplayPiece*>& rows) {
   // The annotations' column begins after the widest row.
   std::size_t widest_row = 0;
+  std::size_t widest_annotation = 0;
   for (const DisplayPiece* row : rows) {
     widest_row = std::max(widest_row, drawn_width(row->latex));
+    if (row->annotation) {
+      widest_annotation = std::max(widest_annotation, drawn_width(*row->annotation));
+    }
   }
+  const bool too_wide =
+      widest_annotation > 0 && widest_row + widest_annotation > widest_annotated_display;
   std::string out = "$$\n\\begin{aligned}\n";
   for (std::size_t k = 0; k < rows.size(); ++k) {
-    if (rows[k]->annotation &&
-        widest_row + drawn_width(*rows[k]->annotation) > widest_annotated_display) {
+    if (too_wide && rows[k]->annotation) {
       // The annotation on the line below its row, where the right side begins.
       DisplayPiece bare = *rows[k];
       bare.annotation.reset();

@@ -106,9 +106,10 @@ TEST(DocumentMarkdown, AdjacentDisplaysShareOneAlignedDisplay) {
       {"dld",
        "$$\nx_0 = 0\n$$\n\n<a id=\"eq-e1\"></a>\n\n$$\nx_1 = 1 \\tag{e1}\n$$\n\n$$\nx_2 = "
        "2\n$$"},
-      // Beside a row too wide for the page, an annotation goes on a line of its own.
-      {"aw", "$$\n\\begin{aligned}\nx_0 &= 0 \\\\\n&\\qquad \\text{n0} \\\\\nx_1 &= " +
-                 std::string(60, 'y') + "\n\\end{aligned}\n$$"},
+      // Beside a row too wide for the page, the annotations go on lines of their own.
+      {"awa", "$$\n\\begin{aligned}\nx_0 &= 0 \\\\\n&\\qquad \\text{n0} \\\\\nx_1 &= " +
+                  std::string(60, 'y') +
+                  " \\\\\nx_2 &= 2 \\\\\n&\\qquad \\text{n2}\n\\end{aligned}\n$$"},
       {"aa",
        "$$\n\\begin{aligned}\nx_0 &= 0 && \\text{n0} \\\\\nx_1 &= 1 && \\text{n1}\n"
        "\\end{aligned}\n$$"},

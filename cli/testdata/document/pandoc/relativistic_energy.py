@@ -2,7 +2,7 @@
 # Relativistic energy and momentum
 
 Lecture 7, exercise 2: a proton in the LHC and a muon in the atmosphere.
-The rest energy is [](#eq-rest_energy), the total energy [](#eq-energy).
+See [the rest energy](#eq-rest_energy) and [the total energy](#eq-energy).
 """
 import numpy as np
 import matplotlib.pyplot as plt
