@@ -22,6 +22,7 @@
 #include "cli/lsp_server.hpp"
 #include "cli/output.hpp"
 #include "cli/range.hpp"
+#include "cli/tree.hpp"
 #include "quillane_ast/file.hpp"
 #include "quillane_ast/source_file.hpp"
 #include "quillane_ast/text.hpp"
@@ -95,18 +96,7 @@ std::optional<Failure> run_render(const fs::path& path, const std::string& forma
   } else {
     document = engine.render_source(file_path, path_text(file_path), std::move(text));
   }
-  if (format == "latex") {
-    for (const markdown::RenderedBlock& block : document.blocks) {
-      if (block.latex) {
-        out << *block.latex << '\n';
-      }
-    }
-  } else if (format == "json") {
-    write_document_json(out, document);
-    out << '\n';
-  } else {
-    out << document.markdown << '\n';
-  }
+  write_document(out, document, format);
   return std::nullopt;
 }
 
@@ -460,9 +450,16 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
   std::string fail_on;
 
   CLI::App* render = app.add_subcommand("render");
-  render->add_option("file", file)->type_name("FILE")->required();
+  std::vector<std::string> render_files;
+  std::optional<std::string> out_dir;
+  render->add_option("file", render_files)->type_name("FILE")->required();
   render->add_option("--format", format)->type_name("FORMAT")->default_str("markdown");
   render->add_option("--range", range)->type_name("RANGE");
+  render
+      ->add_option("--out-dir", out_dir,
+                   "Draw every FILE (a directory: its *.py files) into a page under DIR, with "
+                   "an index")
+      ->type_name("DIR");
 
   CLI::App* symbols = app.add_subcommand("symbols");
   symbols->add_option("file", file)->type_name("FILE")->required();
@@ -574,6 +571,35 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
                                   "quillane render [OPTIONS] <FILE>"},
                        err);
     return exit_usage;
+  }
+
+  if (command == render) {
+    const std::string render_usage = "quillane render [OPTIONS] <FILE>";
+    if (out_dir) {
+      if (range) {
+        report_usage_error(
+            UsageError{"--range draws one file; it does not go with --out-dir", render_usage}, err);
+        return exit_usage;
+      }
+      const int status = render_tree(render_files, TreeOptions{*out_dir, format, true}, out, err);
+      out.flush();
+      return status;
+    }
+    if (render_files.size() > 1) {
+      // Several files draw into a tree only: without --out-dir, as the one-file form says it.
+      std::string extra;
+      for (std::size_t k = render_files.size(); k-- > 1;) {
+        extra += (extra.empty() ? "" : " ") + render_files[k];
+      }
+      report_usage_error(
+          UsageError{(render_files.size() == 2 ? "the following argument was not expected: "
+                                               : "the following arguments were not expected: ") +
+                         extra,
+                     render_usage},
+          err);
+      return exit_usage;
+    }
+    file = render_files.front();
   }
 
   if (command == lsp) {

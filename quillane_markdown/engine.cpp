@@ -21,6 +21,7 @@
 #include "quillane_markdown/formulas.hpp"
 #include "quillane_markdown/images.hpp"
 #include "quillane_markdown/parse.hpp"
+#include "quillane_markdown/summary.hpp"
 #include "quillane_metadata/checks.hpp"
 #include "quillane_metadata/inline.hpp"
 #include "quillane_metadata/loader.hpp"
@@ -450,8 +451,9 @@ BlockRendering render_with_layout(const ast::RenderableBlock& block, const ast::
     rendered.markdown = markdown->text;
   } else if (const auto* image = std::get_if<ast::ImageBlock>(&block.kind)) {
     rendered.kind = "image";
-    rendered.markdown = image_markdown(*image, environment.path, environment.working_directory,
-                                       environment.document.front_matter);
+    rendered.markdown = image_markdown(
+        *image, environment.path, environment.working_directory, environment.document.front_matter,
+        environment.images_from ? &*environment.images_from : nullptr);
   } else {
     const auto& math = std::get<ast::MathBlock>(block.kind);
     Diagnostics equation_warnings;
@@ -775,7 +777,7 @@ RenderedDocument RenderEngine::render_source_range(const std::optional<fs::path>
 }
 
 // The document's YAML front matter: its title, the module docstring's first heading, taken
-// out of the docstring's Markdown; the file's name when it has none.
+// out of the docstring's Markdown (the file's name when it has none), and its source.
 std::string take_title(const ast::SourceFile& source,
                        const std::vector<ast::RenderableBlock>& blocks,
                        const std::vector<std::size_t>& selected, std::vector<Piece>& pieces) {
@@ -794,43 +796,23 @@ std::string take_title(const ast::SourceFile& source,
       break;
     }
     std::string& markdown = pieces[k].markdown;
-    for (std::size_t begin = 0; begin < markdown.size();) {
-      const std::size_t end = std::min(markdown.find('\n', begin), markdown.size());
-      const std::string_view line = std::string_view(markdown).substr(begin, end - begin);
-      std::size_t hashes = 0;
-      while (hashes < line.size() && hashes < 6 && line[hashes] == '#') {
-        ++hashes;
+    if (const std::optional<Heading> heading = first_heading(markdown)) {
+      title = heading->text;
+      // The line and the blank lines after it leave the docstring.
+      std::size_t after = heading->end;
+      while (after < markdown.size() && markdown[after] == '\n') {
+        ++after;
       }
-      if (hashes > 0 && hashes < line.size() && line[hashes] == ' ') {
-        std::string_view heading = trim(line.substr(hashes));
-        while (!heading.empty() && heading.back() == '#') {
-          heading.remove_suffix(1);  // a closing sequence of "#"
-        }
-        title = std::string(trim(heading));
-        // The line and the blank line after it leave the docstring.
-        std::size_t after = std::min(end + 1, markdown.size());
-        while (after < markdown.size() && markdown[after] == '\n') {
-          ++after;
-        }
-        markdown.erase(begin, after - begin);
-        while (!markdown.empty() && markdown.back() == '\n') {
-          markdown.pop_back();
-        }
-        pieces[k].left_out = markdown.empty();  // a docstring that was its title alone
-        break;
+      markdown.erase(heading->begin, after - heading->begin);
+      while (!markdown.empty() && markdown.back() == '\n') {
+        markdown.pop_back();
       }
-      begin = end + 1;
+      pieces[k].left_out = markdown.empty();  // a docstring that was its title alone
     }
     break;
   }
-  std::string quoted;
-  for (const char c : title) {
-    if (c == '\\' || c == '"') {
-      quoted += '\\';
-    }
-    quoted += c;
-  }
-  return "---\ntitle: \"" + quoted + "\"\n---\n\n";
+  return "---\ntitle: " + yaml_quoted(title) + "\nsource: " + yaml_quoted(source.path()) +
+         "\n---\n\n";
 }
 
 RenderedDocument render_blocks(const ast::SourceFile& source,
@@ -957,6 +939,7 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
       mark_equation_strings(parsed, index);
   BlockEnvironment environment{path ? &*path : nullptr,      &index,          config.render,
                                std::move(working_directory), config.document, config.syntax};
+  environment.images_from = images_from_;
   environment.equations = &equations;
   environment.explain = explain_;
   if (config.document.comments) {

@@ -46,6 +46,9 @@ struct BlockEnvironment {
   const std::unordered_map<std::uint64_t, EquationString>* equations = nullptr;
   /// A rejected statement's diagnostics are folded into one, with what would draw it.
   bool explain = false;
+  /// Where the document will be, when not beside its source: relative image targets are
+  /// written as seen from there.
+  std::optional<std::filesystem::path> images_from = std::nullopt;
 };
 
 /// The name of a drawn body's kind, as JSON and the block kinds give it: "function", "for", ...
@@ -92,6 +95,12 @@ class RenderEngine {
   /// (`Diagnostic::plain` with its hint, `Diagnostic::folded`).
   void explain(bool on) { explain_ = on; }
 
+  /// Relative image targets are written as seen from `directory`, where the document will
+  /// be, instead of from the source's folder; nothing for beside the source.
+  void images_relative_to(std::optional<std::filesystem::path> directory) {
+    images_from_ = std::move(directory);
+  }
+
  private:
   RenderedDocument render(const std::optional<std::filesystem::path>& path, std::string name,
                           std::string source, std::optional<ByteRange> span) const;
@@ -99,6 +108,7 @@ class RenderEngine {
   latex::RenderOptions defaults_;
   const FileSystem* files_;
   bool explain_ = false;
+  std::optional<std::filesystem::path> images_from_;
 };
 
 }  // namespace quillane::markdown

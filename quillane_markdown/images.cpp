@@ -91,10 +91,11 @@ bool is_verbatim_target(std::string_view trimmed) {
 }  // namespace
 
 std::string relative_image_path(const fs::path& working_directory, const fs::path& dir,
-                                std::string_view src) {
+                                std::string_view src, const fs::path* from) {
   const std::vector<std::string> full =
       absolute_components(working_directory, dir / fs::path(std::string(src)));
-  const std::vector<std::string> base = absolute_components(working_directory, dir);
+  const std::vector<std::string> base =
+      absolute_components(working_directory, from != nullptr ? *from : dir);
   if (base.empty() && full.empty()) {
     return ".";
   }
@@ -117,11 +118,12 @@ std::string relative_image_path(const fs::path& working_directory, const fs::pat
 }
 
 std::string image_markdown(const ast::ImageBlock& image, const fs::path* path,
-                           const fs::path& working_directory, bool one_caption) {
+                           const fs::path& working_directory, bool one_caption,
+                           const fs::path* from) {
   std::string target = image.src;
   if (!is_verbatim_target(trim(image.src)) && path != nullptr) {
     if (const auto dir = parent_directory(*path)) {
-      target = relative_image_path(working_directory, *dir, image.src);
+      target = relative_image_path(working_directory, *dir, image.src, from);
     }
   }
   // The target is a CommonMark link destination: spaces and both parentheses are

@@ -1,0 +1,4 @@
+"""
+A draft that does not parse yet.
+"""
+p = (1 +

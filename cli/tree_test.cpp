@@ -1,0 +1,103 @@
+// End-to-end: `render --out-dir` over a small project (nested folders, a sidecar, a stub, a
+// quillane.toml in a subfolder, an image, a file with a syntax error, a file that is not UTF-8,
+// a hidden folder), compared file by file with the expected trees under cli/testdata/tree/
+// (QUILLANE_UPDATE_GOLDEN=1 rewrites them), and pages left alone when they would not change.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/run_binary.hpp"
+#include "testing/scratch_test.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quillane::testing_support::Outcome;
+using quillane::testing_support::read_file_bytes;
+
+const fs::path testdata = fs::path(QUILLANE_SOURCE_DIR) / "cli" / "testdata" / "tree";
+
+// Every file below `root`, by its path from there, with its bytes.
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[entry.path().lexically_relative(root).generic_string()] =
+          read_file_bytes(entry.path());
+    }
+  }
+  return files;
+}
+
+class Tree : public quillane::testing_support::ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    fs::copy(testdata / "project", dir_ / "project", fs::copy_options::recursive);
+  }
+
+  Outcome run(std::vector<std::string> args) {
+    return quillane::testing_support::run_binary(QUILLANE_BINARY, dir_, std::move(args), dir_);
+  }
+};
+
+// The unreadable file is reported and the others are drawn: status 1.
+constexpr const char* unreadable =
+    "Error: failed to read project/thermo/latin1.py\n\nCaused by:\n    stream did not contain "
+    "valid UTF-8\n";
+
+TEST_F(Tree, DrawsEachSourceIntoItsPageWithAnIndex) {
+  for (const std::string format : {"markdown", "latex", "json"}) {
+    SCOPED_TRACE(format);
+    const std::string out = "out-" + format;
+    const Outcome outcome = run({"render", "--format", format, "--out-dir", out, "project"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, unreadable);
+    EXPECT_EQ(outcome.out, "4 pages in " + out + ": 4 written, 0 unchanged\n");
+    const fs::path expected = testdata / ("expected-" + format);
+    if (std::getenv("QUILLANE_UPDATE_GOLDEN") != nullptr) {
+      fs::remove_all(expected);
+      fs::copy(dir_ / out, expected, fs::copy_options::recursive);
+      continue;
+    }
+    EXPECT_EQ(tree_of(dir_ / out), tree_of(expected));
+  }
+}
+
+TEST_F(Tree, PagesThatWouldNotChangeAreNotWritten) {
+  ASSERT_EQ(run({"render", "--out-dir", "out", "project"}).status, 1);
+  const fs::file_time_type spring = fs::last_write_time(dir_ / "out/mechanics/spring.md");
+  // Nothing changed: nothing written. One source edited: its page alone.
+  EXPECT_EQ(run({"render", "--out-dir", "out", "project"}).out,
+            "4 pages in out: 0 written, 4 unchanged\n");
+  std::ofstream(dir_ / "project/thermo/ideal_gas.py", std::ios::app) << "p = n * R * T / V2\n";
+  EXPECT_EQ(run({"render", "--out-dir", "out", "project"}).out,
+            "4 pages in out: 1 written, 3 unchanged\n");
+  EXPECT_EQ(fs::last_write_time(dir_ / "out/mechanics/spring.md"), spring);
+  // Files named one by one keep the folders below the one that holds them.
+  const Outcome files =
+      run({"render", "--out-dir", "two", "project/mechanics/spring.py", "project/thermo/draft.py",
+           "project/mechanics/spring.py", "project/missing.py"});
+  EXPECT_EQ(files.status, 1);
+  EXPECT_EQ(files.err, "Error: failed to read project/missing.py\n\nCaused by:\n    No such file "
+                       "or directory\n");
+  EXPECT_EQ(files.out, "2 pages in two: 2 written, 0 unchanged\n");
+  EXPECT_TRUE(fs::exists(dir_ / "two/mechanics/spring.md"));
+  EXPECT_TRUE(fs::exists(dir_ / "two/thermo/draft.md"));
+}
+
+TEST_F(Tree, SeveralFilesWithoutAnOutputFolderAreAUsageError) {
+  const Outcome outcome = run({"render", "project/mechanics/spring.py", "project/thermo/draft.py"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err,
+            "error: the following argument was not expected: project/thermo/draft.py\n\nUsage: "
+            "quillane render [OPTIONS] <FILE>\n\nFor more information, try '--help'.\n");
+  EXPECT_EQ(run({"render", "--out-dir", "o", "--range", "1:1-1:2", "project"}).status, 2);
+}
+
+}  // namespace
