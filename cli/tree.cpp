@@ -100,7 +100,10 @@ std::string link_target(const fs::path& page) {
   std::string target = page.generic_string();
   std::string encoded;
   for (const char c : target) {
-    encoded += c == ' ' ? std::string("%20") : c == '(' ? "%28" : c == ')' ? "%29" : std::string(1, c);
+    encoded += c == ' '   ? std::string("%20")
+               : c == '(' ? "%28"
+               : c == ')' ? "%29"
+                          : std::string(1, c);
   }
   return encoded;
 }
@@ -182,8 +185,8 @@ std::vector<fs::path> collect_sources(const std::vector<std::string>& paths,
       continue;
     }
     std::vector<fs::path> found;
-    for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied,
-                                             error),
+    for (fs::recursive_directory_iterator
+             it(path, fs::directory_options::skip_permission_denied, error),
          end;
          !error && it != end; it.increment(error)) {
       if (it->is_directory(error) && passed_over(*it)) {

@@ -27,8 +27,7 @@ std::map<std::string, std::string> tree_of(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (entry.is_regular_file()) {
-      files[entry.path().lexically_relative(root).generic_string()] =
-          read_file_bytes(entry.path());
+      files[entry.path().lexically_relative(root).generic_string()] = read_file_bytes(entry.path());
     }
   }
   return files;
@@ -84,8 +83,9 @@ TEST_F(Tree, PagesThatWouldNotChangeAreNotWritten) {
       run({"render", "--out-dir", "two", "project/mechanics/spring.py", "project/thermo/draft.py",
            "project/mechanics/spring.py", "project/missing.py"});
   EXPECT_EQ(files.status, 1);
-  EXPECT_EQ(files.err, "Error: failed to read project/missing.py\n\nCaused by:\n    No such file "
-                       "or directory\n");
+  EXPECT_EQ(files.err,
+            "Error: failed to read project/missing.py\n\nCaused by:\n    No such file "
+            "or directory\n");
   EXPECT_EQ(files.out, "2 pages in two: 2 written, 0 unchanged\n");
   EXPECT_TRUE(fs::exists(dir_ / "two/mechanics/spring.md"));
   EXPECT_TRUE(fs::exists(dir_ / "two/thermo/draft.md"));

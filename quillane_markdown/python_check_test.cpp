@@ -125,13 +125,15 @@ std::vector<std::string> varied_sources() {
   return sources;
 }
 
-// The repository's own Python files: examples and test inputs.
+// The repository's own Python files: examples and test inputs (those in UTF-8: the program
+// reads no other, so their text never reaches the parser).
 std::vector<fs::path> repository_sources() {
   std::vector<fs::path> files;
   for (const char* dir : {"examples", "cli/testdata", "quillane_markdown/testdata"}) {
     for (const auto& entry : fs::recursive_directory_iterator(source_dir / dir)) {
       if (entry.is_regular_file() && entry.path().extension() == ".py" &&
-          entry.path().filename() != "ast_verdicts.py") {
+          entry.path().filename() != "ast_verdicts.py" &&
+          is_valid_utf8(read_file_bytes(entry.path()))) {
         files.push_back(entry.path());
       }
     }
