@@ -44,6 +44,27 @@ std::optional<EquationDialect> equation_dialect_named(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view call_purpose_name(CallPurpose purpose) {
+  switch (purpose) {
+  case CallPurpose::Plotting:
+    return "plotting";
+  case CallPurpose::Logging:
+    return "logging";
+  case CallPurpose::Io:
+    return "io";
+  }
+  return "io";
+}
+
+std::optional<CallPurpose> call_purpose_named(std::string_view name) {
+  for (const CallPurpose purpose : {CallPurpose::Plotting, CallPurpose::Logging, CallPurpose::Io}) {
+    if (name == call_purpose_name(purpose)) {
+      return purpose;
+    }
+  }
+  return std::nullopt;
+}
+
 std::string_view function_kind_name(FunctionKind kind) {
   switch (kind) {
   case FunctionKind::Template:

@@ -151,6 +151,12 @@ struct BigOperatorMetadata {
 /// object plumbing, whatever its arguments hold.
 enum class CallPurpose : std::uint8_t { Plotting, Logging, Io };
 
+/// The purpose's name, as in the sidecar: "plotting", "logging", "io".
+std::string_view call_purpose_name(CallPurpose purpose);
+
+/// The purpose of that name; nothing for any other text.
+std::optional<CallPurpose> call_purpose_named(std::string_view name);
+
 /// A call by its dotted name (`np.savetxt`, `print`), or by ".NAME" a method of any object
 /// (`.plot` for `ax.plot`, `.info` for `logger.info`), and what it is made for.
 struct CallPurposeMetadata {
