@@ -177,6 +177,26 @@ TEST(IsPlumbing, CallPurposesAreMetadata) {
   EXPECT_EQ(metadata::MetadataIndex().call_purpose("print"), std::nullopt);
 }
 
+TEST(IsPlumbing, LongAndBrokenValuesAreReadInOnePass) {
+  const metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
+  std::string numbers = "tp = [";
+  for (int k = 0; k < 100'000; ++k) {
+    numbers += "0.5, ";
+  }
+  numbers += "1.0]";
+  EXPECT_FALSE(is_plumbing(numbers, index));
+  numbers.back() = ',';  // unclosed: a display, but none of numbers
+  EXPECT_TRUE(is_plumbing(numbers, index));
+  EXPECT_TRUE(is_plumbing("x = [1, 2", index));
+  EXPECT_TRUE(is_plumbing("x = " + std::string(100'000, '[') + std::string(100'000, ']'), index));
+  EXPECT_TRUE(is_plumbing("x = f" + std::string(100'000, '(') + std::string(100'000, ')'), index));
+  for (const std::string_view broken :
+       {"x = f(", "x = ax.plot(", "x = a if 'k' in", "x = a if 'k", "x = ax.plot(t)[1"}) {
+    SCOPED_TRACE(broken);
+    EXPECT_FALSE(is_plumbing(broken, index));
+  }
+}
+
 TEST(IsPlumbing, MetadataKeepsAStatement) {
   metadata::MetadataIndex index = metadata::MetadataIndex::with_builtins();
   index.insert(metadata::SymbolMetadata{"rho", "\\varrho", std::nullopt, std::nullopt, {}});
