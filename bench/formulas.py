@@ -6,8 +6,8 @@ A math block is kept when `render --format json` gives it Markdown. Kept blocks 
 apart by whether the statement on their first line is formula-like: an assignment or update
 whose value holds an arithmetic operator or a minus sign, as bench/bodies.py counts them.
 
-Usage: bench/formulas.py BINARY [BINARY ...] [--] [DIRECTORY ...]
-(default directory: bench/corpus)
+Usage: bench/formulas.py [--extended] BINARY [BINARY ...] [--] [DIRECTORY ...]
+(default directory: bench/corpus; --extended reads the scripts in the extended language)
 """
 import ast
 import json
@@ -46,6 +46,8 @@ def count(binary, path, formulas):
 
 def main():
     args = sys.argv[1:]
+    extended = "--extended" in args
+    args = [a for a in args if a != "--extended"]
     binaries = args[:args.index("--")] if "--" in args else args[:]
     directories = [pathlib.Path(d) for d in args[args.index("--") + 1:]] if "--" in args else []
     if not binaries:
@@ -53,7 +55,8 @@ def main():
     scripts = [p for d in directories or [ROOT / "bench/corpus"] for p in sorted(d.glob("*.py"))]
     totals = {b: [0, 0, 0] for b in binaries}
     with tempfile.TemporaryDirectory() as scratch:
-        pathlib.Path(scratch, "quillane.toml").write_text(CONFIG)
+        pathlib.Path(scratch, "quillane.toml").write_text(
+            ('[render]\nsyntax = "extended"\n' if extended else "") + CONFIG)
         for script in scripts:
             copy = pathlib.Path(scratch, script.name)
             shutil.copyfile(script, copy)

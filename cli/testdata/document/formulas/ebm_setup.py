@@ -54,6 +54,7 @@ output = open(f"ebm_{case}.log", "w")
 
 fig, ax = plt.subplots(figsize=(6, 3.5))
 line, = ax.plot(lat, T, "k-", label="T")
+net, = ax.plot(lat, (ASR - OLR) / B, "r--", label="(ASR - OLR) / B")
 ax.set_xlabel("latitude")
 ax.set_ylabel("T (°C)")
 edge = ax.axvline(np.rad2deg(np.arcsin(0.95)), ls=":")
