@@ -19,7 +19,7 @@ namespace quillane::markdown {
 /// than numbers (`[0.1, 1.0]` and `x0, v0 = 0.02, 0.0` are parameters), when it is no update
 /// with an arithmetic operator (`v -= v.mean(axis=0)`) and no name in the statement has a
 /// symbol and no dotted name a function in `index` (its built-in templates, such as
-/// `np.sqrt`, included). Read from the text alone, in one pass.
+/// `np.sqrt`, included). Read from the text alone, in time linear in its length.
 bool is_plumbing(std::string_view statement, const metadata::MetadataIndex& index);
 
 }  // namespace quillane::markdown
