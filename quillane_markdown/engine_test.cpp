@@ -632,6 +632,26 @@ TEST_F(EquationStringsTest, TheKeyOrMetadataMakesACallItsEquation) {
   EXPECT_EQ(sidecar_only.blocks.size(), 2u);
 }
 
+TEST_F(EquationStringsTest, FormulasKeepTheEquationsAndLeaveOutTheSetUp) {
+  const std::string source =
+      "nx = nml[\"nx\"] if \"nx\" in nml else 64\n"
+      "kappa = 0.001\n"
+      "problem = d3.IVP([b], namespace=locals())\n"
+      "eq = problem.add_equation(\"dt(b) - kappa*lap(b) = 0\")\n"
+      "problem.add_equation(\"b(z=0) = 1\")\n"
+      "solver = problem.build_solver(d3.RK222)\n"
+      "line, = ax.plot(x, b0 * 2)\n";
+  const RenderedDocument drawn =
+      render(source, "[document]\nequation_strings = true\nstatements = \"formulas\"\n");
+  // The namelist look-up, the problem, the solver and the plot go; the parameter and both
+  // equations stay.
+  EXPECT_EQ(drawn.markdown,
+            "$$\n\\operatorname{kappa} = 0.001\n$$\n\n$$\n\\partial_{t} b - "
+            "\\operatorname{kappa}\\nabla^{2} b = 0\n$$\n\n$$\n"
+            "\\operatorname{b}\\left(\\mathrm{z}=0\\right) = 1\n$$");
+  EXPECT_EQ(drawn.blocks.size(), 7u);
+}
+
 TEST_F(EquationStringsTest, TheStubAndRenderAsMarkAnArgument) {
   // A stub of the user's framework, and a decorator in the source itself.
   write("model.pyi",

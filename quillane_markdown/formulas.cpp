@@ -1,6 +1,7 @@
 // Object plumbing, read from a statement's text: the value after the assignment's "=" is
-// classified by its shape (string, constant, container display, call without arithmetic),
-// and any name with metadata keeps the statement.
+// classified by its shape (string, constant, container display, call without arithmetic,
+// look-up with a default), any name with metadata keeps the statement, and a call the index
+// knows to plot, log or do I/O leaves it out whatever it holds.
 #include "quillane_markdown/formulas.hpp"
 
 #include <algorithm>
@@ -160,12 +161,6 @@ bool is_number(std::string_view text) {
                      [](char c) { return is_name_byte(c) || c == '.' || c == '+' || c == '-'; });
 }
 
-// A name, a dotted name or a number: an argument as mathematics writes it.
-bool is_plain(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return is_name_byte(c) || c == '.'; });
-}
-
 bool has_top_level_comma(std::string_view text) {
   return find_at_top_level(text, [&](std::size_t i) { return text[i] == ','; }) !=
          std::string_view::npos;
@@ -206,40 +201,114 @@ std::string_view unwrap_parentheses(std::string_view value) {
   return value;
 }
 
-// A dotted name followed by calls and attributes, one call at least (`plt.figure()`,
-// `rng.normal(size=3).reshape(3, 1)`, `np.loadtxt('run.csv').T`), of which one takes no
-// arguments or an argument other than a name or a number.
-bool is_plumbing_call(std::string_view value) {
+// What a chain of calls is: a dotted name followed by calls, attributes and subscripts,
+// one call at least (`plt.figure()`, `np.loadtxt('run.csv').T`, `axs[0].plot(t, y)`).
+struct CallChain {
+  bool called = false;
+  // A call in it is made for plotting, logging or I/O, and its function has no template.
+  bool purposed = false;
+};
+
+CallChain read_call_chain(std::string_view value, const metadata::MetadataIndex& index) {
   std::size_t k = 0;
   while (k < value.size() && (is_name_byte(value[k]) || value[k] == '.')) {
     ++k;
   }
   if (k == 0 || is_digit(value.front())) {
-    return false;
+    return {};
   }
-  bool called = false;
-  bool plain = true;  // every call so far takes names and numbers only
+  CallChain chain;
+  // The function a call at `k` calls: the dotted name before the first call, or the
+  // attribute before a later one (`fig.add_subplot` in `plt.figure().add_subplot(111)`).
+  std::string_view callee = value.substr(0, k);
   while (k < value.size()) {
-    if (value[k] == '(') {
+    if (value[k] == '(' || value[k] == '[') {
       const std::size_t close = matching_close(value, k);
       if (close == std::string_view::npos) {
-        return false;
+        return {};
       }
-      const std::string_view arguments = trim(value.substr(k + 1, close - k - 1));
-      plain = plain && !arguments.empty();
-      for_each_item(arguments, [&](std::string_view item) { plain = plain && is_plain(item); });
+      if (value[k] == '(') {
+        chain.called = true;
+        chain.purposed = chain.purposed || (!callee.empty() && index.function(callee) == nullptr &&
+                                            index.call_purpose(callee).has_value());
+      }
+      callee = {};
       k = close + 1;
-      called = true;
     } else if (value[k] == '.') {
+      const std::size_t dot = k;
       ++k;
       while (k < value.size() && is_name_byte(value[k])) {
         ++k;
       }
+      callee = value.substr(dot, k - dot);
     } else {
-      return false;
+      return {};
     }
   }
-  return called && !plain;
+  return chain.called ? chain : CallChain{};
+}
+
+// A list or tuple display of numbers, nested or not (`[0.01, 0.1, 1.0]`, `((1, 0), (0, 1))`):
+// the parameters a script computes at.
+bool is_number_display(std::string_view value) {
+  if (value.size() < 2 || (value.front() != '[' && value.front() != '(') ||
+      matching_close(value, 0) != value.size() - 1) {
+    return false;
+  }
+  bool any = false;
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k <= value.size(); ++k) {
+    const char c = k < value.size() ? value[k] : ',';
+    if (c == '[' || c == ']' || c == '(' || c == ')' || c == ',' || c == ' ' || c == '\t') {
+      if (k > begin) {
+        if (!is_number(value.substr(begin, k - begin))) {
+          return false;
+        }
+        any = true;
+      }
+      begin = k + 1;
+    }
+  }
+  return any;
+}
+
+// Whether the keyword `word` starts at `i` of `text`, as a whole word.
+bool keyword_at(std::string_view text, std::size_t i, std::string_view word) {
+  return text.substr(i, word.size()) == word && (i == 0 || !is_name_byte(text[i - 1])) &&
+         (i + word.size() == text.size() || !is_name_byte(text[i + word.size()]));
+}
+
+// A configuration look-up with a default: a conditional whose test asks whether a key is in
+// a table (`nml["nstep"] if "nstep" in nml else defaults["nstep"]`).
+bool is_lookup_with_default(std::string_view value) {
+  const std::size_t if_at =
+      find_at_top_level(value, [&](std::size_t i) { return keyword_at(value, i, "if"); });
+  if (if_at == std::string_view::npos) {
+    return false;
+  }
+  const std::string_view rest = value.substr(if_at + 2);
+  const std::size_t else_at =
+      find_at_top_level(rest, [&](std::size_t i) { return keyword_at(rest, i, "else"); });
+  if (else_at == std::string_view::npos) {
+    return false;
+  }
+  const std::string_view test = trim(rest.substr(0, else_at));
+  std::size_t quote = 0;
+  while (quote < test.size() && quote < 2 && is_prefix_letter(test[quote])) {
+    ++quote;
+  }
+  if (quote == test.size() || !is_quote(test[quote])) {
+    return false;
+  }
+  const std::size_t key_end = string_end(test, quote);
+  if (key_end == std::string_view::npos) {
+    return false;
+  }
+  std::string_view membership = trim(test.substr(key_end));
+  if (keyword_at(membership, 0, "not")) {
+    membership = trim(membership.substr(3));
+  }
+  return keyword_at(membership, 0, "in");
 }
 
 // An operator of arithmetic outside strings; the sign of a number's exponent (1e-5) is none.
@@ -303,9 +372,15 @@ bool is_plumbing(std::string_view statement, const metadata::MetadataIndex& inde
     return false;
   }
   const std::string_view value = unwrap_parentheses(trim(code.substr(eq + 1)));
+  const CallChain chain = read_call_chain(value, index);
+  // What plots, logs or writes is plumbing whatever it computes on the way.
+  if (chain.purposed) {
+    return true;
+  }
   const bool plumbing =
       value == "None" || value == "True" || value == "False" || is_string(value) ||
-      ((is_container(value) || is_plumbing_call(value)) && !has_arithmetic(value));
+      (!has_arithmetic(value) && (chain.called || is_lookup_with_default(value) ||
+                                  (is_container(value) && !is_number_display(value))));
   return plumbing && !mentions_metadata(code, index);
 }
 

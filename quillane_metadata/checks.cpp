@@ -37,7 +37,17 @@ std::optional<std::string_view> escape_name(char c) {
 }
 
 // How a sidecar entry's value is read.
-enum class Kind : std::uint8_t { Latex, Text, Boolean, Dialect, Argument, Keyword, Kinds, Start };
+enum class Kind : std::uint8_t {
+  Latex,
+  Text,
+  Boolean,
+  Dialect,
+  Argument,
+  Keyword,
+  Kinds,
+  Start,
+  Purpose
+};
 
 struct Field {
   std::string_view name;
@@ -57,8 +67,14 @@ constexpr std::array<Field, 2> big_operator_fields = {{
     {"start", Kind::Start},
 }};
 
+// The tables an unknown one is matched against and listed with. [calls] is read as well
+// but left out of both, so that what the check says of every other mistake stays as it was.
 constexpr std::array<std::string_view, 5> sidecar_tables = {"symbols", "functions", "modules",
                                                             "constants", "big_operators"};
+
+constexpr std::string_view sidecar_tables_listed =
+    "; a sidecar has the tables [symbols], [functions.\"NAME\"], [modules], [constants] and "
+    "[big_operators.\"NAME\"]";
 
 std::string in_quotes(std::string_view name) {
   return "\"" + std::string(name) + "\"";
@@ -92,15 +108,13 @@ class SidecarChecker {
     for (const auto& [key, node] : std::get<toml::table>(document)) {
       const std::string_view name = key.str();
       const toml::table* table = node.as_table();
-      if (std::find(sidecar_tables.begin(), sidecar_tables.end(), name) == sidecar_tables.end()) {
+      if (name != "calls" &&
+          std::find(sidecar_tables.begin(), sidecar_tables.end(), name) == sidecar_tables.end()) {
         const std::string near = did_you_mean(
             name, std::vector<std::string_view>(sidecar_tables.begin(), sidecar_tables.end()));
         report(key, "unknown " + std::string(table != nullptr ? "table [" : "key \"") +
                         std::string(name) + (table != nullptr ? "]" : "\"") + " in a sidecar" +
-                        (near.empty() ? "; a sidecar has the tables [symbols], "
-                                        "[functions.\"NAME\"], [modules], [constants] and "
-                                        "[big_operators.\"NAME\"]"
-                                      : near));
+                        (near.empty() ? std::string(sidecar_tables_listed) : near));
         continue;
       }
       if (table == nullptr) {
@@ -125,6 +139,8 @@ class SidecarChecker {
         check_value(key, node, Kind::Latex, "the LaTeX of " + in_quotes(entry));
       } else if (name == "modules") {
         check_value(key, node, Kind::Boolean, in_quotes(entry) + " in [modules]");
+      } else if (name == "calls") {
+        check_value(key, node, Kind::Purpose, in_quotes(entry) + " in [calls]");
       } else if (const toml::table* fields = node.as_table()) {
         check_entry(name, entry, *fields);
       } else {
@@ -205,6 +221,11 @@ class SidecarChecker {
       return;
     case Kind::Start:
       check_choice(node, what, {"none", "keyword", "positional"});
+      return;
+    case Kind::Purpose:
+      check_choice(node, what,
+                   {call_purpose_name(CallPurpose::Plotting),
+                    call_purpose_name(CallPurpose::Logging), call_purpose_name(CallPurpose::Io)});
       return;
     }
     (void)key;

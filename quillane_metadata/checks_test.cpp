@@ -105,6 +105,22 @@ TEST(CheckSidecarText, EachMistakeIsOneLocatedMessage) {
                   .empty());
 }
 
+TEST(CheckSidecarText, FindsPurposesOfCallsItDoesNotKnow) {
+  EXPECT_EQ(listed(check_sidecar_text("m.quillane.toml",
+                                      "[calls]\n\"ax.plot\" = \"plotting\"\n\".dump\" = "
+                                      "\"IO\"\nshow = true\nlog = \"loging\"\n")),
+            (std::vector<std::string>{
+                "3:11 \".dump\" in [calls] takes \"plotting\", \"logging\" or \"io\", not "
+                "\"IO\"; did you mean \"io\"?",
+                "4:8 \"show\" in [calls] takes \"plotting\", \"logging\" or \"io\"",
+                "5:7 \"log\" in [calls] takes \"plotting\", \"logging\" or \"io\", not "
+                "\"loging\"; did you mean \"logging\"?",
+            }));
+  EXPECT_TRUE(
+      check_sidecar_text("m.quillane.toml", "[calls]\nprint = 'io'\n\".info\" = 'logging'\n")
+          .empty());
+}
+
 TEST(CheckInlineText, FindsTheLatexOfSymbolsAndDecorators) {
   const std::string stub =
       "g: Annotated[float, Symbol(r'\\mathrm{g')]\n"

@@ -1,5 +1,6 @@
 // The metadata index and its built-in layer: call templates, and what the names of math,
-// cmath, NumPy and the other usual numerical libraries mean.
+// cmath, NumPy and the other usual numerical libraries mean, and which of their calls plot,
+// log or read and write files.
 #include "quillane_metadata/index.hpp"
 
 #include <algorithm>
@@ -38,6 +39,27 @@ std::optional<EquationDialect> equation_dialect_named(std::string_view name) {
   for (const EquationDialect dialect : {EquationDialect::Operator, EquationDialect::Units}) {
     if (name == equation_dialect_name(dialect)) {
       return dialect;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string_view call_purpose_name(CallPurpose purpose) {
+  switch (purpose) {
+  case CallPurpose::Plotting:
+    return "plotting";
+  case CallPurpose::Logging:
+    return "logging";
+  case CallPurpose::Io:
+    return "io";
+  }
+  return "io";
+}
+
+std::optional<CallPurpose> call_purpose_named(std::string_view name) {
+  for (const CallPurpose purpose : {CallPurpose::Plotting, CallPurpose::Logging, CallPurpose::Io}) {
+    if (name == call_purpose_name(purpose)) {
+      return purpose;
     }
   }
   return std::nullopt;
@@ -134,13 +156,93 @@ constexpr std::array<BuiltinBigOperator, 9> builtin_big_operators = {{
     {"sum", {BigOperatorKind::Sum, StartArgument::Positional}},
 }};
 
+struct BuiltinCallPurpose {
+  std::string_view name;
+  CallPurpose purpose;
+};
+
+// Calls made for their effect: drawing with Matplotlib (pyplot, figures and axes alike),
+// logging, and reading or writing files. ".NAME" is the method of any object.
+constexpr std::array<BuiltinCallPurpose, 70> builtin_call_purposes = {{
+    {".add_axes", CallPurpose::Plotting},
+    {".add_subplot", CallPurpose::Plotting},
+    {".annotate", CallPurpose::Plotting},
+    {".axhline", CallPurpose::Plotting},
+    {".axvline", CallPurpose::Plotting},
+    {".bar", CallPurpose::Plotting},
+    {".barh", CallPurpose::Plotting},
+    {".cla", CallPurpose::Plotting},
+    {".clabel", CallPurpose::Plotting},
+    {".clf", CallPurpose::Plotting},
+    {".colorbar", CallPurpose::Plotting},
+    {".contour", CallPurpose::Plotting},
+    {".contourf", CallPurpose::Plotting},
+    {".critical", CallPurpose::Logging},
+    {".debug", CallPurpose::Logging},
+    {".dump", CallPurpose::Io},
+    {".errorbar", CallPurpose::Plotting},
+    {".exception", CallPurpose::Logging},
+    {".figure", CallPurpose::Plotting},
+    {".fill_between", CallPurpose::Plotting},
+    {".genfromtxt", CallPurpose::Io},
+    {".hist", CallPurpose::Plotting},
+    {".imshow", CallPurpose::Plotting},
+    {".info", CallPurpose::Logging},
+    {".legend", CallPurpose::Plotting},
+    {".load", CallPurpose::Io},
+    {".loadtxt", CallPurpose::Io},
+    {".loglog", CallPurpose::Plotting},
+    {".pcolormesh", CallPurpose::Plotting},
+    {".plot", CallPurpose::Plotting},
+    {".plot_surface", CallPurpose::Plotting},
+    {".quiver", CallPurpose::Plotting},
+    {".read", CallPurpose::Io},
+    {".read_csv", CallPurpose::Io},
+    {".readlines", CallPurpose::Io},
+    {".save", CallPurpose::Io},
+    {".savefig", CallPurpose::Plotting},
+    {".savetxt", CallPurpose::Io},
+    {".savez", CallPurpose::Io},
+    {".savez_compressed", CallPurpose::Io},
+    {".scatter", CallPurpose::Plotting},
+    {".semilogx", CallPurpose::Plotting},
+    {".semilogy", CallPurpose::Plotting},
+    {".set_title", CallPurpose::Plotting},
+    {".set_xlabel", CallPurpose::Plotting},
+    {".set_xlim", CallPurpose::Plotting},
+    {".set_ylabel", CallPurpose::Plotting},
+    {".set_ylim", CallPurpose::Plotting},
+    {".show", CallPurpose::Plotting},
+    {".streamplot", CallPurpose::Plotting},
+    {".subplot", CallPurpose::Plotting},
+    {".subplots", CallPurpose::Plotting},
+    {".suptitle", CallPurpose::Plotting},
+    {".text", CallPurpose::Plotting},
+    {".tight_layout", CallPurpose::Plotting},
+    {".title", CallPurpose::Plotting},
+    {".to_csv", CallPurpose::Io},
+    {".tofile", CallPurpose::Io},
+    {".twinx", CallPurpose::Plotting},
+    {".warning", CallPurpose::Logging},
+    {".write", CallPurpose::Io},
+    {".xlabel", CallPurpose::Plotting},
+    {".xlim", CallPurpose::Plotting},
+    {".ylabel", CallPurpose::Plotting},
+    {".ylim", CallPurpose::Plotting},
+    {"input", CallPurpose::Io},
+    {"logging.basicConfig", CallPurpose::Logging},
+    {"logging.getLogger", CallPurpose::Logging},
+    {"open", CallPurpose::Io},
+    {"print", CallPurpose::Io},
+}};
+
 template <typename Entry, std::size_t N>
 constexpr bool sorted_by_name(const std::array<Entry, N>& table) {
   return std::is_sorted(table.begin(), table.end(),
                         [](const Entry& a, const Entry& b) { return a.name < b.name; });
 }
 static_assert(sorted_by_name(builtin_modules) && sorted_by_name(builtin_constants) &&
-              sorted_by_name(builtin_big_operators));
+              sorted_by_name(builtin_big_operators) && sorted_by_name(builtin_call_purposes));
 
 // The entry of a sorted table whose name is `key`, by binary search; nullptr when none is.
 template <typename Entry, std::size_t N, typename Key>
@@ -251,6 +353,22 @@ std::optional<BigOperator> MetadataIndex::big_operator(std::string_view qualifie
   return builtin != nullptr ? std::optional<BigOperator>(builtin->drawing) : std::nullopt;
 }
 
+std::optional<CallPurpose> MetadataIndex::call_purpose(std::string_view dotted_name) const {
+  const auto find = [&](std::string_view key) -> std::optional<CallPurpose> {
+    if (const auto it = call_purposes_.find(key); it != call_purposes_.end()) {
+      return it->second.purpose;
+    }
+    const BuiltinCallPurpose* builtin =
+        builtin_library_ ? find_builtin(builtin_call_purposes, key) : nullptr;
+    return builtin != nullptr ? std::optional<CallPurpose>(builtin->purpose) : std::nullopt;
+  };
+  if (const std::optional<CallPurpose> purpose = find(dotted_name)) {
+    return purpose;
+  }
+  const std::size_t dot = dotted_name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? std::nullopt : find(dotted_name.substr(dot));
+}
+
 bool MetadataIndex::names_constant(std::string_view name) const {
   if (constant(name)) {
     return true;
@@ -299,6 +417,11 @@ void MetadataIndex::insert(BigOperatorMetadata entry) {
   big_operators_.insert_or_assign(std::move(key), std::move(entry));
 }
 
+void MetadataIndex::insert(CallPurposeMetadata entry) {
+  std::string key = entry.name;
+  call_purposes_.insert_or_assign(std::move(key), std::move(entry));
+}
+
 void MetadataIndex::merge(MetadataIndex other) {
   for (auto& [key, entry] : other.symbols_) {
     symbols_.insert_or_assign(key, std::move(entry));
@@ -314,6 +437,9 @@ void MetadataIndex::merge(MetadataIndex other) {
   }
   for (auto& [key, entry] : other.big_operators_) {
     big_operators_.insert_or_assign(key, std::move(entry));
+  }
+  for (auto& [key, entry] : other.call_purposes_) {
+    call_purposes_.insert_or_assign(key, std::move(entry));
   }
   bound_.merge(other.bound_);
   builtin_library_ = builtin_library_ || other.builtin_library_;

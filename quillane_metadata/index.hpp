@@ -147,6 +147,24 @@ struct BigOperatorMetadata {
   friend bool operator==(const BigOperatorMetadata&, const BigOperatorMetadata&) = default;
 };
 
+/// What a call is made for when it makes no mathematics: a statement that keeps its result is
+/// object plumbing, whatever its arguments hold.
+enum class CallPurpose : std::uint8_t { Plotting, Logging, Io };
+
+/// The purpose's name, as in the sidecar: "plotting", "logging", "io".
+std::string_view call_purpose_name(CallPurpose purpose);
+
+/// The purpose of that name; nothing for any other text.
+std::optional<CallPurpose> call_purpose_named(std::string_view name);
+
+/// A call by its dotted name (`np.savetxt`, `print`), or by ".NAME" a method of any object
+/// (`.plot` for `ax.plot`, `.info` for `logger.info`), and what it is made for.
+struct CallPurposeMetadata {
+  std::string name;
+  CallPurpose purpose = CallPurpose::Io;
+  friend bool operator==(const CallPurposeMetadata&, const CallPurposeMetadata&) = default;
+};
+
 /// An attribute of a name, looked up without joining the two: {"np", "pi"} finds "np.pi".
 struct DottedName {
   std::string_view object;
@@ -162,8 +180,9 @@ struct KeyOrder {
 };
 
 /// Keys are exact byte strings. The maps iterate in key order, so every listing is stable.
-/// Library knowledge (modules, constants, big operators) of the built-in layer is a static
-/// table below the entries of the other layers, so that building an index costs nothing for it.
+/// Library knowledge (modules, constants, big operators, call purposes) of the built-in layer is a
+/// static table below the entries of the other layers, so that building an index costs nothing for
+/// it.
 class MetadataIndex {
  public:
   using SymbolMap = std::map<std::string, SymbolMetadata, std::less<>>;
@@ -171,9 +190,11 @@ class MetadataIndex {
   using ModuleMap = std::map<std::string, ModuleMetadata, std::less<>>;
   using ConstantMap = std::map<std::string, ConstantMetadata, KeyOrder>;
   using BigOperatorMap = std::map<std::string, BigOperatorMetadata, std::less<>>;
+  using CallPurposeMap = std::map<std::string, CallPurposeMetadata, std::less<>>;
 
   /// No symbols; the 17 built-in function templates and the built-in library knowledge: the
-  /// usual module aliases, the constants of math, cmath and NumPy, and their sums and products.
+  /// usual module aliases, the constants of math, cmath and NumPy, their sums and products,
+  /// and the calls of plotting, logging and I/O.
   static MetadataIndex with_builtins();
 
   const SymbolMetadata* symbol(std::string_view name) const;
@@ -185,6 +206,9 @@ class MetadataIndex {
   std::optional<std::string_view> constant(const DottedName& name) const;
   std::optional<std::string_view> constant(std::string_view name) const;
   std::optional<BigOperator> big_operator(std::string_view qualified_name) const;
+  /// What the call of `dotted_name` is made for: its own entry, else, for an attribute
+  /// (`ax.plot`), the entry ".NAME" of its last name; nothing for a call of mathematics.
+  std::optional<CallPurpose> call_purpose(std::string_view dotted_name) const;
   /// Whether `name` is a constant's own name: bare (inf), or as the attribute of a module
   /// (pi, from np.pi), which is how `from numpy import pi` binds it.
   bool names_constant(std::string_view name) const;
@@ -207,6 +231,8 @@ class MetadataIndex {
   void insert(ConstantMetadata entry);
   /// Stores under `entry.qualified_name`, replacing any entry with that key whole.
   void insert(BigOperatorMetadata entry);
+  /// Stores under `entry.name`, replacing any entry with that key whole.
+  void insert(CallPurposeMetadata entry);
   /// Records that the source binds `name` as a variable.
   void bind(std::string name);
   /// Marks `name` as drawn as written in this document.
@@ -227,6 +253,7 @@ class MetadataIndex {
   ModuleMap modules_;
   ConstantMap constants_;
   BigOperatorMap big_operators_;
+  CallPurposeMap call_purposes_;
   bool builtin_library_ = false;
   // The constants' names the source binds as variables: the last layer, set by the engine.
   std::set<std::string, std::less<>> bound_;

@@ -42,8 +42,9 @@ std::optional<StartArgument> start_argument(std::string_view text) {
   return std::nullopt;
 }
 
-// [modules] name = true | false, [constants] "np.pi" = '\pi', and
-// [big_operators."np.sum"] kind = "sum", start = "none".
+// [modules] name = true | false, [constants] "np.pi" = '\pi',
+// [big_operators."np.sum"] kind = "sum", start = "none", and
+// [calls] "ax.plot" = "plotting" | "logging" | "io".
 void extract_library_knowledge(const toml::table& document, MetadataIndex& index) {
   if (const toml::table* modules = document["modules"].as_table()) {
     for (const auto& [key, value] : *modules) {
@@ -77,6 +78,15 @@ void extract_library_knowledge(const toml::table& document, MetadataIndex& index
       }
       if (drawn && taken) {
         index.insert(BigOperatorMetadata{std::string(key.str()), *drawn, *taken});
+      }
+    }
+  }
+  if (const toml::table* calls = document["calls"].as_table()) {
+    for (const auto& [key, value] : *calls) {
+      const toml::value<std::string>* name = value.as_string();
+      if (const std::optional<CallPurpose> purpose =
+              name != nullptr ? call_purpose_named(name->get()) : std::nullopt) {
+        index.insert(CallPurposeMetadata{std::string(key.str()), *purpose});
       }
     }
   }

@@ -112,6 +112,33 @@ nansum = "sum"
   EXPECT_EQ(extract_sidecar_metadata(sidecar), expected);
 }
 
+TEST(ExtractSidecarMetadata, ReadsWhatCallsAreMadeFor) {
+  MetadataIndex expected;
+  expected.insert(CallPurposeMetadata{"sim.plot_field", CallPurpose::Plotting});
+  expected.insert(CallPurposeMetadata{".dump_state", CallPurpose::Io});
+  expected.insert(CallPurposeMetadata{"report", CallPurpose::Logging});
+  // A purpose the reader does not know, or a value of another type, makes no entry.
+  constexpr std::string_view sidecar = R"toml([calls]
+"sim.plot_field" = "plotting"
+".dump_state" = "io"
+report = "logging"
+show = "plot"
+save = true
+[calls.nested]
+x = "io"
+)toml";
+  const MetadataIndex index = extract_sidecar_metadata(sidecar);
+  EXPECT_EQ(index, expected);
+  EXPECT_EQ(index.call_purpose("sim.plot_field"), CallPurpose::Plotting);
+  EXPECT_EQ(index.call_purpose("model.dump_state"), CallPurpose::Io);
+  EXPECT_EQ(index.call_purpose("dump_state"), std::nullopt);
+  // Layered over the built-in table, an entry replaces the built-in one of its name.
+  MetadataIndex layered = MetadataIndex::with_builtins();
+  layered.merge(extract_sidecar_metadata("[calls]\n\".savetxt\" = \"logging\"\n"));
+  EXPECT_EQ(layered.call_purpose("np.savetxt"), CallPurpose::Logging);
+  EXPECT_EQ(layered.call_purpose("ax.plot"), CallPurpose::Plotting);
+}
+
 TEST(ExtractSidecarMetadata, MalformedDocumentsGiveNothing) {
   struct Case {
     std::string_view name;
