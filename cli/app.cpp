@@ -460,6 +460,10 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
                    "Draw every FILE (a directory: its *.py files) into a page under DIR, with "
                    "an index")
       ->type_name("DIR");
+  bool watch = false;
+  render->add_flag("--watch", watch,
+                   "With --out-dir: draw a page again when its source, sidecar, stub or a "
+                   "quillane.toml above it changes, until Ctrl-C");
 
   CLI::App* symbols = app.add_subcommand("symbols");
   symbols->add_option("file", file)->type_name("FILE")->required();
@@ -581,9 +585,14 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
             UsageError{"--range draws one file; it does not go with --out-dir", render_usage}, err);
         return exit_usage;
       }
-      const int status = render_tree(render_files, TreeOptions{*out_dir, format, true}, out, err);
+      const int status =
+          render_tree(render_files, TreeOptions{*out_dir, format, true, watch}, out, err);
       out.flush();
       return status;
+    }
+    if (watch) {
+      report_usage_error(UsageError{"--watch needs --out-dir", render_usage}, err);
+      return exit_usage;
     }
     if (render_files.size() > 1) {
       // Several files draw into a tree only: without --out-dir, as the one-file form says it.

@@ -2,10 +2,16 @@
 // under the output folder, and the index of the pages by folder.
 #include "cli/tree.hpp"
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -203,82 +209,275 @@ std::vector<fs::path> collect_sources(const std::vector<std::string>& paths,
   return sources;
 }
 
-int render_tree(const std::vector<std::string>& paths, const TreeOptions& options,
-                std::ostream& out, std::ostream& err) {
-  int status = 0;
-  std::vector<std::string> missing;
-  const std::vector<fs::path> sources = collect_sources(paths, missing);
-  for (const std::string& path : missing) {
-    err << "Error: failed to read " << path << "\n\nCaused by:\n    No such file or directory\n";
-    status = 1;
-  }
-  // The pages keep the sources' folders below the folder that holds them all (a directory
-  // named holds its files; a file named, its folder).
-  std::vector<fs::path> folders;
-  for (const std::string& given : paths) {
-    std::error_code error;
-    const fs::path path = absolute_normal(given);
-    if (fs::is_directory(path, error)) {
-      folders.push_back(path);
-    } else if (fs::exists(path, error)) {
-      folders.push_back(path.parent_path());
+namespace {
+
+// One run over a tree: the sources, the folder that holds them, the engine, and the pages as
+// they were last drawn (for the index).
+class TreeBuild {
+ public:
+  TreeBuild(const std::vector<std::string>& paths, const TreeOptions& options, std::ostream& out,
+            std::ostream& err)
+      : paths_(paths),
+        options_(options),
+        out_(out),
+        err_(err),
+        out_dir_(absolute_normal(options.out_dir)),
+        engine_(latex::RenderOptions{true, true}) {
+    // The pages keep the sources' folders below the folder that holds them all (a directory
+    // named holds its files; a file named, its folder).
+    std::vector<fs::path> folders;
+    for (const std::string& given : paths) {
+      std::error_code error;
+      const fs::path path = absolute_normal(given);
+      if (fs::is_directory(path, error)) {
+        folders.push_back(path);
+      } else if (fs::exists(path, error)) {
+        folders.push_back(path.parent_path());
+      }
     }
+    root_ = common_folder(folders);
   }
-  const fs::path root = common_folder(folders);
-  const fs::path out_dir = absolute_normal(options.out_dir);
-  markdown::RenderEngine engine(latex::RenderOptions{true, true});
-  std::vector<Page> pages;
-  std::size_t written = 0;
-  const bool terminal = options.progress && ::isatty(STDERR_FILENO) == 1;
-  for (std::size_t k = 0; k < sources.size(); ++k) {
-    const fs::path& source = sources[k];
-    const fs::path relative = absolute_normal(source).lexically_relative(root);
-    fs::path page = relative;
-    page.replace_extension(std::string(extension_of(options.format)));
+
+  // Every page, then the index; status 1 when a source or a page failed.
+  int build_all() {
+    int status = 0;
+    std::vector<std::string> missing;
+    sources_ = collect_sources(paths_, missing);
+    for (const std::string& path : missing) {
+      err_ << "Error: failed to read " << path << "\n\nCaused by:\n    No such file or directory\n";
+      status = 1;
+    }
+    pages_.clear();
+    std::size_t written = 0;
+    const bool terminal = options_.progress && ::isatty(STDERR_FILENO) == 1;
+    for (std::size_t k = 0; k < sources_.size(); ++k) {
+      if (terminal) {
+        err_ << "\r\x1b[K" << (k + 1) << "/" << sources_.size() << " "
+             << path_text(relative_of(sources_[k])) << std::flush;
+      }
+      bool changed = false;
+      if (!build(sources_[k], changed, terminal)) {
+        status = 1;
+      }
+      written += changed ? 1 : 0;
+    }
     if (terminal) {
-      err << "\r\x1b[K" << (k + 1) << "/" << sources.size() << " " << path_text(relative)
-          << std::flush;
+      err_ << "\r\x1b[K" << std::flush;
     }
+    if (!write_index()) {
+      status = 1;
+    }
+    written_ = written;
+    return status;
+  }
+
+  // What the last build_all wrote, in one line.
+  void report() {
+    out_ << pages_.size() << (pages_.size() == 1 ? " page" : " pages") << " in "
+         << path_text(options_.out_dir) << ": " << written_ << " written, "
+         << pages_.size() - written_ << " unchanged\n"
+         << std::flush;
+  }
+
+  // The pages of `sources` drawn again, one line each that changed, then the index.
+  void rebuild(const std::vector<fs::path>& sources) {
+    for (const fs::path& source : sources) {
+      bool changed = false;
+      if (build(source, changed, false) && changed) {
+        out_ << "rebuilt " << path_text(page_of(source)) << '\n' << std::flush;
+      }
+    }
+    write_index();
+  }
+
+  const std::vector<fs::path>& sources() const { return sources_; }
+  const fs::path& root() const { return root_; }
+
+  // The sources named again: a file may have appeared in a folder.
+  void recollect() {
+    std::vector<std::string> missing;
+    sources_ = collect_sources(paths_, missing);
+  }
+
+ private:
+  fs::path relative_of(const fs::path& source) const {
+    return absolute_normal(source).lexically_relative(root_);
+  }
+
+  fs::path page_of(const fs::path& source) const {
+    fs::path page = relative_of(source);
+    page.replace_extension(std::string(extension_of(options_.format)));
+    return page;
+  }
+
+  bool build(const fs::path& source, bool& changed, bool terminal) {
+    const std::string clear = terminal ? "\r\x1b[K" : "";
     ReadResult read = read_text_file(source);
     if (!read.ok()) {
-      err << (terminal ? "\r\x1b[K" : "") << "Error: failed to read " << path_text(source)
-          << "\n\nCaused by:\n    " << read.error.value_or("unknown error") << '\n';
-      status = 1;
-      continue;
+      err_ << clear << "Error: failed to read " << path_text(source) << "\n\nCaused by:\n    "
+           << read.error.value_or("unknown error") << '\n';
+      return false;
     }
-    const fs::path output = out_dir / page;
-    engine.images_relative_to(output.parent_path());
+    const fs::path page = page_of(source);
+    const fs::path output = out_dir_ / page;
+    engine_.images_relative_to(output.parent_path());
     const markdown::RenderedDocument document =
-        engine.render_source(source, path_text(relative), read.text);
+        engine_.render_source(source, path_text(relative_of(source)), read.text);
     std::ostringstream bytes;
-    write_document(bytes, document, options.format);
-    bool changed = false;
+    write_document(bytes, document, options_.format);
     std::string error;
     if (!write_if_changed(output, bytes.str(), changed, error)) {
-      err << (terminal ? "\r\x1b[K" : "") << "Error: failed to write " << path_text(output)
-          << "\n\nCaused by:\n    " << error << '\n';
-      status = 1;
-      continue;
+      err_ << clear << "Error: failed to write " << path_text(output) << "\n\nCaused by:\n    "
+           << error << '\n';
+      return false;
     }
-    written += changed ? 1 : 0;
     const markdown::PageSummary summary = markdown::summarize_page(read.text, document);
-    pages.push_back(Page{page, summary.title.empty() ? path_text(relative.stem()) : summary.title,
-                         summary.sentence});
+    Page entry{page, summary.title.empty() ? path_text(relative_of(source).stem()) : summary.title,
+               summary.sentence};
+    const auto same = std::find_if(pages_.begin(), pages_.end(),
+                                   [&](const Page& other) { return other.output == page; });
+    if (same != pages_.end()) {
+      *same = std::move(entry);
+    } else {
+      pages_.push_back(std::move(entry));
+      std::sort(pages_.begin(), pages_.end(),
+                [](const Page& a, const Page& b) { return a.output < b.output; });
+    }
+    return true;
   }
-  if (terminal) {
-    err << "\r\x1b[K" << std::flush;
+
+  bool write_index() {
+    bool changed = false;
+    std::string error;
+    if (!write_if_changed(out_dir_ / "index.md", index_markdown(pages_), changed, error)) {
+      err_ << "Error: failed to write " << path_text(out_dir_ / "index.md")
+           << "\n\nCaused by:\n    " << error << '\n';
+      return false;
+    }
+    return true;
   }
-  bool index_changed = false;
-  std::string error;
-  if (!write_if_changed(out_dir / "index.md", index_markdown(pages), index_changed, error)) {
-    err << "Error: failed to write " << path_text(out_dir / "index.md") << "\n\nCaused by:\n    "
-        << error << '\n';
-    status = 1;
+
+  const std::vector<std::string>& paths_;
+  const TreeOptions& options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  fs::path out_dir_;
+  fs::path root_;
+  markdown::RenderEngine engine_;
+  std::vector<fs::path> sources_;
+  std::vector<Page> pages_;
+  std::size_t written_ = 0;
+};
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void on_interrupt(int /*signal*/) {
+  interrupted = 1;
+}
+
+// The folders a watch reads: every folder of the tree (as the walk enters them) and the ones
+// above the sources up to the root, where a quillane.toml may be.
+std::set<fs::path> watched_folders(const TreeBuild& build) {
+  std::set<fs::path> folders;
+  for (const fs::path& source : build.sources()) {
+    for (std::optional<fs::path> dir = absolute_normal(source).parent_path(); dir;
+         dir = parent_directory(*dir)) {
+      if (!folders.insert(*dir).second) {
+        break;
+      }
+    }
   }
-  out << pages.size() << (pages.size() == 1 ? " page" : " pages") << " in "
-      << path_text(options.out_dir) << ": " << written << " written, " << pages.size() - written
-      << " unchanged\n";
-  return status;
+  return folders;
+}
+
+// The sources a change of `file` draws differently: the source itself, the source of a
+// sidecar or a stub, every source below a quillane.toml.
+std::vector<fs::path> affected(const TreeBuild& build, const fs::path& file) {
+  std::vector<fs::path> sources;
+  const std::string name = path_text(file.filename());
+  for (const fs::path& source : build.sources()) {
+    const fs::path absolute = absolute_normal(source);
+    const bool below = absolute.string().starts_with(file.parent_path().string() + "/");
+    const bool beside = absolute.parent_path() == file.parent_path();
+    const std::string stem = path_text(absolute.stem());
+    if ((name == "quillane.toml" && below) || absolute == file ||
+        (beside && (name == stem + ".quillane.toml" || name == stem + ".pyi"))) {
+      sources.push_back(source);
+    }
+  }
+  return sources;
+}
+
+}  // namespace
+
+int render_tree(const std::vector<std::string>& paths, const TreeOptions& options,
+                std::ostream& out, std::ostream& err) {
+  TreeBuild build(paths, options, out, err);
+  const int status = build.build_all();
+  if (!options.watch) {
+    build.report();
+    return status;
+  }
+  // Watch until Ctrl-C: each change waits for the writes after it to settle, then the pages it
+  // touches are drawn again.
+  const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (inotify < 0) {
+    err << "Error: cannot watch the files\n\nCaused by:\n    " << std::strerror(errno) << '\n';
+    return 1;
+  }
+  std::map<int, fs::path> watches;
+  std::set<fs::path> folders;
+  const auto watch_all = [&] {
+    for (const fs::path& folder : watched_folders(build)) {
+      if (folders.insert(folder).second) {
+        const int wd = ::inotify_add_watch(inotify, folder.c_str(),
+                                           IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE);
+        if (wd >= 0) {
+          watches[wd] = folder;
+        }
+      }
+    }
+  };
+  watch_all();
+  std::signal(SIGINT, on_interrupt);
+  std::signal(SIGTERM, on_interrupt);
+  build.report();  // after the watches are set: a change from now on is seen
+  std::set<fs::path> changed;
+  std::array<char, std::size_t{16} * 1024> buffer{};
+  constexpr int settle_milliseconds = 100;
+  while (interrupted == 0) {
+    pollfd descriptor{inotify, POLLIN, 0};
+    const int ready = ::poll(&descriptor, 1, changed.empty() ? 250 : settle_milliseconds);
+    if (ready > 0) {
+      for (ssize_t n = ::read(inotify, buffer.data(), buffer.size()); n > 0;
+           n = ::read(inotify, buffer.data(), buffer.size())) {
+        for (ssize_t at = 0; at < n;) {
+          inotify_event event{};
+          std::memcpy(&event, buffer.data() + at, sizeof(inotify_event));
+          if (event.len > 0 && watches.count(event.wd) != 0) {
+            const char* name = buffer.data() + at + sizeof(inotify_event);
+            changed.insert(watches[event.wd] / std::string(name, ::strnlen(name, event.len)));
+          }
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+        }
+      }
+      continue;  // wait until the writes settle
+    }
+    if (ready == 0 && !changed.empty()) {
+      build.recollect();
+      watch_all();
+      std::set<fs::path> due;
+      for (const fs::path& file : changed) {
+        for (const fs::path& source : affected(build, file)) {
+          due.insert(source);
+        }
+      }
+      changed.clear();
+      build.rebuild(std::vector<fs::path>(due.begin(), due.end()));
+    }
+  }
+  ::close(inotify);
+  return 0;
 }
 
 }  // namespace quillane::cli

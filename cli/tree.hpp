@@ -21,6 +21,9 @@ struct TreeOptions {
   std::string format = "markdown";  // markdown, latex or json
   /// A progress line on standard error while pages are drawn (on a terminal).
   bool progress = false;
+  /// After the first build, draw a page again when its source, sidecar or stub, or a
+  /// quillane.toml above it, changes; until SIGINT or SIGTERM, then status 0.
+  bool watch = false;
 };
 
 /// The Python sources PATHs name, in order: a file as it is, a directory's `*.py` files at any
