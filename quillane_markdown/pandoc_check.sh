@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that pandoc reads the Markdown quillane writes: renders each Python file (a
-# directory stands for its *.py files), converts the document with
-# `pandoc -f markdown -t html --mathml`, and expects as many display-math elements as the
+# directory stands for its *.py files), converts the document with the README's recipe
+# (`pandoc -s -f markdown -t html --mathml -H editors/pandoc-mathml.html`), and expects as many display-math elements as the
 # Markdown has "$$" displays (fenced code passed over) and no "Could not convert TeX math".
 # Usage: bash pandoc_check.sh QUILLANE PATH...
 # Exits 1 when any document fails or no display was found; exits 77 (a skip for CTest)
@@ -28,6 +28,7 @@ for path in "$@"; do
   fi
 done
 
+styles="$(cd "$(dirname "$0")/.." && pwd)/editors/pandoc-mathml.html"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 checked=0
@@ -46,7 +47,9 @@ for file in "${files[@]}"; do
     line ~ /^```/ { match(line, /^`+/); fence = substr(line, 1, RLENGTH); next }
     line == "$$" { math = 1; n++ }
     END { print n + 0 }' "$scratch/doc.md")
-  pandoc -f markdown -t html --mathml "$scratch/doc.md" -o "$scratch/doc.html" 2>"$scratch/pandoc.err"
+  # The README's recipe: a standalone page with the stylesheet that aligns MathML's columns.
+  pandoc -s -f markdown -t html --mathml -H "$styles" --metadata pagetitle=check \
+    "$scratch/doc.md" -o "$scratch/doc.html" 2>"$scratch/pandoc.err"
   found=$(grep -o '<math display="block"' "$scratch/doc.html" | wc -l || true)
   checked=$((checked + expected))
   if [[ $found -ne $expected ]]; then

@@ -11,8 +11,10 @@ packages=(
 if [[ "${1:-}" == "--with-tools" ]]; then
   # clang with libFuzzer (libclang-rt-14-dev) and clang-tidy for the short fuzz run and
   # the lint of scripts/test.sh; pandoc for the check of the Markdown documents; Neovim as the
-  # language server's client in its test; python3-venv for the test of the Python markers.
-  packages+=(hyperfine nodejs npm clang libclang-rt-14-dev clang-tidy pandoc neovim python3-venv)
+  # language server's client in its test; python3-venv for the test of the Python markers;
+  # Sphinx with MyST for the check of the Sphinx recipe.
+  packages+=(hyperfine nodejs npm clang libclang-rt-14-dev clang-tidy pandoc neovim python3-venv
+    python3-sphinx python3-myst-parser)
 fi
 
 missing=()

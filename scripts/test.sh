@@ -18,6 +18,8 @@ export QUILLANE_KATEX_REQUIRED=1
 export QUILLANE_PANDOC_REQUIRED=1
 # So does the Neovim client of the language server's test, if nvim is missing.
 export QUILLANE_NVIM_REQUIRED=1
+# And the Sphinx check, if Sphinx or MyST is missing.
+export QUILLANE_SPHINX_REQUIRED=1
 
 jobs=$(nproc)
 echo "== formatting" >&2
