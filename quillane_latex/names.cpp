@@ -244,6 +244,7 @@ RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& ind
   if (!context.indices || context.suppress_indices) {
     if (textbook) {
       result.latex = textbook_name(name, options, variable, index);
+      result.word = result.latex.starts_with("\\mathit{");
       result.latex += mark;
       return result;
     }

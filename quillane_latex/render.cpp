@@ -313,6 +313,7 @@ RenderedExpr draw_paren(RenderedExpr inner, const RenderOptions& options) {
   }
   inner.latex = wrap(inner.latex);
   inner.precedence = precedence_atom;
+  inner.word = false;
   return inner;
 }
 
@@ -327,6 +328,7 @@ std::optional<std::string_view> module_constant(const ir::Attribute& attribute,
 // In the extended language an attribute of an object that is no module keeps its object:
 // C.T is C^{\top}, x.real is \operatorname{Re}\left(x\right), p.mass is p.\operatorname{mass}.
 RenderedExpr draw_object_attribute(const ir::Attribute& attribute, RenderedExpr value) {
+  value.word = value.word && attribute.attr == "T";
   if (attribute.attr == "real" || attribute.attr == "imag") {
     value.latex = (attribute.attr == "real" ? "\\operatorname{Re}" : "\\operatorname{Im}") +
                   wrap(value.latex);
@@ -361,6 +363,7 @@ RenderedExpr draw_attribute(const ir::Attribute& attribute, RenderedExpr value,
       options.style == Style::Textbook ? module_constant(attribute, index) : std::nullopt;
   value.latex = constant ? std::string(*constant) : operator_name(attribute.attr);
   value.precedence = precedence_atom;
+  value.word = false;
   return value;
 }
 
@@ -416,10 +419,14 @@ class Renderer {
     return Diagnostic{std::string(code), std::move(message), range_, Severity::Warning};
   }
 
-  // Products: the text written so far and the bytes of "\frac{" openers not yet reached.
+  // Products: the text written so far and the bytes of "\frac{" openers not yet reached;
+  // whether the last factor ends in an italic word, and whether a denominator is still open
+  // for the next divisor of a chain (a / b / c is \frac{a}{bc} in the textbook style).
   struct ProductText {
     LatexJoiner latex;
     std::size_t opened = 0;
+    bool word = false;
+    bool denominator_open = false;
     bool empty() const { return latex.text().size() == opened; }
   };
 
@@ -427,8 +434,10 @@ class Renderer {
   RenderedExpr render_probed(Probe&& probe, const RenderContext& context);
   RenderedExpr render_sum(const Expr& top);
   RenderedExpr render_product(const Expr& top);
-  void append_factor(const ir::BinOp& product, ProductText& text, RenderedExpr& result);
-  void join_factor(ProductText& text, std::string_view latex, bool bracketed, bool star);
+  void append_factor(const ir::BinOp& product, bool divides_on, ProductText& text,
+                     RenderedExpr& result);
+  void join_factor(ProductText& text, std::string_view latex, bool bracketed, bool star,
+                   bool word = false);
   void contract(const Expr& operand, ProductText& text, IndexChain& indices, RenderedExpr& result);
   RenderedExpr render_power(const ir::BinOp& power);
   RenderedExpr render_equal(const Expr& top, const RenderContext& context);
@@ -642,10 +651,15 @@ RenderedExpr Renderer::render_sum(const Expr& top) {
 RenderedExpr Renderer::render_product(const Expr& top) {
   // Every \frac{ opens before the innermost operand, so the text is written once from
   // left to right; `opened` counts the bytes of fractions not yet reached.
+  // In the textbook style a divisor that follows a divisor joins its denominator: one
+  // fraction for the whole run, a / b / c being a / (b c).
   const LeftChain chain = left_chain(top, product_left);
+  const auto divides = [&](std::size_t link) {
+    return link < chain.links.size() && binop(chain.links[link]).op == Operator::Div;
+  };
   ProductText text;
-  for (const Expr* link : chain.links) {
-    if (binop(link).op == Operator::Div) {
+  for (std::size_t link = 0; link < chain.links.size(); ++link) {
+    if (divides(link) && !(textbook(options_) && divides(link + 1))) {
       text.latex.append(frac_open);
       text.opened += frac_open.size();
     }
@@ -662,6 +676,7 @@ RenderedExpr Renderer::render_product(const Expr& top) {
     text.latex.append(wrap(result.latex));
   } else {
     text.latex.append(result.latex);
+    text.word = result.word;
   }
 
   for (auto it = chain.links.rbegin(); it != chain.links.rend(); ++it) {
@@ -670,7 +685,11 @@ RenderedExpr Renderer::render_product(const Expr& top) {
     }
     const ir::BinOp& product = binop(*it);
     if (product.op != Operator::MatMul) {
-      append_factor(product, text, result);
+      const auto outer = std::next(it);
+      append_factor(
+          product,
+          textbook(options_) && outer != chain.links.rend() && binop(*outer).op == Operator::Div,
+          text, result);
       continue;
     }
     // The left operand is the first factor, or the chain so far; its free indices are
@@ -690,26 +709,48 @@ RenderedExpr Renderer::render_product(const Expr& top) {
     result.precedence = precedence_product;
   }
   result.latex = text.latex.take();
+  result.word = false;
   return result;
 }
 
-void Renderer::append_factor(const ir::BinOp& product, ProductText& text, RenderedExpr& result) {
+// Appends the right operand of `product`. A divisor is the denominator of its fraction;
+// when `divides_on` (the next link divides too) the denominator stays open and the next
+// divisor joins it as a factor, so both are bracketed as the factors of a product are.
+void Renderer::append_factor(const ir::BinOp& product, bool divides_on, ProductText& text,
+                             RenderedExpr& result) {
   // Products and fractions carry no indices; their operands get the empty context.
   RenderedExpr right = render(*product.right, {});
-  if (product.op == Operator::Div) {
+  if (product.op == Operator::Div && text.denominator_open) {
+    join_factor(text, right.latex,
+                right.precedence < precedence_product + 1 || begins_with_sign(right.latex), true,
+                right.word);
+  } else if (product.op == Operator::Div) {
     text.opened -= frac_open.size();
     text.latex.append("}{");
-    text.latex.append(right.latex);
-    text.latex.append("}");
+    if (divides_on && (right.precedence < precedence_product || begins_with_sign(right.latex))) {
+      text.latex.append(wrap(right.latex));
+      text.word = false;
+    } else {
+      text.latex.append(right.latex);
+      text.word = right.word;
+    }
   } else if (textbook(options_) && options_.multiplication == Multiplication::Juxtapose &&
              scientific_notation(product)) {
     text.latex.append(" \\times ");
     text.latex.append(right.latex);
+    text.word = false;
   } else {
     join_factor(text, right.latex,
                 right.precedence < precedence_product + 1 ||
                     (textbook(options_) && begins_with_sign(right.latex)),
-                true);
+                true, right.word);
+  }
+  if (product.op == Operator::Div) {
+    text.denominator_open = divides_on;
+    if (!divides_on) {
+      text.latex.append("}");
+      text.word = false;
+    }
   }
   append_all(result.diagnostics, std::move(right.diagnostics));
   result.indices.reset();
@@ -719,12 +760,17 @@ void Renderer::append_factor(const ir::BinOp& product, ProductText& text, Render
 
 // Joins a factor to a product: after the first, with the sign that `multiplication` asks for
 // between the factors of `*` (`star`), else side by side; the textbook style sets "\," before
-// a bracketed factor that would read as the arguments of a call (er\,\left(a + b\right)).
-void Renderer::join_factor(ProductText& text, std::string_view latex, bool bracketed, bool star) {
+// a bracketed factor that would read as the arguments of a call (er\,\left(a + b\right)),
+// and between two factors of which either is an italic word (`word`, or the factor before),
+// which would otherwise run together (\mathit{density}\,T); a number before a word needs none.
+void Renderer::join_factor(ProductText& text, std::string_view latex, bool bracketed, bool star,
+                           bool word) {
   if (bracketed) {
     join_factor(text, wrap(latex), false, star);
     return;
   }
+  const bool after_word = text.word;
+  text.word = word;
   if (text.empty()) {
     text.latex.append(latex);
     return;
@@ -735,8 +781,10 @@ void Renderer::join_factor(ProductText& text, std::string_view latex, bool brack
     return;
   }
   const std::string& so_far = text.latex.text();
-  if (textbook(options_) && latex.starts_with("\\left(") && latex.ends_with("\\right)") &&
-      (is_ascii_letter(so_far.back()) || so_far.back() == '}')) {
+  const bool after_letters = is_ascii_letter(so_far.back()) || so_far.back() == '}';
+  if (textbook(options_) && after_letters &&
+      ((latex.starts_with("\\left(") && latex.ends_with("\\right)")) ||
+       ((after_word || word) && !latex.empty() && (latex.front() < '0' || latex.front() > '9')))) {
     text.latex.append("\\,");
     text.latex.append(latex);
     return;
@@ -810,6 +858,7 @@ RenderedExpr Renderer::render_power(const ir::BinOp& power) {
     result.latex =
         (*root == "2" ? "\\sqrt{" : "\\sqrt[" + std::string(*root) + "]{") + result.latex + "}";
     result.precedence = precedence_atom;
+    result.word = false;
     return result;
   }
   RenderedExpr exponent = render(*power.right, {});
@@ -817,20 +866,31 @@ RenderedExpr Renderer::render_power(const ir::BinOp& power) {
   result.latex.reserve(base.latex.size() + exponent.latex.size() + 16);
   // (x**2)**3 keeps its brackets in the textbook style, where source parentheses are not
   // drawn: {x^{2}}^{3} would hide that the base is a power.
-  // (2j)**2 keeps its brackets: 2i^{2} would square i alone.
-  const auto* number = std::get_if<ir::Number>(&power.left->node);
-  const bool imaginary = extended() && number != nullptr &&
-                         (number->text.ends_with('j') || number->text.ends_with('J'));
+  // (2j)**2 keeps its brackets: 2i^{2} would square i alone. The textbook style, which draws
+  // no source parentheses, looks through them, and draws 1j as i alone, which needs none.
+  const Expr* base_node = power.left.get();
+  while (textbook(options_) && std::holds_alternative<ir::Paren>(base_node->node)) {
+    base_node = std::get<ir::Paren>(base_node->node).inner.get();
+  }
+  const auto* number = std::get_if<ir::Number>(&base_node->node);
+  const bool imaginary =
+      extended() && number != nullptr &&
+      (number->text.ends_with('j') || number->text.ends_with('J')) &&
+      !(textbook(options_) &&
+        without_bare_point(std::string_view(number->text).substr(0, number->text.size() - 1)) ==
+            "1");
   if (base.precedence < precedence_power || imaginary ||
       (textbook(options_) && (base.precedence == precedence_power || is_quotient(*power.left)))) {
     result.latex = wrap(base.latex);
   } else if (base.latex.find('^') != std::string::npos) {
+    result.word = base.word;
     // e^{x}^{2} is a double superscript; {e^{x}}^{2} is what is meant.
     result.latex += '{';
     result.latex += base.latex;
     result.latex += '}';
   } else {
     result.latex = std::move(base.latex);
+    result.word = base.word;
   }
   result.latex += "^{";
   result.latex += exponent.latex;
@@ -1119,7 +1179,8 @@ void Renderer::render_subscripts(const Expr& base, const std::vector<const ir::S
 RenderedExpr Renderer::render_number(const ir::Number& number) const {
   RenderedExpr result;
   if (!extended()) {
-    result.latex = escape_underscores(number.text);
+    result.latex = escape_underscores(textbook(options_) ? without_bare_point(number.text)
+                                                         : std::string_view(number.text));
     return result;
   }
   DrawnNumber drawn = draw_number(number.text, options_.style);

@@ -34,6 +34,9 @@ struct RenderedExpr {
   bool indexed = false;
   /// Higher binds tighter.
   std::uint8_t precedence = 100;
+  /// Drawn as an italic word of several letters, bare or with a subscript or an exponent
+  /// (the textbook style's \mathit{density}_{0}): a factor beside it is set apart.
+  bool word = false;
   /// Where the first " = " of an equation's LaTeX begins (the "=" itself); set for an
   /// equation only, and read only of a statement's top node.
   std::optional<std::size_t> relation;

@@ -440,10 +440,10 @@ TEST_F(TextbookDocumentTest, ConstantsNamesTheFileBindsAreVariables) {
       {"import numpy as np\n\nLx = 2.0\nmax_timestep = 0.125\npi = 0  # a counter\n"
        "for n in range(1, 4):\n    pi += 1\nk = (n*np.pi/Lx)**2 + pi\n",
        R"(k = \left(\frac{n\pi}{\mathit{Lx}}\right)^{2} + \mathit{pi})"},
-      {"for pi in range(n):\n    s = pi\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}r)"},
+      {"for pi in range(n):\n    s = pi\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}\,r)"},
       {"def f(x, inf=1):\n    return x\ny = -inf\n", R"(y = -\mathit{inf})"},
-      {"g = lambda pi: pi\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}r)"},
-      {"pi = math.pi\npi = 0\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}r)"},
+      {"g = lambda pi: pi\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}\,r)"},
+      {"pi = math.pi\npi = 0\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}\,r)"},
       // Unchanged.
       {"pi = np.pi\nc = 2 * pi * r\n", R"(c = 2\pi r)"},
       {"from math import pi, inf\nc = 2 * pi * r * inf\n", R"(c = 2\pi r\infty)"},
