@@ -434,6 +434,8 @@ class Renderer {
   RenderedExpr render_probed(Probe&& probe, const RenderContext& context);
   RenderedExpr render_sum(const Expr& top);
   RenderedExpr render_product(const Expr& top);
+  std::size_t quantity_units(const LeftChain& chain, std::string& units) const;
+  std::optional<std::string> unit_factor(const Expr& operand, bool divisor) const;
   void append_factor(const ir::BinOp& product, bool divides_on, ProductText& text,
                      RenderedExpr& result);
   void join_factor(ProductText& text, std::string_view latex, bool bracketed, bool star,
@@ -653,12 +655,16 @@ RenderedExpr Renderer::render_product(const Expr& top) {
   // left to right; `opened` counts the bytes of fractions not yet reached.
   // In the textbook style a divisor that follows a divisor joins its denominator: one
   // fraction for the whole run, a / b / c being a / (b c).
+  // A number times units is drawn first, as one quantity: its links are no fractions.
   const LeftChain chain = left_chain(top, product_left);
+  std::string units;
+  const std::size_t unit_links = quantity_units(chain, units);
+  const std::size_t links = chain.links.size() - unit_links;
   const auto divides = [&](std::size_t link) {
-    return link < chain.links.size() && binop(chain.links[link]).op == Operator::Div;
+    return link < links && binop(chain.links[link]).op == Operator::Div;
   };
   ProductText text;
-  for (std::size_t link = 0; link < chain.links.size(); ++link) {
+  for (std::size_t link = 0; link < links; ++link) {
     if (divides(link) && !(textbook(options_) && divides(link + 1))) {
       text.latex.append(frac_open);
       text.opened += frac_open.size();
@@ -672,14 +678,23 @@ RenderedExpr Renderer::render_product(const Expr& top) {
   // bracketed as that of * is, since source parentheses are not drawn for it.
   const bool bracketed_first =
       innermost.op == Operator::Mul || (innermost.op == Operator::MatMul && textbook(options_));
-  if (bracketed_first && result.precedence < precedence_product) {
+  if (unit_links > 0) {
+    // -70 mV: the sign of the number is the quantity's.
+    text.latex.append(result.latex);
+    text.latex.append("\\,\\mathrm{");
+    text.latex.append(units);
+    text.latex.append("}");
+    text.word = true;
+    result.precedence = precedence_product;
+  } else if (bracketed_first && result.precedence < precedence_product) {
     text.latex.append(wrap(result.latex));
   } else {
     text.latex.append(result.latex);
     text.word = result.word;
   }
 
-  for (auto it = chain.links.rbegin(); it != chain.links.rend(); ++it) {
+  for (auto it = chain.links.rbegin() + static_cast<std::ptrdiff_t>(unit_links);
+       it != chain.links.rend(); ++it) {
     if (over_limit(text.latex.text().size())) {
       break;
     }
@@ -711,6 +726,83 @@ RenderedExpr Renderer::render_product(const Expr& top) {
   result.latex = text.latex.take();
   result.word = false;
   return result;
+}
+
+// In the textbook style, how many links of `chain`, from its number up, multiply or divide
+// it by a unit (600 * second, 0.2 / umolar / second); their upright LaTeX goes to `units`,
+// separated by thin spaces, a divisor with a negative power (\mu M^{-1}\,s^{-1}).
+std::size_t Renderer::quantity_units(const LeftChain& chain, std::string& units) const {
+  const Expr* number = chain.bottom;
+  if (const auto* sign = std::get_if<ir::UnaryOp>(&number->node);
+      sign != nullptr &&
+      (sign->op == ir::UnaryOperator::Minus || sign->op == ir::UnaryOperator::Plus)) {
+    number = sign->operand.get();
+  }
+  if (!textbook(options_) || !std::holds_alternative<ir::Number>(number->node)) {
+    return 0;
+  }
+  std::size_t count = 0;
+  for (auto it = chain.links.rbegin(); it != chain.links.rend(); ++it) {
+    const ir::BinOp& link = binop(*it);
+    if (link.op != Operator::Mul && link.op != Operator::Div) {
+      break;
+    }
+    const std::optional<std::string> unit = unit_factor(*link.right, link.op == Operator::Div);
+    if (!unit) {
+      break;
+    }
+    if (count > 0) {
+      units += "\\,";
+    }
+    units += *unit;
+    ++count;
+  }
+  return count;
+}
+
+// The upright LaTeX of a unit factor: a name the index knows as a unit, that the source
+// does not bind and that has no metadata, alone or raised to a whole number (cm**-2); a
+// divisor's power is negated. Nothing for any other operand.
+std::optional<std::string> Renderer::unit_factor(const Expr& operand, bool divisor) const {
+  const Expr* name = &operand;
+  std::string_view power = "1";
+  bool negative = false;
+  if (const auto* bin = std::get_if<ir::BinOp>(&operand.node)) {
+    if (bin->op != Operator::Pow) {
+      return std::nullopt;
+    }
+    name = bin->left.get();
+    const Expr* exponent = bin->right.get();
+    if (const auto* sign = std::get_if<ir::UnaryOp>(&exponent->node);
+        sign != nullptr && sign->op == ir::UnaryOperator::Minus) {
+      negative = true;
+      exponent = sign->operand.get();
+    }
+    const auto* number = std::get_if<ir::Number>(&exponent->node);
+    if (number == nullptr || number->text.empty() ||
+        !std::all_of(number->text.begin(), number->text.end(),
+                     [](char c) { return c >= '0' && c <= '9'; })) {
+      return std::nullopt;
+    }
+    power = number->text;
+  }
+  const auto* id = std::get_if<ir::Name>(&name->node);
+  if (id == nullptr || index_.is_bound(id->id) || index_.symbol(id->id) != nullptr) {
+    return std::nullopt;
+  }
+  const std::optional<std::string_view> unit = index_.unit(id->id);
+  if (!unit) {
+    return std::nullopt;
+  }
+  std::string latex(*unit);
+  negative = negative != divisor;
+  if (power != "1" || negative) {
+    latex += "^{";
+    latex += negative ? "-" : "";
+    latex += power;
+    latex += "}";
+  }
+  return latex;
 }
 
 // Appends the right operand of `product`. A divisor is the denominator of its fraction;

@@ -783,6 +783,43 @@ TEST(RenderStatement, TextbookNumbersAsAScientistWritesThem) {
       MetadataIndex::with_builtins());
 }
 
+// A unit of the index's table times or over a number is drawn upright after a thin space,
+// the quantity's units in one \mathrm{}, a divisor's with a negative power.
+TEST(RenderStatement, TextbookUnitsAfterANumber) {
+  expect_in_both_languages(
+      {
+          {"V_L = -70. * mV", R"(V_{L} = -70\,\mathrm{mV})",
+           R"(V_{L} = -\left(70.\operatorname{mV}\right))", "", R"(V_{L} = -70.\operatorname{mV})"},
+          {"timestep = 600 * second", R"(\mathit{timestep} = 600\,\mathrm{s})",
+           R"(\operatorname{timestep} = 600\operatorname{second})"},
+          {"k_on = 0.2/umolar/second", R"(k_{\mathrm{on}} = 0.2\,\mathrm{\mu M^{-1}\,s^{-1}})",
+           R"(k_{on} = \frac{\frac{0.2}{\operatorname{umolar}}}{\operatorname{second}})"},
+          {"rate = 0.2*umolar/second", R"(\mathit{rate} = 0.2\,\mathrm{\mu M\,s^{-1}})",
+           R"(\operatorname{rate} = \frac{0.2\operatorname{umolar}}{\operatorname{second}})"},
+          {"Cm = 1*ufarad*cm**-2 * area",
+           R"(\mathit{Cm} = 1\,\mathrm{\mu F\,cm^{-2}}\,\mathit{area})",
+           R"(\operatorname{Cm} = 1\operatorname{ufarad}\operatorname{cm}^{-2}\operatorname{area})"},
+          {"D = 0.6 * um**2 / ms", R"(D = 0.6\,\mathrm{\mu m^{2}\,ms^{-1}})",
+           R"(D = \frac{0.6\operatorname{um}^{2}}{\operatorname{ms}})"},
+          {"dt = T / (100 * kelvin)", R"(\mathit{dt} = \frac{T}{100\,\mathrm{K}})",
+           R"(\operatorname{dt} = \frac{T}{\left(100\operatorname{kelvin}\right)})"},
+          // No number, a power that is no whole number, a name that is no unit: names.
+          {"x = v / mV", R"(x = \frac{v}{\mathit{mV}})", R"(x = \frac{v}{\operatorname{mV}})"},
+          {"y = 2 * cm**p", R"(y = 2\mathit{cm}^{p})", R"(y = 2\operatorname{cm}^{p})"},
+          {"z = 3 * mass * mV", R"(z = 3\mathit{mass}\,\mathit{mV})",
+           R"(z = 3\operatorname{mass}\operatorname{mV})"},
+      },
+      MetadataIndex::with_builtins());
+  // A name the source binds, or that has metadata, is no unit.
+  MetadataIndex index = MetadataIndex::with_builtins();
+  index.bind("mV");
+  index.insert(SymbolMetadata{"ms", R"(m_{s})", std::nullopt, std::nullopt, {}});
+  expect_rows({{"E = -70 * mV", R"(E = -70\mathit{mV})"},
+               {"m = 2 * ms * nS", R"(m = 2m_{s}\,\mathit{nS})"},
+               {"t = 5 * second", R"(t = 5\,\mathrm{s})"}},
+              index, textbook_options());
+}
+
 TEST(RenderStatement, ModulesAreTheNamesTheIndexHolds) {
   MetadataIndex index = MetadataIndex::with_builtins();
   index.insert(

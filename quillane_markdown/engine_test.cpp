@@ -459,6 +459,27 @@ TEST_F(TextbookDocumentTest, ConstantsNamesTheFileBindsAreVariables) {
   EXPECT_EQ(last_formula("", cases[1].script), R"(c = 2\operatorname{pi}r)");
 }
 
+// A unit's name the file binds (a scale of its own, a loop variable, a parameter) is a
+// variable; one the file imports stays the unit.
+TEST_F(TextbookDocumentTest, UnitsTheFileBindsAreVariables) {
+  struct Case {
+    std::string_view script;
+    std::string_view latex;
+  };
+  const Case cases[] = {
+      {"from brian2 import mV, ms\n\nE_L = -70. * mV\n", R"(E_{L} = -70\,\mathrm{mV})"},
+      {"mV = 1e-3  # volts per millivolt\nE_L = -70. * mV\n", R"(E_{L} = -70\mathit{mV})"},
+      {"for ms in masses:\n    total = 0\nw = 2 * ms\n", R"(w = 2\mathit{ms})"},
+      {"def step(dt, ms=1):\n    return dt\ntau = 20 * ms\n", R"(\tau = 20\mathit{ms})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(last_formula("style = \"textbook\"\n", c.script), c.latex);
+    EXPECT_EQ(last_formula("style = \"textbook\"\nsyntax = \"extended\"\n", c.script), c.latex);
+  }
+  EXPECT_EQ(last_formula("", cases[0].script), R"(E_{L} = -\left(70.\operatorname{mV}\right))");
+}
+
 }  // namespace
 }  // namespace quillane::markdown
 

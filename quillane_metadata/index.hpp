@@ -185,11 +185,14 @@ class MetadataIndex {
   std::optional<std::string_view> constant(const DottedName& name) const;
   std::optional<std::string_view> constant(std::string_view name) const;
   std::optional<BigOperator> big_operator(std::string_view qualified_name) const;
+  /// The upright LaTeX of the unit `name` (mV, umolar, second), inside \mathrm{}; nothing for
+  /// any other name. Valid as long as the index.
+  std::optional<std::string_view> unit(std::string_view name) const;
   /// Whether `name` is a constant's own name: bare (inf), or as the attribute of a module
   /// (pi, from np.pi), which is how `from numpy import pi` binds it.
   bool names_constant(std::string_view name) const;
-  /// Whether the source binds `name`, a constant's name, otherwise than to that constant
-  /// (pi = 0, for pi in ...): then the textbook style draws it as a variable.
+  /// Whether the source binds `name`, a constant's or a unit's name, otherwise than to that
+  /// constant (pi = 0, for pi in ..., mV = 1e-3): then the textbook style draws it as a variable.
   bool is_bound(std::string_view name) const;
   /// Whether the document draws `name` as written, underscores escaped, because the naming
   /// rules would draw it as they draw another of its names. A fact of one document.
@@ -228,7 +231,8 @@ class MetadataIndex {
   ConstantMap constants_;
   BigOperatorMap big_operators_;
   bool builtin_library_ = false;
-  // The constants' names the source binds as variables: the last layer, set by the engine.
+  // The constants' and units' names the source binds as variables: the last layer, set by
+  // the engine.
   std::set<std::string, std::less<>> bound_;
   // Names the document draws as written (drawn_as_written).
   std::set<std::string, std::less<>> as_written_;
