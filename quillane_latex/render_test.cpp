@@ -810,11 +810,14 @@ TEST(RenderStatement, TextbookUnitsAfterANumber) {
            R"(z = 3\operatorname{mass}\operatorname{mV})"},
       },
       MetadataIndex::with_builtins());
-  // A name the source binds, or that has metadata, is no unit.
+  // A name the source binds, or that has symbol metadata, is no unit.
   MetadataIndex index = MetadataIndex::with_builtins();
   index.bind("mV");
   index.insert(SymbolMetadata{"ms", R"(m_{s})", std::nullopt, std::nullopt, {}});
+  // A sidecar's units join the table.
+  index.insert(metadata::UnitMetadata{"mmHg", "mmHg"});
   expect_rows({{"E = -70 * mV", R"(E = -70\mathit{mV})"},
+               {"p_bath = 760 * mmHg", R"(p_{\mathrm{bath}} = 760\,\mathrm{mmHg})"},
                {"m = 2 * ms * nS", R"(m = 2m_{s}\,\mathit{nS})"},
                {"t = 5 * second", R"(t = 5\,\mathrm{s})"}},
               index, textbook_options());

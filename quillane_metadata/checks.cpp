@@ -92,7 +92,10 @@ class SidecarChecker {
     for (const auto& [key, node] : std::get<toml::table>(document)) {
       const std::string_view name = key.str();
       const toml::table* table = node.as_table();
-      if (std::find(sidecar_tables.begin(), sidecar_tables.end(), name) == sidecar_tables.end()) {
+      // [units] is drawn in the textbook style alone; the messages about other tables, and
+      // their suggestions, name the tables every style reads.
+      if (name != "units" &&
+          std::find(sidecar_tables.begin(), sidecar_tables.end(), name) == sidecar_tables.end()) {
         const std::string near = did_you_mean(
             name, std::vector<std::string_view>(sidecar_tables.begin(), sidecar_tables.end()));
         report(key, "unknown " + std::string(table != nullptr ? "table [" : "key \"") +
@@ -121,7 +124,7 @@ class SidecarChecker {
   void check_table(std::string_view name, const toml::table& table) {
     for (const auto& [key, node] : table) {
       const std::string_view entry = key.str();
-      if (name == "symbols" || name == "constants") {
+      if (name == "symbols" || name == "constants" || name == "units") {
         check_value(key, node, Kind::Latex, "the LaTeX of " + in_quotes(entry));
       } else if (name == "modules") {
         check_value(key, node, Kind::Boolean, in_quotes(entry) + " in [modules]");

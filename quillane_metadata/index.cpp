@@ -300,6 +300,9 @@ std::optional<BigOperator> MetadataIndex::big_operator(std::string_view qualifie
 }
 
 std::optional<std::string_view> MetadataIndex::unit(std::string_view name) const {
+  if (const auto it = units_.find(name); it != units_.end()) {
+    return it->second.latex;
+  }
   const BuiltinUnit* builtin = builtin_library_ ? find_builtin(builtin_units, name) : nullptr;
   return builtin != nullptr ? std::optional<std::string_view>(builtin->latex) : std::nullopt;
 }
@@ -352,6 +355,11 @@ void MetadataIndex::insert(BigOperatorMetadata entry) {
   big_operators_.insert_or_assign(std::move(key), std::move(entry));
 }
 
+void MetadataIndex::insert(UnitMetadata entry) {
+  std::string key = entry.name;
+  units_.insert_or_assign(std::move(key), std::move(entry));
+}
+
 void MetadataIndex::merge(MetadataIndex other) {
   for (auto& [key, entry] : other.symbols_) {
     symbols_.insert_or_assign(key, std::move(entry));
@@ -367,6 +375,9 @@ void MetadataIndex::merge(MetadataIndex other) {
   }
   for (auto& [key, entry] : other.big_operators_) {
     big_operators_.insert_or_assign(key, std::move(entry));
+  }
+  for (auto& [key, entry] : other.units_) {
+    units_.insert_or_assign(key, std::move(entry));
   }
   bound_.merge(other.bound_);
   builtin_library_ = builtin_library_ || other.builtin_library_;

@@ -115,6 +115,14 @@ struct ModuleMetadata {
   friend bool operator==(const ModuleMetadata&, const ModuleMetadata&) = default;
 };
 
+/// A unit's name (a sidecar's [units] mV = 'mV') and its upright LaTeX, which the textbook
+/// style draws inside \mathrm{} after a number.
+struct UnitMetadata {
+  std::string name;
+  std::string latex;
+  friend bool operator==(const UnitMetadata&, const UnitMetadata&) = default;
+};
+
 /// A library constant ("np.pi", or a bare name such as "inf") and the symbol the textbook
 /// style draws it as.
 struct ConstantMetadata {
@@ -171,6 +179,7 @@ class MetadataIndex {
   using ModuleMap = std::map<std::string, ModuleMetadata, std::less<>>;
   using ConstantMap = std::map<std::string, ConstantMetadata, KeyOrder>;
   using BigOperatorMap = std::map<std::string, BigOperatorMetadata, std::less<>>;
+  using UnitMap = std::map<std::string, UnitMetadata, std::less<>>;
 
   /// No symbols; the 17 built-in function templates and the built-in library knowledge: the
   /// usual module aliases, the constants of math, cmath and NumPy, and their sums and products.
@@ -185,8 +194,8 @@ class MetadataIndex {
   std::optional<std::string_view> constant(const DottedName& name) const;
   std::optional<std::string_view> constant(std::string_view name) const;
   std::optional<BigOperator> big_operator(std::string_view qualified_name) const;
-  /// The upright LaTeX of the unit `name` (mV, umolar, second), inside \mathrm{}; nothing for
-  /// any other name. Valid as long as the index.
+  /// The upright LaTeX of the unit `name` (mV, umolar, second), inside \mathrm{}: the layered
+  /// entry, else the built-in one; nothing for any other name. Valid as long as the index.
   std::optional<std::string_view> unit(std::string_view name) const;
   /// Whether `name` is a constant's own name: bare (inf), or as the attribute of a module
   /// (pi, from np.pi), which is how `from numpy import pi` binds it.
@@ -210,6 +219,8 @@ class MetadataIndex {
   void insert(ConstantMetadata entry);
   /// Stores under `entry.qualified_name`, replacing any entry with that key whole.
   void insert(BigOperatorMetadata entry);
+  /// Stores under `entry.name`, replacing any entry with that key whole.
+  void insert(UnitMetadata entry);
   /// Records that the source binds `name` as a variable.
   void bind(std::string name);
   /// Marks `name` as drawn as written in this document.
@@ -230,6 +241,7 @@ class MetadataIndex {
   ModuleMap modules_;
   ConstantMap constants_;
   BigOperatorMap big_operators_;
+  UnitMap units_;
   bool builtin_library_ = false;
   // The constants' and units' names the source binds as variables: the last layer, set by
   // the engine.

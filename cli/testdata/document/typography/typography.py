@@ -35,6 +35,7 @@ g_L = 10. * nS
 C_m = 200. * pF
 k_on = 0.2/umolar/second
 timestep = 600 * second
+p_bath = 760 * mmHg  # pressure of the bath
 
 # membrane equation, one Euler step
 dV = (V_L - V) / tau_m * dt
