@@ -329,6 +329,7 @@ std::optional<std::string_view> module_constant(const ir::Attribute& attribute,
 // C.T is C^{\top}, x.real is \operatorname{Re}\left(x\right), p.mass is p.\operatorname{mass}.
 RenderedExpr draw_object_attribute(const ir::Attribute& attribute, RenderedExpr value) {
   value.word = value.word && attribute.attr == "T";
+  value.script = NameScript::None;
   if (attribute.attr == "real" || attribute.attr == "imag") {
     value.latex = (attribute.attr == "real" ? "\\operatorname{Re}" : "\\operatorname{Im}") +
                   wrap(value.latex);
@@ -364,6 +365,7 @@ RenderedExpr draw_attribute(const ir::Attribute& attribute, RenderedExpr value,
   value.latex = constant ? std::string(*constant) : operator_name(attribute.attr);
   value.precedence = precedence_atom;
   value.word = false;
+  value.script = NameScript::None;
   return value;
 }
 
@@ -1218,8 +1220,19 @@ void Renderer::render_subscripts(const Expr& base, const std::vector<const ir::S
     return;
   }
   // Only names are indices that travel (to the target, across a sum, into a contraction);
-  // numbers, slices, strings and other expressions stay in their own subscript.
-  SubscriptRun scripts(std::move(result.latex));
+  // numbers, slices, strings and other expressions stay in their own subscript. In the
+  // textbook style the indices join a name's subscript of labels (a_{\mathrm{res},0,1}: the
+  // labels are upright, the indices are not), and a name with any other subscript is bracketed
+  // (\left(x_{i}\right)_{j}), so that two subscripts never stack into what reads as one.
+  const NameScript script = textbook(options_) ? result.script : NameScript::None;
+  result.script = NameScript::None;
+  std::string labels;
+  if (script == NameScript::Labels) {
+    labels = std::move(result.latex);
+    labels.pop_back();  // the closing brace of the labels
+  }
+  SubscriptRun scripts(script == NameScript::Indices ? wrap(result.latex) : std::move(result.latex),
+                       script == NameScript::Indices);
   DrawnIndices drawn;
   DrawnIndices travelling;
   for (const ir::Subscript* subscript : run) {
@@ -1253,7 +1266,18 @@ void Renderer::render_subscripts(const Expr& base, const std::vector<const ir::S
         append_all(result.diagnostics, std::move(rendered.diagnostics));
       }
     }
-    scripts.add(drawn);
+    if (script == NameScript::Labels) {
+      for (const DrawnIndex& index : drawn) {
+        labels += ',';
+        labels += index.latex;
+      }
+    } else {
+      scripts.add(drawn);
+    }
+  }
+  if (script == NameScript::Labels) {
+    labels += '}';
+    scripts = SubscriptRun(std::move(labels));
   }
   result.latex = scripts.take();
   // The last subscript's names are the indices the result carries.

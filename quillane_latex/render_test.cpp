@@ -823,6 +823,41 @@ TEST(RenderStatement, TextbookUnitsAfterANumber) {
               index, textbook_options());
 }
 
+// An index joins a name's subscript of upright labels; a name whose subscript holds letters,
+// digits or Greek letters is bracketed, so that two subscripts never stack into one run.
+TEST(RenderStatement, TextbookIndicesOfASubscriptedName) {
+  expect_in_both_languages(
+      {
+          {"y = a_res[0, 1]", R"(y = a_{\mathrm{res},0,1})", R"(y = {a_{res}}_{0,1})"},
+          {"q = h * (T_wall[i] - T_fluid[i])",
+           R"(q = h\,\left(T_{\mathrm{wall},i} - T_{\mathrm{fluid},i}\right))",
+           R"(q = h\left({T_{wall}}_{i} - {T_{fluid}}_{i}\right))"},
+          {"y = q_max[i][j]", R"(y_{j} = q_{\mathrm{max},i,j})", R"(y_{j} = {{q_{max}}_{i}}_{j})",
+           R"(y = q_{\mathrm{max},i,j})", R"(y = {{q_{max}}_{i}}_{j})"},
+          {"y = x_i[j]", R"(y_{j} = \left(x_{i}\right)_{j})", R"(y_{j} = {x_{i}}_{j})",
+           R"(y = \left(x_{i}\right)_{j})", R"(y = {x_{i}}_{j})"},
+          {"y = u_alpha[0] + v0[1]", R"(y = \left(u_{\alpha}\right)_{0} + \left(v_{0}\right)_{1})",
+           R"(y = {u_{\alpha}}_{0} + v0_{1})"},
+          {"y = T_wall_2[0]", R"(y = \left(T_{\mathrm{wall},2}\right)_{0})",
+           R"(y = {T_{wall2}}_{0})"},
+          // A target that takes the value's indices is drawn so too.
+          {"dT_axial = T_fluid[i + 1] - T_fluid[i]",
+           R"(\mathit{dT}_{\mathrm{axial},i} = T_{\mathrm{fluid},i + 1} - T_{\mathrm{fluid},i})",
+           R"({dT\_axial}_{i} = {T_{fluid}}_{i + 1} - {T_{fluid}}_{i})",
+           R"(\mathit{dT}_{\mathrm{axial}} = T_{\mathrm{fluid},i + 1} - T_{\mathrm{fluid},i})",
+           R"(\operatorname{dT}_{axial} = {T_{fluid}}_{i + 1} - {T_{fluid}}_{i})"},
+          {"v0 = x[i]", R"(\left(v_{0}\right)_{i} = x_{i})", R"(v0_{i} = x_{i})",
+           R"(v_{0} = x_{i})", R"(v0 = x_{i})"},
+          // Unchanged: a name without a subscript, and one drawn by its metadata.
+          {"y = rho[i]", R"(y_{i} = \rho_{i})", R"(y_{i} = \rho_{i})", R"(y = \rho_{i})",
+           R"(y = \rho_{i})"},
+      },
+      MetadataIndex::with_builtins());
+  MetadataIndex index = MetadataIndex::with_builtins();
+  index.insert(SymbolMetadata{"c_s", R"(c_{\mathrm{s}})", std::nullopt, std::nullopt, {}});
+  expect_rows({{"y = c_s[0]", R"(y = {c_{\mathrm{s}}}_{0})"}}, index, textbook_options());
+}
+
 TEST(RenderStatement, ModulesAreTheNamesTheIndexHolds) {
   MetadataIndex index = MetadataIndex::with_builtins();
   index.insert(

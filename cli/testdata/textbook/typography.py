@@ -27,6 +27,11 @@ q_flux = Q / area / L_tube
 Re = density * velocity * D_h / viscosity
 alpha_wall = Nu * conductivity / D_h / 2.
 
+# wall heat flux at station i, from the measured profiles
+q_wall = h_conv * (T_wall[i] - T_fluid[i])
+dT_axial = T_fluid[i + 1] - T_fluid[i]
+h_loc = Nu_x[i] * conductivity / x_i[i]
+
 # --- leaky integrate-and-fire cells ---
 V_L = -70. * mV
 V_th = -50. * mV
