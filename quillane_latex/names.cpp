@@ -98,7 +98,7 @@ std::string textbook_piece(std::string_view text, bool auto_name_symbol) {
 // form one subscript, its pieces separated by commas (r12_mag is r_{12,\mathrm{mag}});
 // empty pieces are dropped, so lambda_ (Python's spelling beside the keyword) is \lambda.
 std::string textbook_name(std::string_view name, const RenderOptions& options, bool variable,
-                          const metadata::MetadataIndex& index) {
+                          const metadata::MetadataIndex& index, NameScript& script) {
   if (!options.auto_name_subscript) {
     return textbook_base(name, options.auto_name_symbol, variable, index);
   }
@@ -114,6 +114,7 @@ std::string textbook_name(std::string_view name, const RenderOptions& options, b
                         : textbook_base(name, options.auto_name_symbol, variable, index);
   }
   std::string subscript(base.substr(digits_start));
+  bool labels = subscript.empty();
   base = base.substr(0, digits_start);
   if (underscore != std::string_view::npos) {
     std::string_view rest = name.substr(underscore + 1);
@@ -124,7 +125,9 @@ std::string textbook_name(std::string_view name, const RenderOptions& options, b
         if (!subscript.empty()) {
           subscript += ',';
         }
-        subscript += textbook_piece(piece, options.auto_name_symbol);
+        const std::string drawn = textbook_piece(piece, options.auto_name_symbol);
+        labels = labels && drawn.starts_with("\\mathrm{");
+        subscript += drawn;
       }
       if (next == std::string_view::npos) {
         break;
@@ -138,6 +141,7 @@ std::string textbook_name(std::string_view name, const RenderOptions& options, b
     latex += "_{";
     latex += subscript;
     latex += '}';
+    script = labels ? NameScript::Labels : NameScript::Indices;
   }
   return latex;
 }
@@ -243,7 +247,12 @@ RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& ind
   const bool variable = textbook && mark.empty() && index.is_bound(name);
   if (!context.indices || context.suppress_indices) {
     if (textbook) {
-      result.latex = textbook_name(name, options, variable, index);
+      result.latex = textbook_name(name, options, variable, index, result.script);
+      result.word = result.latex.starts_with("\\mathit{");
+      if (!mark.empty()) {
+        // T_{\mathrm{wall}}' ends in its prime: an index cannot join the subscript.
+        result.script = result.script == NameScript::None ? NameScript::None : NameScript::Indices;
+      }
       result.latex += mark;
       return result;
     }
@@ -269,9 +278,33 @@ RenderedExpr render_name(std::string_view id, const metadata::MetadataIndex& ind
     }
     return result;
   }
-  // Indices from the context: the whole name is the kernel, never split at "_".
-  std::string kernel = textbook ? textbook_base(name, options.auto_name_symbol, variable, index)
-                                : render_base_name(name, options.auto_name_symbol);
+  // Indices from the context: in the plain style the whole name is the kernel, never split at
+  // "_"; the textbook style draws the name as anywhere else, and the indices join a subscript
+  // of labels (q_{\mathrm{wall},i}) or follow a bracketed name (\left(x_{0}\right)_{i}).
+  if (textbook) {
+    NameScript script = NameScript::None;
+    std::string kernel = textbook_name(name, options, variable, index, script);
+    if (script == NameScript::Labels && mark.empty() && !context.indices->empty()) {
+      kernel.pop_back();  // the closing brace of the labels
+      for (const DrawnIndex& drawn : *context.indices) {
+        kernel += ',';
+        kernel += drawn.latex;
+      }
+      kernel += '}';
+      result.latex = std::move(kernel);
+    } else if (script != NameScript::None && !context.indices->empty()) {
+      kernel += mark;
+      SubscriptRun bracketed(wrap(kernel), true);
+      bracketed.add(*context.indices);
+      result.latex = bracketed.take();
+    } else {
+      kernel += mark;
+      result.latex = tensor_form(kernel, *context.indices);
+    }
+    result.indexed = true;
+    return result;
+  }
+  std::string kernel = render_base_name(name, options.auto_name_symbol);
   kernel += mark;
   result.latex = tensor_form(kernel, *context.indices);
   result.indexed = true;

@@ -24,6 +24,15 @@ std::string draw_digits(std::string_view digits) {
 
 }  // namespace
 
+std::string_view without_bare_point(std::string_view text) {
+  if (text.size() > 1 && text.back() == '.' && text.front() != '.' &&
+      std::all_of(text.begin(), text.end() - 1,
+                  [](char c) { return (c >= '0' && c <= '9') || c == '_'; })) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
 DrawnNumber draw_number(std::string_view text, Style style) {
   DrawnNumber drawn;
   if (text.size() > 2 && text[0] == '0' &&
@@ -36,11 +45,20 @@ DrawnNumber draw_number(std::string_view text, Style style) {
     text.remove_suffix(1);
     imaginary = style == Style::Textbook ? "\\mathrm{i}" : "i";
   }
+  if (style == Style::Textbook) {
+    // 70. is 70 on paper, and 1j is i: a float and an imaginary unit all the same.
+    text = without_bare_point(text);
+    if (!imaginary.empty() && text == "1") {
+      drawn.latex = imaginary;
+      return drawn;
+    }
+  }
   const std::size_t e = text.find_first_of("eE");
   if (e == std::string_view::npos) {
     drawn.latex = draw_digits(text);
   } else {
-    const std::string_view mantissa = text.substr(0, e);
+    const std::string_view mantissa =
+        style == Style::Textbook ? without_bare_point(text.substr(0, e)) : text.substr(0, e);
     std::string_view exponent = text.substr(e + 1);
     std::string_view sign;
     if (exponent.starts_with('+') || exponent.starts_with('-')) {

@@ -18,7 +18,13 @@ struct DrawnNumber {
   std::string latex;
   bool scientific = false;
 };
+/// In the textbook style a point that ends a whole number is dropped (70. is 70) and 1j is
+/// \mathrm{i} alone.
 DrawnNumber draw_number(std::string_view text, Style style);
+
+/// A decimal literal without the point that ends it, as the textbook style draws it: "70." is
+/// "70"; any other text ("0.5", ".", "1:n") is returned whole.
+std::string_view without_bare_point(std::string_view text);
 
 /// The infix sign of an operator the extended language adds (" \bmod ", " \land ", ...).
 std::string_view operator_sign(ir::Operator op);

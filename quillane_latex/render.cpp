@@ -313,6 +313,7 @@ RenderedExpr draw_paren(RenderedExpr inner, const RenderOptions& options) {
   }
   inner.latex = wrap(inner.latex);
   inner.precedence = precedence_atom;
+  inner.word = false;
   return inner;
 }
 
@@ -327,6 +328,8 @@ std::optional<std::string_view> module_constant(const ir::Attribute& attribute,
 // In the extended language an attribute of an object that is no module keeps its object:
 // C.T is C^{\top}, x.real is \operatorname{Re}\left(x\right), p.mass is p.\operatorname{mass}.
 RenderedExpr draw_object_attribute(const ir::Attribute& attribute, RenderedExpr value) {
+  value.word = value.word && attribute.attr == "T";
+  value.script = NameScript::None;
   if (attribute.attr == "real" || attribute.attr == "imag") {
     value.latex = (attribute.attr == "real" ? "\\operatorname{Re}" : "\\operatorname{Im}") +
                   wrap(value.latex);
@@ -361,6 +364,8 @@ RenderedExpr draw_attribute(const ir::Attribute& attribute, RenderedExpr value,
       options.style == Style::Textbook ? module_constant(attribute, index) : std::nullopt;
   value.latex = constant ? std::string(*constant) : operator_name(attribute.attr);
   value.precedence = precedence_atom;
+  value.word = false;
+  value.script = NameScript::None;
   return value;
 }
 
@@ -416,10 +421,14 @@ class Renderer {
     return Diagnostic{std::string(code), std::move(message), range_, Severity::Warning};
   }
 
-  // Products: the text written so far and the bytes of "\frac{" openers not yet reached.
+  // Products: the text written so far and the bytes of "\frac{" openers not yet reached;
+  // whether the last factor ends in an italic word, and whether a denominator is still open
+  // for the next divisor of a chain (a / b / c is \frac{a}{bc} in the textbook style).
   struct ProductText {
     LatexJoiner latex;
     std::size_t opened = 0;
+    bool word = false;
+    bool denominator_open = false;
     bool empty() const { return latex.text().size() == opened; }
   };
 
@@ -427,8 +436,12 @@ class Renderer {
   RenderedExpr render_probed(Probe&& probe, const RenderContext& context);
   RenderedExpr render_sum(const Expr& top);
   RenderedExpr render_product(const Expr& top);
-  void append_factor(const ir::BinOp& product, ProductText& text, RenderedExpr& result);
-  void join_factor(ProductText& text, std::string_view latex, bool bracketed, bool star);
+  std::size_t quantity_units(const LeftChain& chain, std::string& units) const;
+  std::optional<std::string> unit_factor(const Expr& operand, bool divisor) const;
+  void append_factor(const ir::BinOp& product, bool divides_on, ProductText& text,
+                     RenderedExpr& result);
+  void join_factor(ProductText& text, std::string_view latex, bool bracketed, bool star,
+                   bool word = false);
   void contract(const Expr& operand, ProductText& text, IndexChain& indices, RenderedExpr& result);
   RenderedExpr render_power(const ir::BinOp& power);
   RenderedExpr render_equal(const Expr& top, const RenderContext& context);
@@ -642,10 +655,19 @@ RenderedExpr Renderer::render_sum(const Expr& top) {
 RenderedExpr Renderer::render_product(const Expr& top) {
   // Every \frac{ opens before the innermost operand, so the text is written once from
   // left to right; `opened` counts the bytes of fractions not yet reached.
+  // In the textbook style a divisor that follows a divisor joins its denominator: one
+  // fraction for the whole run, a / b / c being a / (b c).
+  // A number times units is drawn first, as one quantity: its links are no fractions.
   const LeftChain chain = left_chain(top, product_left);
+  std::string units;
+  const std::size_t unit_links = quantity_units(chain, units);
+  const std::size_t links = chain.links.size() - unit_links;
+  const auto divides = [&](std::size_t link) {
+    return link < links && binop(chain.links[link]).op == Operator::Div;
+  };
   ProductText text;
-  for (const Expr* link : chain.links) {
-    if (binop(link).op == Operator::Div) {
+  for (std::size_t link = 0; link < links; ++link) {
+    if (divides(link) && !(textbook(options_) && divides(link + 1))) {
       text.latex.append(frac_open);
       text.opened += frac_open.size();
     }
@@ -658,19 +680,33 @@ RenderedExpr Renderer::render_product(const Expr& top) {
   // bracketed as that of * is, since source parentheses are not drawn for it.
   const bool bracketed_first =
       innermost.op == Operator::Mul || (innermost.op == Operator::MatMul && textbook(options_));
-  if (bracketed_first && result.precedence < precedence_product) {
+  if (unit_links > 0) {
+    // -70 mV: the sign of the number is the quantity's.
+    text.latex.append(result.latex);
+    text.latex.append("\\,\\mathrm{");
+    text.latex.append(units);
+    text.latex.append("}");
+    text.word = true;
+    result.precedence = precedence_product;
+  } else if (bracketed_first && result.precedence < precedence_product) {
     text.latex.append(wrap(result.latex));
   } else {
     text.latex.append(result.latex);
+    text.word = result.word;
   }
 
-  for (auto it = chain.links.rbegin(); it != chain.links.rend(); ++it) {
+  for (auto it = chain.links.rbegin() + static_cast<std::ptrdiff_t>(unit_links);
+       it != chain.links.rend(); ++it) {
     if (over_limit(text.latex.text().size())) {
       break;
     }
     const ir::BinOp& product = binop(*it);
     if (product.op != Operator::MatMul) {
-      append_factor(product, text, result);
+      const auto outer = std::next(it);
+      append_factor(
+          product,
+          textbook(options_) && outer != chain.links.rend() && binop(*outer).op == Operator::Div,
+          text, result);
       continue;
     }
     // The left operand is the first factor, or the chain so far; its free indices are
@@ -690,26 +726,125 @@ RenderedExpr Renderer::render_product(const Expr& top) {
     result.precedence = precedence_product;
   }
   result.latex = text.latex.take();
+  result.word = false;
   return result;
 }
 
-void Renderer::append_factor(const ir::BinOp& product, ProductText& text, RenderedExpr& result) {
+// In the textbook style, how many links of `chain`, from its number up, multiply or divide
+// it by a unit (600 * second, 0.2 / umolar / second); their upright LaTeX goes to `units`,
+// separated by thin spaces, a divisor with a negative power (\mu M^{-1}\,s^{-1}).
+std::size_t Renderer::quantity_units(const LeftChain& chain, std::string& units) const {
+  const Expr* number = chain.bottom;
+  if (const auto* sign = std::get_if<ir::UnaryOp>(&number->node);
+      sign != nullptr &&
+      (sign->op == ir::UnaryOperator::Minus || sign->op == ir::UnaryOperator::Plus)) {
+    number = sign->operand.get();
+  }
+  if (!textbook(options_) || !std::holds_alternative<ir::Number>(number->node)) {
+    return 0;
+  }
+  std::size_t count = 0;
+  for (auto it = chain.links.rbegin(); it != chain.links.rend(); ++it) {
+    const ir::BinOp& link = binop(*it);
+    if (link.op != Operator::Mul && link.op != Operator::Div) {
+      break;
+    }
+    const std::optional<std::string> unit = unit_factor(*link.right, link.op == Operator::Div);
+    if (!unit) {
+      break;
+    }
+    if (count > 0) {
+      units += "\\,";
+    }
+    units += *unit;
+    ++count;
+  }
+  return count;
+}
+
+// The upright LaTeX of a unit factor: a name the index knows as a unit, that the source
+// does not bind and that has no metadata, alone or raised to a whole number (cm**-2); a
+// divisor's power is negated. Nothing for any other operand.
+std::optional<std::string> Renderer::unit_factor(const Expr& operand, bool divisor) const {
+  const Expr* name = &operand;
+  std::string_view power = "1";
+  bool negative = false;
+  if (const auto* bin = std::get_if<ir::BinOp>(&operand.node)) {
+    if (bin->op != Operator::Pow) {
+      return std::nullopt;
+    }
+    name = bin->left.get();
+    const Expr* exponent = bin->right.get();
+    if (const auto* sign = std::get_if<ir::UnaryOp>(&exponent->node);
+        sign != nullptr && sign->op == ir::UnaryOperator::Minus) {
+      negative = true;
+      exponent = sign->operand.get();
+    }
+    const auto* number = std::get_if<ir::Number>(&exponent->node);
+    if (number == nullptr || number->text.empty() ||
+        !std::all_of(number->text.begin(), number->text.end(),
+                     [](char c) { return c >= '0' && c <= '9'; })) {
+      return std::nullopt;
+    }
+    power = number->text;
+  }
+  const auto* id = std::get_if<ir::Name>(&name->node);
+  if (id == nullptr || index_.is_bound(id->id) || index_.symbol(id->id) != nullptr) {
+    return std::nullopt;
+  }
+  const std::optional<std::string_view> unit = index_.unit(id->id);
+  if (!unit) {
+    return std::nullopt;
+  }
+  std::string latex(*unit);
+  negative = negative != divisor;
+  if (power != "1" || negative) {
+    latex += "^{";
+    latex += negative ? "-" : "";
+    latex += power;
+    latex += "}";
+  }
+  return latex;
+}
+
+// Appends the right operand of `product`. A divisor is the denominator of its fraction;
+// when `divides_on` (the next link divides too) the denominator stays open and the next
+// divisor joins it as a factor, so both are bracketed as the factors of a product are.
+void Renderer::append_factor(const ir::BinOp& product, bool divides_on, ProductText& text,
+                             RenderedExpr& result) {
   // Products and fractions carry no indices; their operands get the empty context.
   RenderedExpr right = render(*product.right, {});
-  if (product.op == Operator::Div) {
+  if (product.op == Operator::Div && text.denominator_open) {
+    join_factor(text, right.latex,
+                right.precedence < precedence_product + 1 || begins_with_sign(right.latex), true,
+                right.word);
+  } else if (product.op == Operator::Div) {
     text.opened -= frac_open.size();
     text.latex.append("}{");
-    text.latex.append(right.latex);
-    text.latex.append("}");
+    if (divides_on && (right.precedence < precedence_product || begins_with_sign(right.latex))) {
+      text.latex.append(wrap(right.latex));
+      text.word = false;
+    } else {
+      text.latex.append(right.latex);
+      text.word = right.word;
+    }
   } else if (textbook(options_) && options_.multiplication == Multiplication::Juxtapose &&
              scientific_notation(product)) {
     text.latex.append(" \\times ");
     text.latex.append(right.latex);
+    text.word = false;
   } else {
     join_factor(text, right.latex,
                 right.precedence < precedence_product + 1 ||
                     (textbook(options_) && begins_with_sign(right.latex)),
-                true);
+                true, right.word);
+  }
+  if (product.op == Operator::Div) {
+    text.denominator_open = divides_on;
+    if (!divides_on) {
+      text.latex.append("}");
+      text.word = false;
+    }
   }
   append_all(result.diagnostics, std::move(right.diagnostics));
   result.indices.reset();
@@ -719,12 +854,17 @@ void Renderer::append_factor(const ir::BinOp& product, ProductText& text, Render
 
 // Joins a factor to a product: after the first, with the sign that `multiplication` asks for
 // between the factors of `*` (`star`), else side by side; the textbook style sets "\," before
-// a bracketed factor that would read as the arguments of a call (er\,\left(a + b\right)).
-void Renderer::join_factor(ProductText& text, std::string_view latex, bool bracketed, bool star) {
+// a bracketed factor that would read as the arguments of a call (er\,\left(a + b\right)),
+// and between two factors of which either is an italic word (`word`, or the factor before),
+// which would otherwise run together (\mathit{density}\,T); a number before a word needs none.
+void Renderer::join_factor(ProductText& text, std::string_view latex, bool bracketed, bool star,
+                           bool word) {
   if (bracketed) {
     join_factor(text, wrap(latex), false, star);
     return;
   }
+  const bool after_word = text.word;
+  text.word = word;
   if (text.empty()) {
     text.latex.append(latex);
     return;
@@ -735,8 +875,10 @@ void Renderer::join_factor(ProductText& text, std::string_view latex, bool brack
     return;
   }
   const std::string& so_far = text.latex.text();
-  if (textbook(options_) && latex.starts_with("\\left(") && latex.ends_with("\\right)") &&
-      (is_ascii_letter(so_far.back()) || so_far.back() == '}')) {
+  const bool after_letters = is_ascii_letter(so_far.back()) || so_far.back() == '}';
+  if (textbook(options_) && after_letters &&
+      ((latex.starts_with("\\left(") && latex.ends_with("\\right)")) ||
+       ((after_word || word) && !latex.empty() && (latex.front() < '0' || latex.front() > '9')))) {
     text.latex.append("\\,");
     text.latex.append(latex);
     return;
@@ -810,6 +952,7 @@ RenderedExpr Renderer::render_power(const ir::BinOp& power) {
     result.latex =
         (*root == "2" ? "\\sqrt{" : "\\sqrt[" + std::string(*root) + "]{") + result.latex + "}";
     result.precedence = precedence_atom;
+    result.word = false;
     return result;
   }
   RenderedExpr exponent = render(*power.right, {});
@@ -817,20 +960,31 @@ RenderedExpr Renderer::render_power(const ir::BinOp& power) {
   result.latex.reserve(base.latex.size() + exponent.latex.size() + 16);
   // (x**2)**3 keeps its brackets in the textbook style, where source parentheses are not
   // drawn: {x^{2}}^{3} would hide that the base is a power.
-  // (2j)**2 keeps its brackets: 2i^{2} would square i alone.
-  const auto* number = std::get_if<ir::Number>(&power.left->node);
-  const bool imaginary = extended() && number != nullptr &&
-                         (number->text.ends_with('j') || number->text.ends_with('J'));
+  // (2j)**2 keeps its brackets: 2i^{2} would square i alone. The textbook style, which draws
+  // no source parentheses, looks through them, and draws 1j as i alone, which needs none.
+  const Expr* base_node = power.left.get();
+  while (textbook(options_) && std::holds_alternative<ir::Paren>(base_node->node)) {
+    base_node = std::get<ir::Paren>(base_node->node).inner.get();
+  }
+  const auto* number = std::get_if<ir::Number>(&base_node->node);
+  const bool imaginary =
+      extended() && number != nullptr &&
+      (number->text.ends_with('j') || number->text.ends_with('J')) &&
+      !(textbook(options_) &&
+        without_bare_point(std::string_view(number->text).substr(0, number->text.size() - 1)) ==
+            "1");
   if (base.precedence < precedence_power || imaginary ||
       (textbook(options_) && (base.precedence == precedence_power || is_quotient(*power.left)))) {
     result.latex = wrap(base.latex);
   } else if (base.latex.find('^') != std::string::npos) {
+    result.word = base.word;
     // e^{x}^{2} is a double superscript; {e^{x}}^{2} is what is meant.
     result.latex += '{';
     result.latex += base.latex;
     result.latex += '}';
   } else {
     result.latex = std::move(base.latex);
+    result.word = base.word;
   }
   result.latex += "^{";
   result.latex += exponent.latex;
@@ -1066,8 +1220,19 @@ void Renderer::render_subscripts(const Expr& base, const std::vector<const ir::S
     return;
   }
   // Only names are indices that travel (to the target, across a sum, into a contraction);
-  // numbers, slices, strings and other expressions stay in their own subscript.
-  SubscriptRun scripts(std::move(result.latex));
+  // numbers, slices, strings and other expressions stay in their own subscript. In the
+  // textbook style the indices join a name's subscript of labels (a_{\mathrm{res},0,1}: the
+  // labels are upright, the indices are not), and a name with any other subscript is bracketed
+  // (\left(x_{i}\right)_{j}), so that two subscripts never stack into what reads as one.
+  const NameScript script = textbook(options_) ? result.script : NameScript::None;
+  result.script = NameScript::None;
+  std::string labels;
+  if (script == NameScript::Labels) {
+    labels = std::move(result.latex);
+    labels.pop_back();  // the closing brace of the labels
+  }
+  SubscriptRun scripts(script == NameScript::Indices ? wrap(result.latex) : std::move(result.latex),
+                       script == NameScript::Indices);
   DrawnIndices drawn;
   DrawnIndices travelling;
   for (const ir::Subscript* subscript : run) {
@@ -1101,7 +1266,18 @@ void Renderer::render_subscripts(const Expr& base, const std::vector<const ir::S
         append_all(result.diagnostics, std::move(rendered.diagnostics));
       }
     }
-    scripts.add(drawn);
+    if (script == NameScript::Labels) {
+      for (const DrawnIndex& index : drawn) {
+        labels += ',';
+        labels += index.latex;
+      }
+    } else {
+      scripts.add(drawn);
+    }
+  }
+  if (script == NameScript::Labels) {
+    labels += '}';
+    scripts = SubscriptRun(std::move(labels));
   }
   result.latex = scripts.take();
   // The last subscript's names are the indices the result carries.
@@ -1119,7 +1295,8 @@ void Renderer::render_subscripts(const Expr& base, const std::vector<const ir::S
 RenderedExpr Renderer::render_number(const ir::Number& number) const {
   RenderedExpr result;
   if (!extended()) {
-    result.latex = escape_underscores(number.text);
+    result.latex = escape_underscores(textbook(options_) ? without_bare_point(number.text)
+                                                         : std::string_view(number.text));
     return result;
   }
   DrawnNumber drawn = draw_number(number.text, options_.style);

@@ -25,6 +25,10 @@ struct RenderContext {
   bool suppress_indices = false;
 };
 
+/// How the textbook style's naming rules drew a name's subscript: not at all, with upright
+/// labels alone (T_{\mathrm{wall}}), or with letters, digits or Greek letters (x_{i}, v_{0}).
+enum class NameScript : std::uint8_t { None, Labels, Indices };
+
 struct RenderedExpr {
   std::string latex;
   Diagnostics diagnostics;
@@ -34,6 +38,13 @@ struct RenderedExpr {
   bool indexed = false;
   /// Higher binds tighter.
   std::uint8_t precedence = 100;
+  /// Drawn as an italic word of several letters, bare or with a subscript or an exponent
+  /// (the textbook style's \mathit{density}_{0}): a factor beside it is set apart.
+  bool word = false;
+  /// The subscript of a name drawn by the textbook style's rules; an index in square brackets
+  /// joins a subscript of labels (a_{\mathrm{res},0}) and brackets any other
+  /// (\left(x_{i}\right)_{j}).
+  NameScript script = NameScript::None;
   /// Where the first " = " of an equation's LaTeX begins (the "=" itself); set for an
   /// equation only, and read only of a statement's top node.
   std::optional<std::size_t> relation;

@@ -223,7 +223,7 @@ TEST(RenderStatement, TextbookNamesCallsAndConstants) {
           {"y = f(x)", "y = f\\left(x\\right)", "y = \\operatorname{f}\\left(x\\right)"},
           {"y = solve(x)", "y = \\operatorname{solve}\\left(x\\right)",
            "y = \\operatorname{solve}\\left(x\\right)"},
-          {"y = density * g", "y = \\mathit{density}g", "y = \\operatorname{density}g"},
+          {"y = density * g", "y = \\mathit{density}\\,g", "y = \\operatorname{density}g"},
           {"c = 2 * np.pi * r", "c = 2\\pi r", "c = 2\\operatorname{pi}r"},
           {"c = math.pi * pi", "c = \\pi\\pi", "c = \\operatorname{pi}\\operatorname{pi}"},
           {"y = np.e**x", "y = \\mathrm{e}^{x}", "y = \\operatorname{e}^{x}"},
@@ -564,7 +564,7 @@ TEST(RenderStatement, ExtendedInTheTextbookStyle) {
            "\\end{cases}\\right) + 1",
            "y = \\left(\\begin{cases} a & \\text{if } c \\\\ b & \\text{otherwise} "
            "\\end{cases}\\right) + 1"},
-          {"x += dt * v", "x \\leftarrow x + \\mathit{dt}v",
+          {"x += dt * v", "x \\leftarrow x + \\mathit{dt}\\,v",
            "x \\leftarrow x + \\operatorname{dt}v"},
           // A call of a call is drawn whole.
           {"y = f(a)(b)", "y = f\\left(a\\right)\\left(b\\right)",
@@ -657,7 +657,7 @@ TEST(RenderStatement, TextbookNamesThatReadLikeOperatorsAreNames) {
            R"(y = \mathit{exp}_{\lambda,p} + \mathit{log}_{V,\mathrm{sphere}})",
            R"(y = \operatorname{exp}_{lamp} + \operatorname{log}_{Vsphere})"},
           {"y = min_dist + det_J + sin_table * cos_vals",
-           R"(y = \mathit{min}_{\mathrm{dist}} + \mathit{det}_{J} + \mathit{sin}_{\mathrm{table}}\mathit{cos}_{\mathrm{vals}})",
+           R"(y = \mathit{min}_{\mathrm{dist}} + \mathit{det}_{J} + \mathit{sin}_{\mathrm{table}}\,\mathit{cos}_{\mathrm{vals}})",
            R"(y = \operatorname{min}_{dist} + \operatorname{det}_{J} + \operatorname{sin}_{table}\operatorname{cos}_{vals})"},
           // Unchanged: calls, with or without a template, and other names.
           {"y = max(a, b) + exp(x)", R"(y = \operatorname{max}\left(a, b\right) + e^{x})",
@@ -678,7 +678,7 @@ TEST(RenderStatement, TextbookConstantsNamesTheSourceBindsAreVariables) {
   expect_in_both_languages(
       {
           {"pi = 0", R"(\mathit{pi} = 0)", R"(\operatorname{pi} = 0)"},
-          {"y = 2 * pi * inf", R"(y = 2\mathit{pi}\mathit{inf})",
+          {"y = 2 * pi * inf", R"(y = 2\mathit{pi}\,\mathit{inf})",
            R"(y = 2\operatorname{pi}\operatorname{inf})"},
           // Unchanged: a library constant, the Greek letter as a base, other Greek letters.
           {"y = np.pi * math.inf", R"(y = \pi\infty)",
@@ -690,6 +690,172 @@ TEST(RenderStatement, TextbookConstantsNamesTheSourceBindsAreVariables) {
   EXPECT_EQ(
       render_source("y = 2 * pi * inf", MetadataIndex::with_builtins(), textbook_options()).latex,
       R"(y = 2\pi\infty)");
+}
+
+// A factor beside a word of several letters is set apart by a thin space, so that
+// density * temperature does not read as one word; a number before a word needs none.
+TEST(RenderStatement, TextbookWordsDoNotRunTogether) {
+  expect_in_both_languages(
+      {
+          {"q = density * temperature", R"(q = \mathit{density}\,\mathit{temperature})",
+           R"(q = \operatorname{density}\operatorname{temperature})"},
+          {"Q = m * cp * dT", R"(Q = m\,\mathit{cp}\,\mathit{dT})",
+           R"(Q = m\operatorname{cp}\operatorname{dT})"},
+          {"F = 2 * mass * g", R"(F = 2\mathit{mass}\,g)", R"(F = 2\operatorname{mass}g)"},
+          {"q = h_conv * area * (T_s - T_inf)",
+           R"(q = h_{\mathrm{conv}}\,\mathit{area}\,\left(T_{s} - T_{\mathrm{inf}}\right))",
+           R"(q = h_{conv}\operatorname{area}\left(T_{s} - T_{inf}\right))"},
+          {"E = rho * vol**2 * c_p * dT", R"(E = \rho\,\mathit{vol}^{2}\,c_{p}\,\mathit{dT})",
+           R"(E = \rho\operatorname{vol}^{2}c_{p}\operatorname{dT})"},
+          {"y = x / mass / volume", R"(y = \frac{x}{\mathit{mass}\,\mathit{volume}})",
+           R"(y = \frac{\frac{x}{\operatorname{mass}}}{\operatorname{volume}})"},
+          // Unchanged: letters, Greek letters, subscripted letters, a number after a word.
+          {"E = k * T_room**2", R"(E = kT_{\mathrm{room}}^{2})", R"(E = kT_{room}^{2})"},
+          {"P = rho_0 * g * h", R"(P = \rho_{0}gh)", R"(P = \rho_{0}gh)"},
+          {"y = mass * 2", R"(y = \mathit{mass} \cdot 2)", R"(y = \operatorname{mass} \cdot 2)"},
+      },
+      MetadataIndex::with_builtins());
+  // A visible sign is the sign asked for, word or not.
+  EXPECT_EQ(render_source("q = density * temperature", MetadataIndex::with_builtins(),
+                          textbook_options(Multiplication::Cdot))
+                .latex,
+            R"(q = \mathit{density} \cdot \mathit{temperature})");
+}
+
+// A run of divisions is one fraction over the product of the divisors: a / b / c is
+// a / (b c), each divisor bracketed as a factor is; a divisor that is itself a quotient, or
+// a product after a division, is no run.
+TEST(RenderStatement, TextbookDivisionChainsAreOneFraction) {
+  expect_in_both_languages(
+      {
+          {"y = a / b / c", R"(y = \frac{a}{bc})", R"(y = \frac{\frac{a}{b}}{c})"},
+          {"q = k * A * dT / L / t", R"(q = \frac{kA\,\mathit{dT}}{Lt})",
+           R"(q = \frac{\frac{kA\operatorname{dT}}{L}}{t})"},
+          {"y = a / (b + c) / d", R"(y = \frac{a}{\left(b + c\right)d})",
+           R"(y = \frac{\frac{a}{\left(b + c\right)}}{d})"},
+          {"y = a / b / (c - d)", R"(y = \frac{a}{b\,\left(c - d\right)})",
+           R"(y = \frac{\frac{a}{b}}{\left(c - d\right)})"},
+          {"y = a / b / -c", R"(y = \frac{a}{b\,\left(-c\right)})",
+           R"(y = \frac{\frac{a}{b}}{-c})"},
+          {"y = a / 2 / 3", R"(y = \frac{a}{2 \cdot 3})", R"(y = \frac{\frac{a}{2}}{3})"},
+          {"y = a / (b * c) / d", R"(y = \frac{a}{bcd})",
+           R"(y = \frac{\frac{a}{\left(bc\right)}}{d})"},
+          {"y = a / b / c**2", R"(y = \frac{a}{bc^{2}})", R"(y = \frac{\frac{a}{b}}{c^{2}})"},
+          {"y = (a + b) / 2 / n", R"(y = \frac{a + b}{2n})",
+           R"(y = \frac{\frac{\left(a + b\right)}{2}}{n})"},
+          // No run: a quotient as the divisor, a factor between the divisions.
+          {"y = a / (b / c)", R"(y = \frac{a}{\frac{b}{c}})",
+           R"(y = \frac{a}{\left(\frac{b}{c}\right)})"},
+          {"y = a / b * c / d", R"(y = \frac{\frac{a}{b}c}{d})", R"(y = \frac{\frac{a}{b}c}{d})"},
+      },
+      MetadataIndex::with_builtins());
+  EXPECT_EQ(render_source("y = a / b / c", MetadataIndex::with_builtins(),
+                          textbook_options(Multiplication::Times))
+                .latex,
+            R"(y = \frac{a}{b \times c})");
+}
+
+// A whole number written with its point is drawn without it, and the imaginary unit alone
+// is i; the value stays a float, or 1j.
+TEST(RenderStatement, TextbookNumbersAsAScientistWritesThem) {
+  expect_in_both_languages(
+      {
+          {"E_L = -70.", R"(E_{L} = -70)", R"(E_{L} = -70.)"},
+          {"w = 2. * x", R"(w = 2x)", R"(w = 2.x)"},
+          {"y = 1. / tau", R"(y = \frac{1}{\tau})", R"(y = \frac{1.}{\tau})"},
+          // Unchanged: a fraction part, even of naught.
+          {"y = 0.5 + 1.0", R"(y = 0.5 + 1.0)", R"(y = 0.5 + 1.0)"},
+      },
+      MetadataIndex::with_builtins());
+  expect_styles_of(
+      {
+          {"z = 1j * omega", R"(z = \mathrm{i}\omega)", R"(z = 1i\omega)"},
+          {"s = 3. - 1J", R"(s = 3 - \mathrm{i})", R"(s = 3. - 1i)"},
+          {"c = 1.j", R"(c = \mathrm{i})", R"(c = 1.i)"},
+          {"w = 2j + 1.5j", R"(w = 2\mathrm{i} + 1.5\mathrm{i})", R"(w = 2i + 1.5i)"},
+          {"a = 2.e5", R"(a = 2 \times 10^{5})", R"(a = 2. \times 10^{5})"},
+          {"r = (1j)**2", R"(r = \mathrm{i}^{2})", R"(r = \left(1i\right)^{2})"},
+          {"r = (2j)**2 + 2j**2",
+           R"(r = \left(2\mathrm{i}\right)^{2} + \left(2\mathrm{i}\right)^{2})",
+           R"(r = \left(2i\right)^{2} + \left(2i\right)^{2})"},
+          {"u = .5 + 2.", R"(u = .5 + 2)", R"(u = .5 + 2.)"},
+      },
+      MetadataIndex::with_builtins());
+}
+
+// A unit of the index's table times or over a number is drawn upright after a thin space,
+// the quantity's units in one \mathrm{}, a divisor's with a negative power.
+TEST(RenderStatement, TextbookUnitsAfterANumber) {
+  expect_in_both_languages(
+      {
+          {"V_L = -70. * mV", R"(V_{L} = -70\,\mathrm{mV})",
+           R"(V_{L} = -\left(70.\operatorname{mV}\right))", "", R"(V_{L} = -70.\operatorname{mV})"},
+          {"timestep = 600 * second", R"(\mathit{timestep} = 600\,\mathrm{s})",
+           R"(\operatorname{timestep} = 600\operatorname{second})"},
+          {"k_on = 0.2/umolar/second", R"(k_{\mathrm{on}} = 0.2\,\mathrm{\mu M^{-1}\,s^{-1}})",
+           R"(k_{on} = \frac{\frac{0.2}{\operatorname{umolar}}}{\operatorname{second}})"},
+          {"rate = 0.2*umolar/second", R"(\mathit{rate} = 0.2\,\mathrm{\mu M\,s^{-1}})",
+           R"(\operatorname{rate} = \frac{0.2\operatorname{umolar}}{\operatorname{second}})"},
+          {"Cm = 1*ufarad*cm**-2 * area",
+           R"(\mathit{Cm} = 1\,\mathrm{\mu F\,cm^{-2}}\,\mathit{area})",
+           R"(\operatorname{Cm} = 1\operatorname{ufarad}\operatorname{cm}^{-2}\operatorname{area})"},
+          {"D = 0.6 * um**2 / ms", R"(D = 0.6\,\mathrm{\mu m^{2}\,ms^{-1}})",
+           R"(D = \frac{0.6\operatorname{um}^{2}}{\operatorname{ms}})"},
+          {"dt = T / (100 * kelvin)", R"(\mathit{dt} = \frac{T}{100\,\mathrm{K}})",
+           R"(\operatorname{dt} = \frac{T}{\left(100\operatorname{kelvin}\right)})"},
+          // No number, a power that is no whole number, a name that is no unit: names.
+          {"x = v / mV", R"(x = \frac{v}{\mathit{mV}})", R"(x = \frac{v}{\operatorname{mV}})"},
+          {"y = 2 * cm**p", R"(y = 2\mathit{cm}^{p})", R"(y = 2\operatorname{cm}^{p})"},
+          {"z = 3 * mass * mV", R"(z = 3\mathit{mass}\,\mathit{mV})",
+           R"(z = 3\operatorname{mass}\operatorname{mV})"},
+      },
+      MetadataIndex::with_builtins());
+  // A name the source binds, or that has symbol metadata, is no unit.
+  MetadataIndex index = MetadataIndex::with_builtins();
+  index.bind("mV");
+  index.insert(SymbolMetadata{"ms", R"(m_{s})", std::nullopt, std::nullopt, {}});
+  // A sidecar's units join the table.
+  index.insert(metadata::UnitMetadata{"mmHg", "mmHg"});
+  expect_rows({{"E = -70 * mV", R"(E = -70\mathit{mV})"},
+               {"p_bath = 760 * mmHg", R"(p_{\mathrm{bath}} = 760\,\mathrm{mmHg})"},
+               {"m = 2 * ms * nS", R"(m = 2m_{s}\,\mathit{nS})"},
+               {"t = 5 * second", R"(t = 5\,\mathrm{s})"}},
+              index, textbook_options());
+}
+
+// An index joins a name's subscript of upright labels; a name whose subscript holds letters,
+// digits or Greek letters is bracketed, so that two subscripts never stack into one run.
+TEST(RenderStatement, TextbookIndicesOfASubscriptedName) {
+  expect_in_both_languages(
+      {
+          {"y = a_res[0, 1]", R"(y = a_{\mathrm{res},0,1})", R"(y = {a_{res}}_{0,1})"},
+          {"q = h * (T_wall[i] - T_fluid[i])",
+           R"(q = h\,\left(T_{\mathrm{wall},i} - T_{\mathrm{fluid},i}\right))",
+           R"(q = h\left({T_{wall}}_{i} - {T_{fluid}}_{i}\right))"},
+          {"y = q_max[i][j]", R"(y_{j} = q_{\mathrm{max},i,j})", R"(y_{j} = {{q_{max}}_{i}}_{j})",
+           R"(y = q_{\mathrm{max},i,j})", R"(y = {{q_{max}}_{i}}_{j})"},
+          {"y = x_i[j]", R"(y_{j} = \left(x_{i}\right)_{j})", R"(y_{j} = {x_{i}}_{j})",
+           R"(y = \left(x_{i}\right)_{j})", R"(y = {x_{i}}_{j})"},
+          {"y = u_alpha[0] + v0[1]", R"(y = \left(u_{\alpha}\right)_{0} + \left(v_{0}\right)_{1})",
+           R"(y = {u_{\alpha}}_{0} + v0_{1})"},
+          {"y = T_wall_2[0]", R"(y = \left(T_{\mathrm{wall},2}\right)_{0})",
+           R"(y = {T_{wall2}}_{0})"},
+          // A target that takes the value's indices is drawn so too.
+          {"dT_axial = T_fluid[i + 1] - T_fluid[i]",
+           R"(\mathit{dT}_{\mathrm{axial},i} = T_{\mathrm{fluid},i + 1} - T_{\mathrm{fluid},i})",
+           R"({dT\_axial}_{i} = {T_{fluid}}_{i + 1} - {T_{fluid}}_{i})",
+           R"(\mathit{dT}_{\mathrm{axial}} = T_{\mathrm{fluid},i + 1} - T_{\mathrm{fluid},i})",
+           R"(\operatorname{dT}_{axial} = {T_{fluid}}_{i + 1} - {T_{fluid}}_{i})"},
+          {"v0 = x[i]", R"(\left(v_{0}\right)_{i} = x_{i})", R"(v0_{i} = x_{i})",
+           R"(v_{0} = x_{i})", R"(v0 = x_{i})"},
+          // Unchanged: a name without a subscript, and one drawn by its metadata.
+          {"y = rho[i]", R"(y_{i} = \rho_{i})", R"(y_{i} = \rho_{i})", R"(y = \rho_{i})",
+           R"(y = \rho_{i})"},
+      },
+      MetadataIndex::with_builtins());
+  MetadataIndex index = MetadataIndex::with_builtins();
+  index.insert(SymbolMetadata{"c_s", R"(c_{\mathrm{s}})", std::nullopt, std::nullopt, {}});
+  expect_rows({{"y = c_s[0]", R"(y = {c_{\mathrm{s}}}_{0})"}}, index, textbook_options());
 }
 
 TEST(RenderStatement, ModulesAreTheNamesTheIndexHolds) {
@@ -831,7 +997,7 @@ TEST(RenderStatement, ExtendedIndicesTravelOnlyForTensorsAndIndexEquations) {
        "f_{cutoff} = f_{cutoff}"},
       {"w = x[i] - x0", "w = x_{i} - x_{0}", "w = x_{i} - x0", "w_{i} = x_{i} - x0_{i}"},
       {"omega = np.linspace(0, 1, 1000)[:, None] + 1j*eta",
-       R"x(\omega = \operatorname{linspace}\left(0, 1, 1000\right)_{:,None} + 1\mathrm{i}\eta)x",
+       R"x(\omega = \operatorname{linspace}\left(0, 1, 1000\right)_{:,None} + \mathrm{i}\eta)x",
        R"x(\omega = \operatorname{linspace}\left(0, 1, 1000\right)_{:,None} + 1i\operatorname{eta})x",
        R"x(\omega = \text{np.linspace(0, 1, 1000)[:, None] + 1j*eta})x"},
       {"i = a[i]", R"x(i \leftarrow a_{i})x", R"x(i \leftarrow a_{i})x", "i_{i} = a_{i}"},
@@ -986,6 +1152,7 @@ TEST(RenderStatement, HundredThousandTermChains) {
   struct Long {
     std::string source;
     std::string latex;
+    std::string textbook = {};  // when the textbook style draws it otherwise
   };
   const Long cases[] = {
       {"a" + repeat(" + a", terms - 1), "a" + repeat(" + a", terms - 1)},
@@ -993,15 +1160,20 @@ TEST(RenderStatement, HundredThousandTermChains) {
       {"M[i, i]" + repeat(" @ M[i, i]", terms - 1), repeat("M_{ii}", terms)},
       {"2" + repeat(" * 2", terms - 1), "2" + repeat(" \\cdot 2", terms - 1)},
       {"a" + repeat(" / a", terms - 1),
-       repeat("\\frac{", terms - 1) + "a" + repeat("}{a}", terms - 1)},
+       repeat("\\frac{", terms - 1) + "a" + repeat("}{a}", terms - 1),
+       "\\frac{a}{" + repeat("a", terms - 1) + "}"},
+      {"mass" + repeat(" * mass", terms - 1), repeat("\\operatorname{mass}", terms),
+       "\\mathit{mass}" + repeat("\\,\\mathit{mass}", terms - 1)},
   };
-  // The textbook style draws these chains alike, in linear time too.
+  // The textbook style draws these chains in linear time too.
   for (const RenderOptions& options : {RenderOptions{}, textbook_options()}) {
     for (const Long& c : cases) {
       SCOPED_TRACE(c.source.substr(0, 20));
       const Rendered r = render_source(c.source, MetadataIndex{}, options);
-      EXPECT_EQ(r.latex.size(), c.latex.size());
-      EXPECT_TRUE(r.latex == c.latex) << r.latex.substr(0, 80);
+      const std::string& latex =
+          options.style == Style::Textbook && !c.textbook.empty() ? c.textbook : c.latex;
+      EXPECT_EQ(r.latex.size(), latex.size());
+      EXPECT_TRUE(r.latex == latex) << r.latex.substr(0, 80);
       EXPECT_TRUE(r.messages.empty());
     }
   }

@@ -54,8 +54,9 @@ std::optional<Diagnostic> IndexChain::add(DrawnIndices own, ByteRange range) {
   return warning;
 }
 
-SubscriptRun::SubscriptRun(std::string kernel)
-    : kernel_(std::move(kernel)), holds_script_(kernel_.find_first_of("_^") != std::string::npos) {}
+SubscriptRun::SubscriptRun(std::string kernel, bool bracketed)
+    : kernel_(std::move(kernel)),
+      holds_script_(!bracketed && kernel_.find_first_of("_^") != std::string::npos) {}
 
 void SubscriptRun::add(const DrawnIndices& indices) {
   if (indices.empty()) {

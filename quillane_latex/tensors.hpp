@@ -54,7 +54,8 @@ class IndexChain {
 /// kernel that already holds "_" or "^" is braced, so all the opening braces come first.
 class SubscriptRun {
  public:
-  explicit SubscriptRun(std::string kernel);
+  /// A `bracketed` kernel (\left(x_{i}\right)) takes a subscript without braces.
+  explicit SubscriptRun(std::string kernel, bool bracketed = false);
 
   /// Adds one subscript of drawn indices; none (a[]) adds nothing. The indices run together
   /// when each is a single letter or a single control word (A_{ij}, T_{\mu\nu}) and are

@@ -534,7 +534,8 @@ bool binds_own_constant(const ast::Binding& binding, const metadata::MetadataInd
 
 void bind_variables(const std::vector<ast::Binding>& bindings, metadata::MetadataIndex& index) {
   for (const ast::Binding& binding : bindings) {
-    if (index.names_constant(binding.name) && !binds_own_constant(binding, index)) {
+    if ((index.names_constant(binding.name) || index.unit(binding.name)) &&
+        !binds_own_constant(binding, index)) {
       index.bind(binding.name);
     }
   }
@@ -919,9 +920,9 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   if (config.document.functions) {
     metadata::add_parameter_metadata(parsed.source.text(), path.value_or(fs::path()), index);
   }
-  // The constants' names the source binds are variables to the textbook style (pi = 0,
-  // for pi in ...), the only style that draws constants as symbols; a name bound only to
-  // its own constant (pi = np.pi) stays that constant.
+  // The constants' and units' names the source binds are variables to the textbook style
+  // (pi = 0, for pi in ..., mV = 1e-3), the only style that draws constants and units as
+  // symbols; a name bound only to its own constant (pi = np.pi) stays that constant.
   if (config.render.style == latex::Style::Textbook) {
     bind_variables(ast::source_bindings(parsed.source), index);
   }

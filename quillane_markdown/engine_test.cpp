@@ -440,10 +440,10 @@ TEST_F(TextbookDocumentTest, ConstantsNamesTheFileBindsAreVariables) {
       {"import numpy as np\n\nLx = 2.0\nmax_timestep = 0.125\npi = 0  # a counter\n"
        "for n in range(1, 4):\n    pi += 1\nk = (n*np.pi/Lx)**2 + pi\n",
        R"(k = \left(\frac{n\pi}{\mathit{Lx}}\right)^{2} + \mathit{pi})"},
-      {"for pi in range(n):\n    s = pi\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}r)"},
+      {"for pi in range(n):\n    s = pi\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}\,r)"},
       {"def f(x, inf=1):\n    return x\ny = -inf\n", R"(y = -\mathit{inf})"},
-      {"g = lambda pi: pi\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}r)"},
-      {"pi = math.pi\npi = 0\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}r)"},
+      {"g = lambda pi: pi\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}\,r)"},
+      {"pi = math.pi\npi = 0\nc = 2 * pi * r\n", R"(c = 2\mathit{pi}\,r)"},
       // Unchanged.
       {"pi = np.pi\nc = 2 * pi * r\n", R"(c = 2\pi r)"},
       {"from math import pi, inf\nc = 2 * pi * r * inf\n", R"(c = 2\pi r\infty)"},
@@ -457,6 +457,27 @@ TEST_F(TextbookDocumentTest, ConstantsNamesTheFileBindsAreVariables) {
   }
   // The plain style draws names as it always did.
   EXPECT_EQ(last_formula("", cases[1].script), R"(c = 2\operatorname{pi}r)");
+}
+
+// A unit's name the file binds (a scale of its own, a loop variable, a parameter) is a
+// variable; one the file imports stays the unit.
+TEST_F(TextbookDocumentTest, UnitsTheFileBindsAreVariables) {
+  struct Case {
+    std::string_view script;
+    std::string_view latex;
+  };
+  const Case cases[] = {
+      {"from brian2 import mV, ms\n\nE_L = -70. * mV\n", R"(E_{L} = -70\,\mathrm{mV})"},
+      {"mV = 1e-3  # volts per millivolt\nE_L = -70. * mV\n", R"(E_{L} = -70\mathit{mV})"},
+      {"for ms in masses:\n    total = 0\nw = 2 * ms\n", R"(w = 2\mathit{ms})"},
+      {"def step(dt, ms=1):\n    return dt\ntau = 20 * ms\n", R"(\tau = 20\mathit{ms})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(last_formula("style = \"textbook\"\n", c.script), c.latex);
+    EXPECT_EQ(last_formula("style = \"textbook\"\nsyntax = \"extended\"\n", c.script), c.latex);
+  }
+  EXPECT_EQ(last_formula("", cases[0].script), R"(E_{L} = -\left(70.\operatorname{mV}\right))");
 }
 
 }  // namespace

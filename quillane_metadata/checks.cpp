@@ -69,12 +69,12 @@ constexpr std::array<Field, 2> big_operator_fields = {{
 
 // The tables an unknown one is matched against and listed with. [calls] is read as well
 // but left out of both, so that what the check says of every other mistake stays as it was.
-constexpr std::array<std::string_view, 5> sidecar_tables = {"symbols", "functions", "modules",
-                                                            "constants", "big_operators"};
+constexpr std::array<std::string_view, 7> sidecar_tables = {
+    "symbols", "functions", "modules", "constants", "big_operators", "calls", "units"};
 
 constexpr std::string_view sidecar_tables_listed =
-    "; a sidecar has the tables [symbols], [functions.\"NAME\"], [modules], [constants] and "
-    "[big_operators.\"NAME\"]";
+    "; a sidecar has the tables [symbols], [functions.\"NAME\"], [modules], [constants], "
+    "[big_operators.\"NAME\"], [calls] and [units]";
 
 std::string in_quotes(std::string_view name) {
   return "\"" + std::string(name) + "\"";
@@ -108,8 +108,7 @@ class SidecarChecker {
     for (const auto& [key, node] : std::get<toml::table>(document)) {
       const std::string_view name = key.str();
       const toml::table* table = node.as_table();
-      if (name != "calls" &&
-          std::find(sidecar_tables.begin(), sidecar_tables.end(), name) == sidecar_tables.end()) {
+      if (std::find(sidecar_tables.begin(), sidecar_tables.end(), name) == sidecar_tables.end()) {
         const std::string near = did_you_mean(
             name, std::vector<std::string_view>(sidecar_tables.begin(), sidecar_tables.end()));
         report(key, "unknown " + std::string(table != nullptr ? "table [" : "key \"") +
@@ -135,7 +134,7 @@ class SidecarChecker {
   void check_table(std::string_view name, const toml::table& table) {
     for (const auto& [key, node] : table) {
       const std::string_view entry = key.str();
-      if (name == "symbols" || name == "constants") {
+      if (name == "symbols" || name == "constants" || name == "units") {
         check_value(key, node, Kind::Latex, "the LaTeX of " + in_quotes(entry));
       } else if (name == "modules") {
         check_value(key, node, Kind::Boolean, in_quotes(entry) + " in [modules]");

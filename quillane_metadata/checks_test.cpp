@@ -66,7 +66,11 @@ TEST(CheckSidecarText, EachMistakeIsOneLocatedMessage) {
       "[big_operators.total]\n"
       "kind = \"summe\"\n"
       "[constant]\n"
-      "x = '\\chi'\n";
+      "x = '\\chi'\n"
+      "[units]\n"
+      "uM = '\\mu M'\n"
+      "Torr = 133\n"
+      "[unit]\n";
   const std::string tab =
       "3:9 the LaTeX of \"theta\" holds a tab (\"\\t\"), which a basic string in double quotes "
       "makes of a backslash; LaTeX belongs in a literal string, in single quotes: '\\theta'";
@@ -79,6 +83,8 @@ TEST(CheckSidecarText, EachMistakeIsOneLocatedMessage) {
   const std::string kind =
       "15:8 \"kind\" of \"total\" takes \"sum\" or \"product\", not \"summe\"; did you mean "
       "\"sum\"?";
+  // [units] and [calls] are tables of their own, which a misspelt name is matched against.
+  const std::string unit = "21:2 unknown table [unit] in a sidecar; did you mean \"units\"?";
   EXPECT_EQ(listed(check_sidecar_text("m.quillane.toml", sidecar)),
             (std::vector<std::string>{
                 tab,
@@ -89,6 +95,8 @@ TEST(CheckSidecarText, EachMistakeIsOneLocatedMessage) {
                 "13:7 \"sim\" in [modules] takes true or false",
                 kind,
                 "16:2 unknown table [constant] in a sidecar; did you mean \"constants\"?",
+                "20:8 the LaTeX of \"Torr\" takes a string",
+                unit,
             }));
   // A basic string with LaTeX is no TOML: the whole sidecar is passed over.
   EXPECT_EQ(listed(check_sidecar_text("m.quillane.toml", "[symbols]\ng = \"\\mathrm{g}\"\n")),

@@ -137,6 +137,54 @@ constexpr std::array<BuiltinConstant, 13> builtin_constants = {{
     {"numpy.pi", R"(\pi)"},
 }};
 
+// The unit names of unit libraries and of the SI, drawn upright after a number in the
+// textbook style (-70. * mV is -70\,\mathrm{mV}): the LaTeX inside \mathrm{}. Names of one
+// letter (m, s, K) are left out, since they are far more often a mass or a time.
+struct BuiltinUnit {
+  std::string_view name;
+  std::string_view latex;
+};
+
+constexpr std::array<BuiltinUnit, 109> builtin_units = {{
+    {"GHz", R"(GHz)"},      {"Gohm", R"(G\Omega)"},  {"Hz", R"(Hz)"},
+    {"MHz", R"(MHz)"},      {"MPa", R"(MPa)"},       {"MW", R"(MW)"},
+    {"Mohm", R"(M\Omega)"}, {"Pa", R"(Pa)"},         {"amp", R"(A)"},
+    {"ampere", R"(A)"},     {"atm", R"(atm)"},       {"candela", R"(cd)"},
+    {"cm", R"(cm)"},        {"cm2", R"(cm^{2})"},    {"cmeter", R"(cm)"},
+    {"coulomb", R"(C)"},    {"eV", R"(eV)"},         {"farad", R"(F)"},
+    {"gram", R"(g)"},       {"hertz", R"(Hz)"},      {"hour", R"(h)"},
+    {"joule", R"(J)"},      {"kHz", R"(kHz)"},       {"kJ", R"(kJ)"},
+    {"kPa", R"(kPa)"},      {"kV", R"(kV)"},         {"kW", R"(kW)"},
+    {"kelvin", R"(K)"},     {"kg", R"(kg)"},         {"khertz", R"(kHz)"},
+    {"kilogram", R"(kg)"},  {"km", R"(km)"},         {"kmeter", R"(km)"},
+    {"kohm", R"(k\Omega)"}, {"kvolt", R"(kV)"},      {"liter", R"(L)"},
+    {"litre", R"(L)"},      {"mA", R"(mA)"},         {"mL", R"(mL)"},
+    {"mM", R"(mM)"},        {"mS", R"(mS)"},         {"mV", R"(mV)"},
+    {"mW", R"(mW)"},        {"mamp", R"(mA)"},       {"meter", R"(m)"},
+    {"metre", R"(m)"},      {"mfarad", R"(mF)"},     {"mg", R"(mg)"},
+    {"minute", R"(min)"},   {"ml", R"(mL)"},         {"mm", R"(mm)"},
+    {"mm2", R"(mm^{2})"},   {"mmeter", R"(mm)"},     {"mmol", R"(mmol)"},
+    {"mmolar", R"(mM)"},    {"mmole", R"(mmol)"},    {"mol", R"(mol)"},
+    {"molar", R"(M)"},      {"mole", R"(mol)"},      {"ms", R"(ms)"},
+    {"msecond", R"(ms)"},   {"msiemens", R"(mS)"},   {"mvolt", R"(mV)"},
+    {"nA", R"(nA)"},        {"nF", R"(nF)"},         {"nM", R"(nM)"},
+    {"nS", R"(nS)"},        {"namp", R"(nA)"},       {"newton", R"(N)"},
+    {"nfarad", R"(nF)"},    {"nm", R"(nm)"},         {"nmeter", R"(nm)"},
+    {"nmolar", R"(nM)"},    {"ns", R"(ns)"},         {"nsecond", R"(ns)"},
+    {"nsiemens", R"(nS)"},  {"ohm", R"(\Omega)"},    {"pA", R"(pA)"},
+    {"pF", R"(pF)"},        {"pS", R"(pS)"},         {"pamp", R"(pA)"},
+    {"pascal", R"(Pa)"},    {"pfarad", R"(pF)"},     {"psiemens", R"(pS)"},
+    {"radian", R"(rad)"},   {"second", R"(s)"},      {"siemens", R"(S)"},
+    {"steradian", R"(sr)"}, {"tesla", R"(T)"},       {"uA", R"(\mu A)"},
+    {"uF", R"(\mu F)"},     {"uM", R"(\mu M)"},      {"uS", R"(\mu S)"},
+    {"uV", R"(\mu V)"},     {"uamp", R"(\mu A)"},    {"ufarad", R"(\mu F)"},
+    {"um", R"(\mu m)"},     {"um2", R"(\mu m^{2})"}, {"umeter", R"(\mu m)"},
+    {"umol", R"(\mu mol)"}, {"umolar", R"(\mu M)"},  {"umole", R"(\mu mol)"},
+    {"us", R"(\mu s)"},     {"usecond", R"(\mu s)"}, {"usiemens", R"(\mu S)"},
+    {"uvolt", R"(\mu V)"},  {"volt", R"(V)"},        {"watt", R"(W)"},
+    {"weber", R"(Wb)"},
+}};
+
 struct BuiltinBigOperator {
   std::string_view name;
   BigOperator drawing;
@@ -242,7 +290,8 @@ constexpr bool sorted_by_name(const std::array<Entry, N>& table) {
                         [](const Entry& a, const Entry& b) { return a.name < b.name; });
 }
 static_assert(sorted_by_name(builtin_modules) && sorted_by_name(builtin_constants) &&
-              sorted_by_name(builtin_big_operators) && sorted_by_name(builtin_call_purposes));
+              sorted_by_name(builtin_big_operators) && sorted_by_name(builtin_call_purposes) &&
+              sorted_by_name(builtin_units));
 
 // The entry of a sorted table whose name is `key`, by binary search; nullptr when none is.
 template <typename Entry, std::size_t N, typename Key>
@@ -369,6 +418,14 @@ std::optional<CallPurpose> MetadataIndex::call_purpose(std::string_view dotted_n
   return dot == std::string_view::npos || dot == 0 ? std::nullopt : find(dotted_name.substr(dot));
 }
 
+std::optional<std::string_view> MetadataIndex::unit(std::string_view name) const {
+  if (const auto it = units_.find(name); it != units_.end()) {
+    return it->second.latex;
+  }
+  const BuiltinUnit* builtin = builtin_library_ ? find_builtin(builtin_units, name) : nullptr;
+  return builtin != nullptr ? std::optional<std::string_view>(builtin->latex) : std::nullopt;
+}
+
 bool MetadataIndex::names_constant(std::string_view name) const {
   if (constant(name)) {
     return true;
@@ -422,6 +479,11 @@ void MetadataIndex::insert(CallPurposeMetadata entry) {
   call_purposes_.insert_or_assign(std::move(key), std::move(entry));
 }
 
+void MetadataIndex::insert(UnitMetadata entry) {
+  std::string key = entry.name;
+  units_.insert_or_assign(std::move(key), std::move(entry));
+}
+
 void MetadataIndex::merge(MetadataIndex other) {
   for (auto& [key, entry] : other.symbols_) {
     symbols_.insert_or_assign(key, std::move(entry));
@@ -440,6 +502,9 @@ void MetadataIndex::merge(MetadataIndex other) {
   }
   for (auto& [key, entry] : other.call_purposes_) {
     call_purposes_.insert_or_assign(key, std::move(entry));
+  }
+  for (auto& [key, entry] : other.units_) {
+    units_.insert_or_assign(key, std::move(entry));
   }
   bound_.merge(other.bound_);
   builtin_library_ = builtin_library_ || other.builtin_library_;

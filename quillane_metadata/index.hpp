@@ -115,6 +115,14 @@ struct ModuleMetadata {
   friend bool operator==(const ModuleMetadata&, const ModuleMetadata&) = default;
 };
 
+/// A unit's name (a sidecar's [units] mV = 'mV') and its upright LaTeX, which the textbook
+/// style draws inside \mathrm{} after a number.
+struct UnitMetadata {
+  std::string name;
+  std::string latex;
+  friend bool operator==(const UnitMetadata&, const UnitMetadata&) = default;
+};
+
 /// A library constant ("np.pi", or a bare name such as "inf") and the symbol the textbook
 /// style draws it as.
 struct ConstantMetadata {
@@ -191,6 +199,7 @@ class MetadataIndex {
   using ConstantMap = std::map<std::string, ConstantMetadata, KeyOrder>;
   using BigOperatorMap = std::map<std::string, BigOperatorMetadata, std::less<>>;
   using CallPurposeMap = std::map<std::string, CallPurposeMetadata, std::less<>>;
+  using UnitMap = std::map<std::string, UnitMetadata, std::less<>>;
 
   /// No symbols; the 17 built-in function templates and the built-in library knowledge: the
   /// usual module aliases, the constants of math, cmath and NumPy, their sums and products,
@@ -209,11 +218,14 @@ class MetadataIndex {
   /// What the call of `dotted_name` is made for: its own entry, else, for an attribute
   /// (`ax.plot`), the entry ".NAME" of its last name; nothing for a call of mathematics.
   std::optional<CallPurpose> call_purpose(std::string_view dotted_name) const;
+  /// The upright LaTeX of the unit `name` (mV, umolar, second), inside \mathrm{}: the layered
+  /// entry, else the built-in one; nothing for any other name. Valid as long as the index.
+  std::optional<std::string_view> unit(std::string_view name) const;
   /// Whether `name` is a constant's own name: bare (inf), or as the attribute of a module
   /// (pi, from np.pi), which is how `from numpy import pi` binds it.
   bool names_constant(std::string_view name) const;
-  /// Whether the source binds `name`, a constant's name, otherwise than to that constant
-  /// (pi = 0, for pi in ...): then the textbook style draws it as a variable.
+  /// Whether the source binds `name`, a constant's or a unit's name, otherwise than to that
+  /// constant (pi = 0, for pi in ..., mV = 1e-3): then the textbook style draws it as a variable.
   bool is_bound(std::string_view name) const;
   /// Whether the document draws `name` as written, underscores escaped, because the naming
   /// rules would draw it as they draw another of its names. A fact of one document.
@@ -233,6 +245,7 @@ class MetadataIndex {
   void insert(BigOperatorMetadata entry);
   /// Stores under `entry.name`, replacing any entry with that key whole.
   void insert(CallPurposeMetadata entry);
+  void insert(UnitMetadata entry);
   /// Records that the source binds `name` as a variable.
   void bind(std::string name);
   /// Marks `name` as drawn as written in this document.
@@ -254,8 +267,10 @@ class MetadataIndex {
   ConstantMap constants_;
   BigOperatorMap big_operators_;
   CallPurposeMap call_purposes_;
+  UnitMap units_;
   bool builtin_library_ = false;
-  // The constants' names the source binds as variables: the last layer, set by the engine.
+  // The constants' and units' names the source binds as variables: the last layer, set by
+  // the engine.
   std::set<std::string, std::less<>> bound_;
   // Names the document draws as written (drawn_as_written).
   std::set<std::string, std::less<>> as_written_;

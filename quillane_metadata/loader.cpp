@@ -42,7 +42,7 @@ std::optional<StartArgument> start_argument(std::string_view text) {
   return std::nullopt;
 }
 
-// [modules] name = true | false, [constants] "np.pi" = '\pi',
+// [modules] name = true | false, [constants] "np.pi" = '\pi', [units] mV = 'mV',
 // [big_operators."np.sum"] kind = "sum", start = "none", and
 // [calls] "ax.plot" = "plotting" | "logging" | "io".
 void extract_library_knowledge(const toml::table& document, MetadataIndex& index) {
@@ -57,6 +57,13 @@ void extract_library_knowledge(const toml::table& document, MetadataIndex& index
     for (const auto& [key, value] : *constants) {
       if (const toml::value<std::string>* latex = value.as_string()) {
         index.insert(ConstantMetadata{std::string(key.str()), latex->get()});
+      }
+    }
+  }
+  if (const toml::table* units = document["units"].as_table()) {
+    for (const auto& [key, value] : *units) {
+      if (const toml::value<std::string>* latex = value.as_string()) {
+        index.insert(UnitMetadata{std::string(key.str()), latex->get()});
       }
     }
   }

@@ -73,8 +73,10 @@ k = "not a table"
   EXPECT_EQ(extract_sidecar_metadata(sidecar), expected);
 }
 
-TEST(ExtractSidecarMetadata, ReadsModulesConstantsAndBigOperators) {
+TEST(ExtractSidecarMetadata, ReadsModulesConstantsUnitsAndBigOperators) {
   MetadataIndex expected;
+  expected.insert(UnitMetadata{"Torr", R"(Torr)"});
+  expected.insert(UnitMetadata{"uM", R"(\mu M)"});
   expected.insert(ModuleMetadata{"xp", true});
   expected.insert(ModuleMetadata{"sp", false});
   expected.insert(ConstantMetadata{"xp.pi", R"(\pi)"});
@@ -108,6 +110,10 @@ kind = "sum"
 start = 1
 [big_operators]
 nansum = "sum"
+[units]
+Torr = 'Torr'
+uM = '\mu M'
+mmHg = 133.3
 )toml";
   EXPECT_EQ(extract_sidecar_metadata(sidecar), expected);
 }
