@@ -21,6 +21,7 @@
 #include "cli/json_output.hpp"
 #include "quillane_ast/file.hpp"
 #include "quillane_ast/text.hpp"
+#include "quillane_markdown/config.hpp"
 #include "quillane_markdown/engine.hpp"
 #include "quillane_markdown/summary.hpp"
 
@@ -203,7 +204,11 @@ std::vector<fs::path> collect_sources(const std::vector<std::string>& paths,
     }
     std::sort(found.begin(), found.end());
     for (const fs::path& source : found) {
-      add(source);
+      // A walk leaves out what the project's `[document] exclude` names; a file named is drawn.
+      const std::optional<markdown::Exclusions> exclusions = markdown::load_exclusions(source);
+      if (!exclusions || !markdown::excludes(*exclusions, source)) {
+        add(source);
+      }
     }
   }
   return sources;

@@ -91,6 +91,23 @@ TEST_F(Tree, PagesThatWouldNotChangeAreNotWritten) {
   EXPECT_TRUE(fs::exists(dir_ / "two/thermo/draft.md"));
 }
 
+// A walk leaves out what `[document] exclude` names, from the folder of its quillane.toml;
+// a file named on the command line is drawn all the same.
+TEST_F(Tree, ExcludedFilesGetNoPage) {
+  write("lab/quillane.toml", "[document]\nexclude = [\"scratch_*\", \"old/*\", \"runs\"]\n");
+  for (const char* name : {"lab/decay.py", "lab/scratch_fit.py", "lab/old/decay_v1.py",
+                           "lab/runs/r1/decay.py", "lab/sub/scratch_x.py", "lab/sub/keep.py"}) {
+    write(name, "k = 0.5\n");
+  }
+  const Outcome outcome = run({"render", "--out-dir", "out", "lab"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "2 pages in out: 2 written, 0 unchanged\n");
+  EXPECT_TRUE(fs::exists(dir_ / "out/decay.md"));
+  EXPECT_TRUE(fs::exists(dir_ / "out/sub/keep.md"));
+  EXPECT_EQ(run({"render", "--out-dir", "named", "lab/scratch_fit.py"}).out,
+            "1 page in named: 1 written, 0 unchanged\n");
+}
+
 TEST_F(Tree, SeveralFilesWithoutAnOutputFolderAreAUsageError) {
   const Outcome outcome = run({"render", "project/mechanics/spring.py", "project/thermo/draft.py"});
   EXPECT_EQ(outcome.status, 2);

@@ -5,6 +5,8 @@
 // check of a file's keys and values, and the listing of the settings in force.
 #include "quillane_markdown/config.hpp"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -23,6 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 2> booleans = {"false", "true"};
+// `[document] exclude`, the one key that takes an array: globs of the files a tree leaves out.
+constexpr std::string_view exclude_key = "exclude";
 constexpr std::array<std::string_view, 2> syntaxes = {"core", "extended"};
 constexpr std::array<std::string_view, 2> styles = {"plain", "textbook"};
 constexpr std::array<std::string_view, 3> multiplications = {"juxtapose", "cdot", "times"};
@@ -281,7 +285,28 @@ std::vector<std::string_view> names_in(std::string_view table) {
   if (table.empty()) {
     names.insert(names.end(), {"render", "document"});
   }
+  if (table == "document") {
+    names.push_back(exclude_key);
+  }
   return names;
+}
+
+// The globs of `[document] exclude`, when the document has it as an array of strings.
+std::optional<std::vector<std::string>> exclude_of(const toml::table& document) {
+  const toml::table* table = document["document"].as_table();
+  const toml::array* array = table != nullptr ? (*table)[exclude_key].as_array() : nullptr;
+  if (array == nullptr) {
+    return std::nullopt;
+  }
+  std::vector<std::string> globs;
+  for (const toml::node& element : *array) {
+    const toml::value<std::string>* glob = element.as_string();
+    if (glob == nullptr) {
+      return std::nullopt;
+    }
+    globs.push_back(glob->get());
+  }
+  return globs;
 }
 
 // The table that has a key of this name, when it is not `table`: "style" belongs in [render].
@@ -326,6 +351,15 @@ class Checker {
         } else {
           report(key_name, "\"" + std::string(key) + "\" is a table: write [" + std::string(key) +
                                "] above its keys");
+        }
+        continue;
+      }
+      if (name == "document" && key == exclude_key) {
+        const toml::array* array = node.as_array();
+        if (array == nullptr || !array->is_homogeneous(toml::node_type::string)) {
+          report(node,
+                 "\"exclude\" in [document] takes an array of globs in quotes, such as "
+                 "[\"build/*\", \"scratch_*.py\"]");
         }
         continue;
       }
@@ -431,6 +465,46 @@ ProjectConfig read_config(const latex::RenderOptions& defaults, const fs::path& 
 }
 
 }  // namespace
+
+std::optional<Exclusions> load_exclusions(const std::filesystem::path& path,
+                                          const FileSystem& files) {
+  const std::optional<fs::path> file = find_config(path, files);
+  if (!file) {
+    return std::nullopt;
+  }
+  const ReadResult text = files.read_regular_text(*file);
+  if (!text.ok()) {
+    return std::nullopt;
+  }
+  const std::optional<toml::table> document = metadata::parse_toml_document(text.text);
+  std::optional<std::vector<std::string>> globs = document ? exclude_of(*document) : std::nullopt;
+  if (!globs || globs->empty()) {
+    return std::nullopt;
+  }
+  return Exclusions{file->parent_path(), std::move(*globs)};
+}
+
+bool excludes(const Exclusions& exclusions, const std::filesystem::path& path) {
+  const fs::path relative = path.lexically_normal().lexically_relative(
+      exclusions.directory.empty() ? fs::path(".") : exclusions.directory.lexically_normal());
+  const std::string text = relative.generic_string();
+  for (const std::string& glob : exclusions.globs) {
+    // A glob with a "/" is matched against the path from the file's folder ("*" crosses
+    // folders); one without against the file's name and the name of each folder above it.
+    if (glob.find('/') != std::string::npos) {
+      if (::fnmatch(glob.c_str(), text.c_str(), 0) == 0) {
+        return true;
+      }
+      continue;
+    }
+    for (const fs::path& part : relative) {
+      if (::fnmatch(glob.c_str(), part.c_str(), 0) == 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
 
 SettingProblems check_config_text(const std::string& file, std::string_view text) {
   return Checker(file, text).run();

@@ -78,6 +78,21 @@ SettingsInForce settings_in_force(const latex::RenderOptions& defaults,
                                   const std::optional<std::filesystem::path>& path,
                                   const FileSystem& files = disk_file_system());
 
+/// `[document] exclude` of the configuration a file is drawn with: the globs, and the folder
+/// of the quillane.toml that holds them, which they are read from.
+struct Exclusions {
+  std::filesystem::path directory;
+  std::vector<std::string> globs;
+};
+
+/// The exclusions in force for `path`; nothing without a quillane.toml, or when it has none.
+std::optional<Exclusions> load_exclusions(const std::filesystem::path& path,
+                                          const FileSystem& files = disk_file_system());
+
+/// Whether a glob of `exclusions` names `path`: a glob with a "/" matches the path from their
+/// folder (its "*" crosses folders), one without matches the file's name or a folder's.
+bool excludes(const Exclusions& exclusions, const std::filesystem::path& path);
+
 /// The problems of a quillane.toml's text, named `file` in them: TOML syntax (an error: the
 /// file is passed over), unknown tables and keys (with the name meant where one is close),
 /// values of another type or outside their set. Every valid key and value gives none.

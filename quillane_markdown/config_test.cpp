@@ -368,10 +368,13 @@ TEST(CheckConfigText, EachMistakeIsOneLocatedMessage) {
       {"[document]\nzebra = 1\n",
        "2:1 warning unknown key \"zebra\" in [document]; in [document] a file takes group, "
        "comments, unsupported, statements, functions, loops, figures, equation_strings, "
-       "equation_labels or front_matter"},
+       "equation_labels, front_matter or exclude"},
       {"[render]\nstyle = \"plain\"\nstyle = \"textbook\"\n",
        "3:9 error not valid TOML, so the whole file is passed over: cannot redefine existing "
        "string 'style'"},
+      {"[document]\nexclude = \"build\"\n",
+       "2:11 warning \"exclude\" in [document] takes an array of globs in quotes, such as "
+       "[\"build/*\", \"scratch_*.py\"]"},
       {"[render\n",
        "1:8 error not valid TOML, so the whole file is passed over: expected ']', saw '\\n'"},
   };
@@ -390,7 +393,8 @@ TEST(CheckConfigText, EachMistakeIsOneLocatedMessage) {
       "style = \"textbook\"\nmultiplication = \"times\"\nsyntax = \"extended\"\n"
       "[document]\ngroup = true\ncomments = false\nunsupported = \"omit\"\n"
       "statements = \"formulas\"\nfunctions = true\nloops = true\nfigures = true\n"
-      "equation_strings = true\nequation_labels = true\nfront_matter = false\n";
+      "equation_strings = true\nequation_labels = true\nfront_matter = false\n"
+      "exclude = [\"build/*\", \"scratch_*.py\"]\n";
   EXPECT_TRUE(check_config_text("quillane.toml", "auto_name = false\n").empty());
   EXPECT_TRUE(check_config_text("quillane.toml", "[auto_name]\nsubscript = false\nsymbol = true\n")
                   .empty());
