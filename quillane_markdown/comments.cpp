@@ -11,6 +11,7 @@
 #include "quillane_ast/text.hpp"
 #include "quillane_latex/names.hpp"
 #include "quillane_latex/text.hpp"
+#include "quillane_markdown/layout.hpp"
 #include "quillane_markdown/python_check.hpp"
 
 namespace quillane::markdown {
@@ -241,19 +242,7 @@ std::string_view line_text(const ast::SourceFile& source, const ast::CommentLine
               static_cast<std::size_t>(line.end - line.start));
 }
 
-enum class LineKind : std::uint8_t { Prose, Header, Dropped };
-
-LineKind classify(const ast::CommentLine& comment, std::string_view line) {
-  const std::string_view text = line.substr(1);
-  if (is_section_header(line)) {
-    return LineKind::Header;
-  }
-  if ((comment.line == 0 && text.starts_with('!')) || is_encoding_line(comment.line, text) ||
-      is_tool_comment(text) || is_commented_code(text)) {
-    return LineKind::Dropped;
-  }
-  return LineKind::Prose;
-}
+enum class LineKind : std::uint8_t { Prose, Header, Rule, Dropped };
 
 // The text a prose line contributes: without its "#" and one space after it.
 std::string_view prose_text(std::string_view line) {
@@ -264,6 +253,353 @@ std::string_view prose_text(std::string_view line) {
   return trim_end(text);
 }
 
+// The characters a separator line repeats ("#-----", "# =====", "#*****"); a row of "#"
+// alone is a section header, which ends a banner as well.
+constexpr std::string_view rule_characters = "-=*~_+^#";
+
+// The character a separator line repeats (three times or more, spaces between allowed), or 0.
+char rule_character(std::string_view text) {
+  const std::string_view body = trim(text);
+  if (body.size() < 3 || rule_characters.find(body.front()) == std::string_view::npos) {
+    return 0;
+  }
+  std::size_t count = 0;
+  for (const char c : body) {
+    if (c == body.front()) {
+      ++count;
+    } else if (c != ' ') {
+      return 0;
+    }
+  }
+  return count >= 3 ? body.front() : 0;
+}
+
+LineKind classify(const ast::CommentLine& comment, std::string_view line) {
+  const std::string_view text = line.substr(1);
+  if (line.starts_with("# %%") || line.starts_with("#%%")) {
+    return LineKind::Header;
+  }
+  // A row of "#" alone is a separator too.
+  if (is_section_header(line) || rule_character(text) != 0) {
+    return LineKind::Rule;
+  }
+  if ((comment.line == 0 && text.starts_with('!')) || is_encoding_line(comment.line, text) ||
+      is_tool_comment(text) || is_commented_code(text)) {
+    return LineKind::Dropped;
+  }
+  return LineKind::Prose;
+}
+
+// Notes to the developer, never titles of the page.
+constexpr std::array<std::string_view, 4> note_words = {"TODO", "FIXME", "XXX", "HACK"};
+
+// A line that opens a Markdown or reST construct of its own: a heading, a list item, a
+// quote, a table row, a fence, display math, a directive.
+bool opens_construct(std::string_view text) {
+  if (text.empty()) {
+    return false;
+  }
+  const char c = text.front();
+  if (c == '#' || c == '>' || c == '|' || c == '`' || c == '~' || c == ':' ||
+      text.starts_with("$$") || text.starts_with("..") ||
+      ((c == '-' || c == '*' || c == '+') && (text.size() == 1 || text[1] == ' '))) {
+    return true;
+  }
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    ++digits;
+  }
+  return digits > 0 && digits < text.size() && (text[digits] == '.' || text[digits] == ')');
+}
+
+bool starts_upper(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text.front());
+  return (text.front() >= 'A' && text.front() <= 'Z') || lead >= 0x80;
+}
+
+// The reST roles that name code (":func:`np.sin`", ":class:`~a.B`"), drawn as code spans;
+// any other role's text is kept as it reads.
+constexpr std::array<std::string_view, 10> code_roles = {"func", "meth", "class", "mod", "attr",
+                                                         "obj",  "data", "const", "exc", "py"};
+
+// `line` (a line of prose, not of code) as Markdown: a reST role `:math:`x`` as inline
+// math `$x$`, a role naming code as a code span, any other role as its text ("text
+// <target>" as "text"); a "$" that opens no inline math (a "$...$" pair on the line, no space
+// after the opening "$", none before the closing one, no digit after it) is escaped, so
+// that a shell prompt or a price does not turn the rest of the paragraph into math.
+// Code spans are left as written.
+void append_prose_line(std::string& out, std::string_view line) {
+  std::size_t k = 0;
+  while (k < line.size()) {
+    const char c = line[k];
+    if (c == '\\' && k + 1 < line.size()) {
+      out.append(line.substr(k, 2));
+      k += 2;
+      continue;
+    }
+    if (c == '`') {
+      // A code span: as many backticks close it; without a closer they are text.
+      std::size_t run = k;
+      while (run < line.size() && line[run] == '`') {
+        ++run;
+      }
+      const std::string_view fence = line.substr(k, run - k);
+      std::size_t close = line.find(fence, run);
+      while (close != std::string_view::npos && close + fence.size() < line.size() &&
+             line[close + fence.size()] == '`') {
+        close = line.find(fence, close + fence.size() + 1);
+      }
+      const std::size_t end = close == std::string_view::npos ? run : close + fence.size();
+      out.append(line.substr(k, end - k));
+      k = end;
+      continue;
+    }
+    if (c == ':' && (k == 0 || !is_word_byte(line[k - 1]))) {
+      // ":name:`text`" or ":domain:name:`text`".
+      std::size_t j = k + 1;
+      std::size_t name_start = j;
+      while (j < line.size() && (is_word_byte(line[j]) || line[j] == ':' || line[j] == '-')) {
+        if (line[j] == ':' && j + 1 < line.size() && line[j + 1] != '`') {
+          name_start = j + 1;
+        }
+        ++j;
+      }
+      if (j > k + 2 && line[j - 1] == ':' && j < line.size() && line[j] == '`') {
+        const std::size_t close = line.find('`', j + 1);
+        if (close != std::string_view::npos && close > j + 1) {
+          const std::string_view role = line.substr(name_start, j - 1 - name_start);
+          std::string_view text = line.substr(j + 1, close - j - 1);
+          if (role == "math") {
+            out += '$';
+            out.append(trim(text));
+            out += '$';
+          } else {
+            if (const std::size_t target = text.rfind(" <");
+                target != std::string_view::npos && text.ends_with('>')) {
+              text = text.substr(0, target);
+            }
+            if (std::find(code_roles.begin(), code_roles.end(), role) != code_roles.end()) {
+              if (text.starts_with('~')) {
+                text = text.substr(text.rfind('.') == std::string_view::npos ? 1
+                                                                             : text.rfind('.') + 1);
+              }
+              out += '`';
+              out.append(text);
+              out += '`';
+            } else {
+              out.append(text);
+            }
+          }
+          k = close + 1;
+          continue;
+        }
+      }
+    }
+    if (c == '$') {
+      const std::size_t width = k + 1 < line.size() && line[k + 1] == '$' ? 2 : 1;
+      const std::string_view delimiter = line.substr(k, width);
+      const std::size_t inner = k + width;
+      if (inner < line.size() && line[inner] != ' ' && line[inner] != '$') {
+        for (std::size_t close = line.find(delimiter, inner); close != std::string_view::npos;
+             close = line.find(delimiter, close + 1)) {
+          const std::size_t after = close + width;
+          if (line[close - 1] != ' ' && line[close - 1] != '\\' &&
+              (after >= line.size() || line[after] < '0' || line[after] > '9')) {
+            out.append(line.substr(k, after - k));
+            k = after;
+            break;
+          }
+        }
+        if (k >= inner) {
+          continue;
+        }
+      }
+      for (std::size_t n = 0; n < width; ++n) {
+        out += "\\$";
+      }
+      k = inner;
+      continue;
+    }
+    out += c;
+    ++k;
+  }
+}
+
+// The admonitions of reST: their body is prose, drawn after the word in bold.
+constexpr std::array<std::string_view, 11> admonitions = {
+    "note",      "warning", "tip",   "important", "hint",      "caution",
+    "attention", "danger",  "error", "seealso",   "admonition"};
+
+std::string capitalised(std::string_view word) {
+  std::string out(word);
+  if (!out.empty() && out.front() >= 'a' && out.front() <= 'z') {
+    out.front() = static_cast<char>(out.front() - 32);
+  }
+  return out == "Seealso" ? "See also" : out;
+}
+
+// The lines of a paragraph as Markdown. reST directives (".. name:: ..." and the indented
+// lines under it) are read: `math` as display math, `code-block` as fenced code, `image`
+// and `figure` as an image, an admonition as its text after its name in bold, anything
+// else (`tags`, `currentmodule`, a target, a comment) left out. Fenced code and indented
+// code are kept as written; every other line as `append_prose_line` draws it.
+std::string paragraph_markdown(const std::vector<std::string_view>& lines) {
+  std::string out;
+  bool fenced = false;
+  bool after_blank = true;  // an indented line here opens code
+  bool in_code = false;     // indented code goes on
+  const auto newline = [&]() {
+    if (!out.empty()) {
+      out += '\n';
+    }
+  };
+  std::size_t k = 0;
+  while (k < lines.size()) {
+    const std::string_view line = lines[k];
+    const std::string_view text = trim(line);
+    if (!fenced && text.starts_with("..") && (text.size() == 2 || text[2] == ' ')) {
+      // The directive's body: the lines after it that are blank or indented.
+      std::size_t end = k + 1;
+      std::size_t last = k;
+      while (end < lines.size() && (trim(lines[end]).empty() || lines[end].front() == ' ' ||
+                                    lines[end].front() == '\t')) {
+        if (!trim(lines[end]).empty()) {
+          last = end;
+        }
+        ++end;
+      }
+      end = last + 1;
+      const std::string_view head = trim(text.substr(2));
+      const std::size_t colons = head.find("::");
+      const std::string_view name =
+          colons == std::string_view::npos ? std::string_view() : trim(head.substr(0, colons));
+      const std::string_view argument =
+          colons == std::string_view::npos ? std::string_view() : trim(head.substr(colons + 2));
+      std::vector<std::string_view> body;
+      for (std::size_t j = k + 1; j < end; ++j) {
+        body.push_back(trim(lines[j]));
+      }
+      while (!body.empty() && body.front().empty()) {
+        body.erase(body.begin());
+      }
+      // The options of the directive (":label: eq1") come first.
+      while (!body.empty() && body.front().starts_with(':') &&
+             body.front().find(": ", 1) != std::string_view::npos) {
+        body.erase(body.begin());
+      }
+      const auto append_body = [&](std::string_view separator) {
+        for (std::size_t j = 0; j < body.size(); ++j) {
+          if (j > 0) {
+            out.append(separator);
+          }
+          out.append(body[j]);
+        }
+      };
+      if (name == "math" && (!body.empty() || !argument.empty())) {
+        newline();
+        out += "$$\n";
+        out.append(argument);
+        if (!argument.empty() && !body.empty()) {
+          out += '\n';
+        }
+        append_body("\n");
+        out += "\n$$";
+      } else if ((name == "code-block" || name == "code" || name == "sourcecode") &&
+                 !body.empty()) {
+        newline();
+        std::string code;
+        for (std::size_t j = 0; j < body.size(); ++j) {
+          code += j > 0 ? "\n" : "";
+          code.append(lines[k + 1 + j]);
+        }
+        const std::string fence(std::max<std::size_t>(3, longest_backtick_run(code) + 1), '`');
+        out += fence + std::string(argument) + "\n";
+        append_body("\n");
+        out += "\n" + fence;
+      } else if ((name == "image" || name == "figure") && !argument.empty()) {
+        newline();
+        out += "![](" + std::string(argument) + ")";
+      } else if (std::find(admonitions.begin(), admonitions.end(), name) != admonitions.end() &&
+                 (!body.empty() || !argument.empty())) {
+        newline();
+        out += "**" + capitalised(name) + ":** ";
+        std::string joined(argument);
+        for (const std::string_view piece : body) {
+          joined += joined.empty() ? "" : " ";
+          joined.append(piece);
+        }
+        append_prose_line(out, joined);
+      }
+      k = end;
+      after_blank = false;
+      in_code = false;
+      continue;
+    }
+    newline();
+    if (text.starts_with("```") || text.starts_with("~~~")) {
+      fenced = !fenced;
+      out.append(line);
+    } else if (fenced || ((after_blank || in_code) && line.starts_with("    "))) {
+      in_code = !fenced;
+      out.append(line);
+    } else {
+      in_code = false;
+      append_prose_line(out, line);
+    }
+    after_blank = text.empty();
+    ++k;
+  }
+  return out;
+}
+
+// A line that reads as a title: short, with a letter, no sentence or clause ending, no
+// construct of its own, no note to the developer.
+bool reads_as_title(std::string_view line) {
+  const std::string_view text = trim(line);
+  if (text.empty() || text.size() > 72 || opens_construct(text) || text.ends_with('.') ||
+      text.ends_with(',') || text.ends_with(';') || text.ends_with('\\')) {
+    return false;
+  }
+  for (const std::string_view word : note_words) {
+    if (text.starts_with(word)) {
+      return false;
+    }
+  }
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    return is_ascii_letter(c) || static_cast<unsigned char>(c) >= 0x80;
+  });
+}
+
+// The title in bold, as Markdown.
+std::string bold_title(std::string_view line) {
+  std::string text;
+  append_prose_line(text, trim(line));
+  return "**" + text + "**";
+}
+
+// The text of a title framed by separators on its line ("--- launch conditions -----",
+// "#### Solver ####"), or nothing.
+std::optional<std::string_view> framed_title(std::string_view line) {
+  const std::string_view text = trim(line);
+  if (text.empty() || rule_characters.find(text.front()) == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::size_t open = text.find_first_not_of(text.front());
+  if (open < 3 || open == std::string_view::npos || text[open] != ' ') {
+    return std::nullopt;
+  }
+  std::string_view inner = trim(text.substr(open));
+  const std::size_t close = inner.find_last_not_of(text.front());
+  if (close == std::string_view::npos) {
+    return std::nullopt;
+  }
+  inner = trim(inner.substr(0, close + 1));
+  if (!reads_as_title(inner)) {
+    return std::nullopt;
+  }
+  return inner;
+}
+
 // Paragraphs of prose lines, turned into blocks as they end.
 class ProseCollector {
  public:
@@ -272,6 +608,40 @@ class ProseCollector {
   void header(const ast::CommentLine& line) {
     finish();
     headed_ = true;
+    first_ = &line;
+  }
+
+  // A separator: it underlines the one line before it, closes the banner a separator
+  // opened, or else ends the paragraph and opens a banner. The separator itself is dropped.
+  void rule(const ast::CommentLine& line, std::string_view text) {
+    trim_blank_end();
+    if (opened_by_rule_ && filled_ >= 1) {
+      heading_ = true;
+      last_ = &line;
+      finish();
+      headed_ = true;  // what follows in the run is the section's text
+      first_ = &line;
+      return;
+    }
+    if (!opened_by_rule_ && filled_ == 1 && lines_.size() == 1 && reads_as_title(lines_.front())) {
+      const char c = rule_character(text.substr(1));
+      if ((c == '-' || c == '=') && trim(prose_text(text)).find(' ') == std::string_view::npos) {
+        // A setext heading, which Markdown reads as the author meant it.
+        lines_.push_back(prose_text(text));
+        last_ = &line;
+        underlined_ = true;
+        return;
+      }
+      heading_ = true;
+      last_ = &line;
+      finish();
+      headed_ = true;
+      first_ = &line;
+      return;
+    }
+    finish();
+    headed_ = true;
+    opened_by_rule_ = true;
     first_ = &line;
   }
 
@@ -290,20 +660,28 @@ class ProseCollector {
     lines_.push_back(text);
   }
 
+  // A one-line comment between a blank line and code: a title over that code.
+  void title(const ast::CommentLine& line, std::string_view text) {
+    finish();
+    std::string markdown;
+    if (const std::optional<std::string_view> framed = framed_title(text)) {
+      markdown = "## ";
+      append_prose_line(markdown, *framed);
+    } else {
+      markdown = reads_as_title(text) ? bold_title(text) : paragraph_markdown({text});
+    }
+    blocks_.push_back(ast::RenderableBlock{ast::MarkdownBlock{markdown, true},
+                                           line.start,
+                                           source_.line_end(line.line),
+                                           line.line,
+                                           {}});
+  }
+
   // Ends the paragraph; it becomes a block when it is long enough or follows a header.
   void finish() {
-    while (!lines_.empty() && trim(lines_.back()).empty()) {
-      lines_.pop_back();
-    }
+    trim_blank_end();
     if (filled_ >= 2 || (headed_ && filled_ >= 1)) {
-      std::string text;
-      for (std::size_t k = 0; k < lines_.size(); ++k) {
-        if (k > 0) {
-          text += '\n';
-        }
-        text.append(lines_[k]);
-      }
-      blocks_.push_back(ast::RenderableBlock{ast::MarkdownBlock{std::move(text)},
+      blocks_.push_back(ast::RenderableBlock{ast::MarkdownBlock{markdown(), false},
                                              first_->start,
                                              source_.line_end(last_->line),
                                              first_->line,
@@ -312,6 +690,9 @@ class ProseCollector {
     lines_.clear();
     filled_ = 0;
     headed_ = false;
+    opened_by_rule_ = false;
+    heading_ = false;
+    underlined_ = false;
     first_ = nullptr;
     last_ = nullptr;
   }
@@ -319,19 +700,76 @@ class ProseCollector {
   std::vector<ast::RenderableBlock> take() { return std::move(blocks_); }
 
  private:
+  void trim_blank_end() {
+    while (!lines_.empty() && trim(lines_.back()).empty()) {
+      lines_.pop_back();
+    }
+  }
+
+  // The paragraph's Markdown: a banner's title as a heading, a first line that reads as a
+  // title (with text after it that does not continue its sentence) in bold on its own.
+  std::string markdown() const {
+    std::size_t from = 0;
+    std::string out;
+    const std::string_view first = trim(lines_.front());
+    const bool alone = lines_.size() == 1 || trim(lines_[1]).empty();
+    if (heading_ && reads_as_title(first)) {
+      // A boxed banner's line may end in "#" too.
+      std::string_view text = first;
+      if (const std::size_t box = text.find_last_not_of('#');
+          box != std::string_view::npos && box + 1 < text.size() && text[box] == ' ') {
+        text = trim_end(text.substr(0, box));
+      }
+      out = "## ";
+      append_prose_line(out, text);
+      from = 1;
+    } else if (!underlined_ && reads_as_title(first) && starts_upper(first) &&
+               (alone || (starts_upper(trim(lines_[1])) && rule_character(lines_[1]) == 0))) {
+      out = bold_title(first);
+      from = 1;
+    }
+    while (from < lines_.size() && trim(lines_[from]).empty()) {
+      ++from;
+    }
+    if (from < lines_.size()) {
+      if (!out.empty()) {
+        out += "\n\n";
+      }
+      out += paragraph_markdown(std::vector<std::string_view>(
+          lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.end()));
+    }
+    return out;
+  }
+
   const ast::SourceFile& source_;
   std::vector<ast::RenderableBlock> blocks_;
   std::vector<std::string_view> lines_;
   std::size_t filled_ = 0;  // lines that are not blank
   bool headed_ = false;
+  bool opened_by_rule_ = false;  // a separator began it: a banner, until the next separator
+  bool heading_ = false;         // a banner the paragraph was: its first line is a heading
+  bool underlined_ = false;      // its first line is a setext heading
   const ast::CommentLine* first_ = nullptr;
   const ast::CommentLine* last_ = nullptr;
 };
 
-// A licence, or a notebook's "---" header, before any code.
+// An author's line ("Author: ...", "@author", "Written by ..."): a licence header's kin.
+constexpr std::array<std::string_view, 9> author_openings = {
+    "author",     "@author", ":author:", "maintainer", "written by",
+    "created by", "contact", "email",    "e-mail"};
+
+bool is_author_line(std::string_view text) {
+  const std::string_view line = trim(text);
+  return std::any_of(author_openings.begin(), author_openings.end(), [&](std::string_view word) {
+    return line.size() >= word.size() && contains_ascii_caseless(line.substr(0, word.size()), word);
+  });
+}
+
+// A licence or an author's lines before any statement (the module's docstring may come
+// before them), or a notebook's "---" header before any code.
 bool is_top_header(const ast::SourceFile& source, const std::vector<ast::CommentLine>& lines,
                    std::size_t begin, std::size_t end) {
-  if (!lines[begin].at_top) {
+  if (!lines[begin].before_statements) {
     return false;
   }
   bool opened = false;
@@ -342,14 +780,33 @@ bool is_top_header(const ast::SourceFile& source, const std::vector<ast::Comment
         return true;
       }
     }
+    if (is_author_line(prose_text(line))) {
+      return true;
+    }
     if (!opened && classify(lines[k], line) != LineKind::Dropped) {
       opened = true;
-      if (trim(prose_text(line)) == "---") {
+      if (lines[k].at_top && trim(prose_text(line)) == "---") {
         return true;
       }
     }
   }
   return false;
+}
+
+// Whether line `line` of the source holds nothing but white space; a line before the first
+// does.
+bool is_blank_line(const ast::SourceFile& source, std::uint64_t line) {
+  return line >= source.line_count() ||
+         trim(source.line_span(static_cast<std::size_t>(line))).empty();
+}
+
+// Whether line `line` of the source holds code: not blank, no comment line.
+bool is_code_line(const ast::SourceFile& source, std::uint64_t line) {
+  if (line >= source.line_count()) {
+    return false;
+  }
+  const std::string_view text = trim(source.line_span(static_cast<std::size_t>(line)));
+  return !text.empty() && text.front() != '#';
 }
 
 }  // namespace
@@ -382,7 +839,19 @@ std::vector<ast::RenderableBlock> comment_prose(const ast::SourceFile& source,
     while (end < lines.size() && lines[end].line == lines[end - 1].line + 1) {
       ++end;
     }
-    if (!is_top_header(source, lines, begin, end)) {
+    if (is_top_header(source, lines, begin, end)) {
+      begin = end;
+      continue;
+    }
+    const std::string_view first = line_text(source, lines[begin]);
+    if (end == begin + 1 && lines[begin].line > 0 && is_blank_line(source, lines[begin].line - 1) &&
+        is_code_line(source, lines[begin].line + 1) &&
+        classify(lines[begin], first) == LineKind::Prose && !trim(prose_text(first)).empty()) {
+      collector.title(lines[begin], prose_text(first));
+      begin = end;
+      continue;
+    }
+    {
       for (std::size_t k = begin; k < end; ++k) {
         const std::string_view line = line_text(source, lines[k]);
         switch (classify(lines[k], line)) {
@@ -391,6 +860,9 @@ std::vector<ast::RenderableBlock> comment_prose(const ast::SourceFile& source,
           break;
         case LineKind::Header:
           collector.header(lines[k]);
+          break;
+        case LineKind::Rule:
+          collector.rule(lines[k], line);
           break;
         case LineKind::Dropped:
           collector.finish();

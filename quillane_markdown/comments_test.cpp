@@ -162,12 +162,12 @@ TEST(CommentProse, ParagraphsOfTwoLinesOrAfterAHeader) {
       {"x = 1\n# a\n\n# b\n", {}},
       {"x = 1\n# a\n  # b\n# c\n", {}},
       // Section headers: the line itself is dropped, one line after it is enough.
-      {"x = 1\n# %%\n# Losses\n", {"L1 [6,20) Losses"}},
+      {"x = 1\n# %%\n# Losses\n", {"L1 [6,20) **Losses**"}},
       {"x = 1\n#%% [markdown]\n# # Title\n", {"L1 [6,31) # Title"}},
-      {"x = 1\n#####\n# Summary\n", {"L1 [6,22) Summary"}},
+      {"x = 1\n#####\n# Summary\n", {"L1 [6,22) **Summary**"}},
       {"x = 1\n# a\n# %%\n# b\n# c\n", {"L2 [10,23) b\nc"}},
       {"x = 1\n# %%\nx = 2\n", {}},
-      {"x = 1\n##\n# Summary\n", {"L1 [6,19) Summary"}},
+      {"x = 1\n##\n# Summary\n", {"L1 [6,19) **Summary**"}},
       // Commented-out code and tool comments end a paragraph and are dropped.
       {"x = 1\n# The old model:\n# q = k * A / L\n# print(q)\n", {}},
       {"x = 1\n# a b\n# c d\n# q = k * A / L\n# e f\n", {"L1 [6,18) a b\nc d"}},
