@@ -448,16 +448,22 @@ std::string paragraph_markdown(const std::vector<std::string_view>& lines) {
   bool fenced = false;
   bool after_blank = true;  // an indented line here opens code
   bool in_code = false;     // indented code goes on
+  bool gap = false;         // a directive's Markdown stands apart from the lines around it
   const auto newline = [&]() {
     if (!out.empty()) {
       out += '\n';
+      if (gap && !out.ends_with("\n\n")) {
+        out += '\n';
+      }
     }
+    gap = false;
   };
   std::size_t k = 0;
   while (k < lines.size()) {
     const std::string_view line = lines[k];
     const std::string_view text = trim(line);
     if (!fenced && text.starts_with("..") && (text.size() == 2 || text[2] == ' ')) {
+      gap = true;
       // The directive's body: the lines after it that are blank or indented.
       std::size_t end = k + 1;
       std::size_t last = k;
@@ -475,17 +481,16 @@ std::string paragraph_markdown(const std::vector<std::string_view>& lines) {
           colons == std::string_view::npos ? std::string_view() : trim(head.substr(0, colons));
       const std::string_view argument =
           colons == std::string_view::npos ? std::string_view() : trim(head.substr(colons + 2));
-      std::vector<std::string_view> body;
-      for (std::size_t j = k + 1; j < end; ++j) {
-        body.push_back(trim(lines[j]));
-      }
-      while (!body.empty() && body.front().empty()) {
-        body.erase(body.begin());
-      }
       // The options of the directive (":label: eq1") come first.
-      while (!body.empty() && body.front().starts_with(':') &&
-             body.front().find(": ", 1) != std::string_view::npos) {
-        body.erase(body.begin());
+      std::size_t from = k + 1;
+      while (from < end && (trim(lines[from]).empty() ||
+                            (trim(lines[from]).starts_with(':') &&
+                             trim(lines[from]).find(": ", 1) != std::string_view::npos))) {
+        ++from;
+      }
+      std::vector<std::string_view> body;
+      for (std::size_t j = from; j < end; ++j) {
+        body.push_back(trim(lines[j]));
       }
       const auto append_body = [&](std::string_view separator) {
         for (std::size_t j = 0; j < body.size(); ++j) {
@@ -507,12 +512,11 @@ std::string paragraph_markdown(const std::vector<std::string_view>& lines) {
       } else if ((name == "code-block" || name == "code" || name == "sourcecode") &&
                  !body.empty()) {
         newline();
-        std::string code;
-        for (std::size_t j = 0; j < body.size(); ++j) {
-          code += j > 0 ? "\n" : "";
-          code.append(lines[k + 1 + j]);
+        std::size_t longest = 0;
+        for (const std::string_view piece : body) {
+          longest = std::max(longest, longest_backtick_run(piece));
         }
-        const std::string fence(std::max<std::size_t>(3, longest_backtick_run(code) + 1), '`');
+        const std::string fence(std::max<std::size_t>(3, longest + 1), '`');
         out += fence + std::string(argument) + "\n";
         append_body("\n");
         out += "\n" + fence;
@@ -533,6 +537,11 @@ std::string paragraph_markdown(const std::vector<std::string_view>& lines) {
       k = end;
       after_blank = false;
       in_code = false;
+      gap = !out.empty();
+      continue;
+    }
+    if (gap && text.empty()) {
+      ++k;  // the gap is there already
       continue;
     }
     newline();
@@ -552,6 +561,11 @@ std::string paragraph_markdown(const std::vector<std::string_view>& lines) {
   return out;
 }
 
+bool is_note(std::string_view text) {
+  return std::any_of(note_words.begin(), note_words.end(),
+                     [&](std::string_view word) { return trim(text).starts_with(word); });
+}
+
 // A line that reads as a title: short, with a letter, no sentence or clause ending, no
 // construct of its own, no note to the developer.
 bool reads_as_title(std::string_view line) {
@@ -560,12 +574,7 @@ bool reads_as_title(std::string_view line) {
       text.ends_with(',') || text.ends_with(';') || text.ends_with('\\')) {
     return false;
   }
-  for (const std::string_view word : note_words) {
-    if (text.starts_with(word)) {
-      return false;
-    }
-  }
-  return std::any_of(text.begin(), text.end(), [](char c) {
+  return !is_note(text) && std::any_of(text.begin(), text.end(), [](char c) {
     return is_ascii_letter(c) || static_cast<unsigned char>(c) >= 0x80;
   });
 }
@@ -620,7 +629,6 @@ class ProseCollector {
       last_ = &line;
       finish();
       headed_ = true;  // what follows in the run is the section's text
-      first_ = &line;
       return;
     }
     if (!opened_by_rule_ && filled_ == 1 && lines_.size() == 1 && reads_as_title(lines_.front())) {
@@ -636,7 +644,6 @@ class ProseCollector {
       last_ = &line;
       finish();
       headed_ = true;
-      first_ = &line;
       return;
     }
     finish();
@@ -680,7 +687,7 @@ class ProseCollector {
   // Ends the paragraph; it becomes a block when it is long enough or follows a header.
   void finish() {
     trim_blank_end();
-    if (filled_ >= 2 || (headed_ && filled_ >= 1)) {
+    if (filled_ >= 2 || ((headed_ || heading_) && filled_ >= 1)) {
       blocks_.push_back(ast::RenderableBlock{ast::MarkdownBlock{markdown(), false},
                                              first_->start,
                                              source_.line_end(last_->line),
@@ -712,7 +719,6 @@ class ProseCollector {
     std::size_t from = 0;
     std::string out;
     const std::string_view first = trim(lines_.front());
-    const bool alone = lines_.size() == 1 || trim(lines_[1]).empty();
     if (heading_ && reads_as_title(first)) {
       // A boxed banner's line may end in "#" too.
       std::string_view text = first;
@@ -723,8 +729,10 @@ class ProseCollector {
       out = "## ";
       append_prose_line(out, text);
       from = 1;
-    } else if (!underlined_ && reads_as_title(first) && starts_upper(first) &&
-               (alone || (starts_upper(trim(lines_[1])) && rule_character(lines_[1]) == 0))) {
+    } else if (!underlined_ && lines_.size() >= 2 && reads_as_title(first) && starts_upper(first) &&
+               !trim(lines_[1]).empty() && starts_upper(trim(lines_[1])) &&
+               rule_character(lines_[1]) == 0) {
+      // Markdown would join it to the sentence after it.
       out = bold_title(first);
       from = 1;
     }
@@ -761,7 +769,9 @@ constexpr std::array<std::string_view, 9> author_openings = {
 bool is_author_line(std::string_view text) {
   const std::string_view line = trim(text);
   return std::any_of(author_openings.begin(), author_openings.end(), [&](std::string_view word) {
-    return line.size() >= word.size() && contains_ascii_caseless(line.substr(0, word.size()), word);
+    return line.size() >= word.size() &&
+           contains_ascii_caseless(line.substr(0, word.size()), word) &&
+           (line.size() == word.size() || !is_ascii_letter(line[word.size()]));
   });
 }
 
@@ -819,8 +829,10 @@ bool is_tool_comment(std::string_view text) {
 
 bool is_commented_code(std::string_view text) {
   const std::string_view code = trim(text);
+  // The edge of a box of "#" ("#  Solver  #") leaves a word.
+  const std::string_view boxed = trim_end(code.substr(0, code.find_last_not_of('#') + 1));
   // A comment inside the comment ("# # Heading") is no code either, though Python accepts it.
-  if (code.empty() || code.front() == '#' || is_word(code) || is_label(code) ||
+  if (code.empty() || code.front() == '#' || is_word(code) || is_word(boxed) || is_label(code) ||
       has_adjacent_names(code)) {
     return false;
   }
@@ -844,7 +856,8 @@ std::vector<ast::RenderableBlock> comment_prose(const ast::SourceFile& source,
       continue;
     }
     const std::string_view first = line_text(source, lines[begin]);
-    if (end == begin + 1 && lines[begin].line > 0 && is_blank_line(source, lines[begin].line - 1) &&
+    if (end == begin + 1 && lines[begin].line > 0 && !is_note(prose_text(first)) &&
+        is_blank_line(source, lines[begin].line - 1) &&
         is_code_line(source, lines[begin].line + 1) &&
         classify(lines[begin], first) == LineKind::Prose && !trim(prose_text(first)).empty()) {
       collector.title(lines[begin], prose_text(first));
