@@ -253,11 +253,11 @@ std::string_view prose_text(std::string_view line) {
   return trim_end(text);
 }
 
-// The characters a separator line repeats ("#-----", "# =====", "#*****"); a row of "#"
-// alone is a section header, which ends a banner as well.
+// The characters a separator line repeats ("#-----", "# =====", "#*****", "#####").
 constexpr std::string_view rule_characters = "-=*~_+^#";
 
-// The character a separator line repeats (three times or more, spaces between allowed), or 0.
+// The character a separator line repeats (three times or more, spaces between allowed), or
+// '\0'.
 char rule_character(std::string_view text) {
   const std::string_view body = trim(text);
   if (body.size() < 3 || rule_characters.find(body.front()) == std::string_view::npos) {
@@ -271,7 +271,7 @@ char rule_character(std::string_view text) {
       return 0;
     }
   }
-  return count >= 3 ? body.front() : 0;
+  return count >= 3 ? body.front() : '\0';
 }
 
 LineKind classify(const ast::CommentLine& comment, std::string_view line) {
