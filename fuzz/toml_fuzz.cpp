@@ -23,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const quillane::SettingProblems& problems :
        {quillane::metadata::check_sidecar_text("s.quillane.toml", text),
         quillane::markdown::check_config_text("quillane.toml", text)}) {
-    quillane::fuzz::check(parsed || (problems.size() == 1 &&
-                                     problems.front().severity == quillane::Severity::Error),
-                          "a refused document is not one error");
+    quillane::fuzz::check(
+        parsed || (problems.size() == 1 && problems.front().severity == quillane::Severity::Error),
+        "a refused document is not one error");
     for (const quillane::SettingProblem& problem : problems) {
-      quillane::fuzz::check(problem.offset <= text.size() && problem.line >= 1 &&
-                                problem.column >= 1,
-                            "a problem outside the text");
+      quillane::fuzz::check(
+          problem.offset <= text.size() && problem.line >= 1 && problem.column >= 1,
+          "a problem outside the text");
     }
   }
   return 0;
