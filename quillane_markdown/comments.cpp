@@ -328,7 +328,62 @@ constexpr std::array<std::string_view, 10> code_roles = {"func", "meth", "class"
 // after the opening "$", none before the closing one, no digit after it) is escaped, so
 // that a shell prompt or a price does not turn the rest of the paragraph into math.
 // Code spans are left as written.
+// The first run of exactly `length` backticks at or after `from`, or npos.
+std::size_t backtick_run(std::string_view line, std::size_t from, std::size_t length) {
+  std::size_t k = from;
+  while (k < line.size()) {
+    if (line[k] != '`') {
+      ++k;
+      continue;
+    }
+    const std::size_t start = k;
+    while (k < line.size() && line[k] == '`') {
+      ++k;
+    }
+    if (k - start == length) {
+      return start;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Where a "$" (or "$$", `width` 2) at `at` can close inline math: no space or backslash
+// before it, no digit after it.
+bool closes_math(std::string_view line, std::size_t at, std::size_t width) {
+  const std::size_t after = at + width;
+  return line.substr(at, width) == std::string_view("$$").substr(0, width) && at > 0 &&
+         line[at - 1] != ' ' && line[at - 1] != '\\' &&
+         (after >= line.size() || line[after] < '0' || line[after] > '9');
+}
+
+// The longest reST role name read (":py:func:" and the like are far shorter): a line of
+// colons is read once.
+constexpr std::size_t longest_role = 64;
+
 void append_prose_line(std::string& out, std::string_view line) {
+  // What the searches ahead found, so that each part of the line is searched once: the
+  // shortest backtick runs no run of the same length closes after (a run of more than 16
+  // backticks is searched each time), and the next closing "$" and "$$".
+  constexpr std::size_t npos = std::string_view::npos;
+  std::array<std::size_t, 17> unclosed_from{};
+  unclosed_from.fill(npos);
+  std::array<std::size_t, 2> closer = {0, 0};
+  std::array<bool, 2> searched = {false, false};
+  const auto next_closer = [&](std::size_t from, std::size_t width) {
+    std::size_t& found = closer[width - 1];
+    if (searched[width - 1] && (found == npos || found >= from)) {
+      return found;
+    }
+    searched[width - 1] = true;
+    found = npos;
+    for (std::size_t at = from; at < line.size(); ++at) {
+      if (line[at] == '$' && closes_math(line, at, width)) {
+        found = at;
+        break;
+      }
+    }
+    return found;
+  };
   std::size_t k = 0;
   while (k < line.size()) {
     const char c = line[k];
@@ -338,18 +393,21 @@ void append_prose_line(std::string& out, std::string_view line) {
       continue;
     }
     if (c == '`') {
-      // A code span: as many backticks close it; without a closer they are text.
+      // A code span: a run of as many backticks closes it; without a closer they are text.
       std::size_t run = k;
       while (run < line.size() && line[run] == '`') {
         ++run;
       }
-      const std::string_view fence = line.substr(k, run - k);
-      std::size_t close = line.find(fence, run);
-      while (close != std::string_view::npos && close + fence.size() < line.size() &&
-             line[close + fence.size()] == '`') {
-        close = line.find(fence, close + fence.size() + 1);
+      const std::size_t length = run - k;
+      std::size_t close = npos;
+      if (length >= unclosed_from.size() || unclosed_from[length] == npos ||
+          unclosed_from[length] > run) {
+        close = backtick_run(line, run, length);
+        if (close == npos && length < unclosed_from.size()) {
+          unclosed_from[length] = run;
+        }
       }
-      const std::size_t end = close == std::string_view::npos ? run : close + fence.size();
+      const std::size_t end = close == npos ? run : close + length;
       out.append(line.substr(k, end - k));
       k = end;
       continue;
@@ -358,7 +416,8 @@ void append_prose_line(std::string& out, std::string_view line) {
       // ":name:`text`" or ":domain:name:`text`".
       std::size_t j = k + 1;
       std::size_t name_start = j;
-      while (j < line.size() && (is_word_byte(line[j]) || line[j] == ':' || line[j] == '-')) {
+      while (j < line.size() && j - k <= longest_role &&
+             (is_word_byte(line[j]) || line[j] == ':' || line[j] == '-')) {
         if (line[j] == ':' && j + 1 < line.size() && line[j + 1] != '`') {
           name_start = j + 1;
         }
@@ -397,20 +456,11 @@ void append_prose_line(std::string& out, std::string_view line) {
     }
     if (c == '$') {
       const std::size_t width = k + 1 < line.size() && line[k + 1] == '$' ? 2 : 1;
-      const std::string_view delimiter = line.substr(k, width);
       const std::size_t inner = k + width;
       if (inner < line.size() && line[inner] != ' ' && line[inner] != '$') {
-        for (std::size_t close = line.find(delimiter, inner); close != std::string_view::npos;
-             close = line.find(delimiter, close + 1)) {
-          const std::size_t after = close + width;
-          if (line[close - 1] != ' ' && line[close - 1] != '\\' &&
-              (after >= line.size() || line[after] < '0' || line[after] > '9')) {
-            out.append(line.substr(k, after - k));
-            k = after;
-            break;
-          }
-        }
-        if (k >= inner) {
+        if (const std::size_t close = next_closer(inner + 1, width); close != npos) {
+          out.append(line.substr(k, close + width - k));
+          k = close + width;
           continue;
         }
       }

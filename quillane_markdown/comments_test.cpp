@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "quillane_ast/text.hpp"
 #include "quillane_latex/names.hpp"
 #include "quillane_markdown/parse.hpp"
 #include "quillane_metadata/greek.hpp"
@@ -341,6 +342,29 @@ TEST(CommentProse, ProseThatIsNotMarkdown) {
     SCOPED_TRACE(c.source);
     EXPECT_EQ(prose(c.source), c.blocks);
   }
+}
+
+// Lines that would make a search ahead from every "$", backtick or colon quadratic.
+TEST(CommentProse, LongLinesOfDelimitersAreReadOnce) {
+  constexpr std::size_t n = 100000;
+  std::string dollars;
+  std::string escaped;
+  std::string ticks;
+  for (std::size_t k = 0; k < n; ++k) {
+    dollars += "$a ";
+    escaped += "\\$a ";
+    ticks += "`` ` ";
+  }
+  const std::string colons(n, ':');
+  const std::string source =
+      "x = 1\n# " + dollars + "\n# " + ticks + "\n# " + colons + "\n# the end\n";
+  const ParsedSource parsed = parse_source("t.py", source, Syntax::Core);
+  const std::vector<ast::RenderableBlock> blocks = comment_prose(parsed.source, parsed.comments);
+  ASSERT_EQ(blocks.size(), 1U);
+  // No "$" closes another; the backtick runs close one another, a single one with the next.
+  EXPECT_EQ(std::get<ast::MarkdownBlock>(blocks.front().kind).text,
+            std::string(trim_end(escaped)) + "\n" + std::string(trim_end(ticks)) + "\n" + colons +
+                "\nthe end");
 }
 
 TEST(MergeBlocks, KeepsSourceOrder) {
