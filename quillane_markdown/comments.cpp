@@ -328,6 +328,9 @@ constexpr std::array<std::string_view, 10> code_roles = {"func", "meth", "class"
 // after the opening "$", none before the closing one, no digit after it) is escaped, so
 // that a shell prompt or a price does not turn the rest of the paragraph into math.
 // Code spans are left as written.
+// Where prose comes from: comment lines, or a docstring (Markdown, where "$" is the author's).
+enum class ProseSource : std::uint8_t { Comment, Docstring };
+
 // The first run of exactly `length` backticks at or after `from`, or npos.
 std::size_t backtick_run(std::string_view line, std::size_t from, std::size_t length) {
   std::size_t k = from;
@@ -360,7 +363,7 @@ bool closes_math(std::string_view line, std::size_t at, std::size_t width) {
 // colons is read once.
 constexpr std::size_t longest_role = 64;
 
-void append_prose_line(std::string& out, std::string_view line) {
+void append_prose_line(std::string& out, std::string_view line, bool escape_dollars = true) {
   // What the searches ahead found, so that each part of the line is searched once: the
   // shortest backtick runs no run of the same length closes after (a run of more than 16
   // backticks is searched each time), and the next closing "$" and "$$".
@@ -454,7 +457,7 @@ void append_prose_line(std::string& out, std::string_view line) {
         }
       }
     }
-    if (c == '$') {
+    if (c == '$' && escape_dollars) {
       const std::size_t width = k + 1 < line.size() && line[k + 1] == '$' ? 2 : 1;
       const std::size_t inner = k + width;
       if (inner < line.size() && line[inner] != ' ' && line[inner] != '$') {
@@ -493,26 +496,47 @@ std::string capitalised(std::string_view word) {
 // and `figure` as an image, an admonition as its text after its name in bold, anything
 // else (`tags`, `currentmodule`, a target, a comment) left out. Fenced code and indented
 // code are kept as written; every other line as `append_prose_line` draws it.
-std::string paragraph_markdown(const std::vector<std::string_view>& lines) {
+std::string paragraph_markdown(const std::vector<std::string_view>& lines,
+                               ProseSource source = ProseSource::Comment) {
+  const bool comment = source == ProseSource::Comment;
   std::string out;
   bool fenced = false;
+  bool display = false;  // inside a "$$" display over several lines
   bool after_blank = true;  // an indented line here opens code
   bool in_code = false;     // indented code goes on
   bool gap = false;         // a directive's Markdown stands apart from the lines around it
+  bool first = true;
   const auto newline = [&]() {
-    if (!out.empty()) {
+    if (!first) {
       out += '\n';
       if (gap && !out.ends_with("\n\n")) {
         out += '\n';
       }
     }
+    first = false;
     gap = false;
   };
   std::size_t k = 0;
   while (k < lines.size()) {
     const std::string_view line = lines[k];
     const std::string_view text = trim(line);
-    if (!fenced && text.starts_with("..") && (text.size() == 2 || text[2] == ' ')) {
+    // A reST title between two lines of the same separator, in a docstring (a comment's
+    // separators are gone by now): a heading, the page's.
+    if (!comment && !fenced && !display && k + 2 < lines.size()) {
+      const char rule = rule_character(line);
+      const std::string_view title = trim(lines[k + 1]);
+      if (rule != '\0' && rule_character(lines[k + 2]) == rule && !title.empty() &&
+          rule_character(title) == '\0') {
+        gap = true;
+        newline();
+        out += "# ";
+        append_prose_line(out, title, false);
+        k += 3;
+        gap = true;
+        continue;
+      }
+    }
+    if (!fenced && !display && text.starts_with("..") && (text.size() == 2 || text[2] == ' ')) {
       gap = true;
       // The directive's body: the lines after it that are blank or indented.
       std::size_t end = k + 1;
@@ -582,28 +606,33 @@ std::string paragraph_markdown(const std::vector<std::string_view>& lines) {
           joined += joined.empty() ? "" : " ";
           joined.append(piece);
         }
-        append_prose_line(out, joined);
+        append_prose_line(out, joined, comment);
       }
       k = end;
       after_blank = false;
       in_code = false;
-      gap = !out.empty();
+      gap = !first;
       continue;
     }
-    if (gap && text.empty()) {
-      ++k;  // the gap is there already
+    if (text.empty() && (gap || (comment && first))) {
+      ++k;  // the gap is there already, or nothing is drawn before it
       continue;
     }
     newline();
-    if (text.starts_with("```") || text.starts_with("~~~")) {
+    if (!display && (text.starts_with("```") || text.starts_with("~~~"))) {
       fenced = !fenced;
+      out.append(line);
+    } else if (!fenced && (display || (text.starts_with("$$") &&
+                                       text.find("$$", 2) == std::string_view::npos))) {
+      // A display over several lines is the author's LaTeX.
+      display = display ? text.find("$$") == std::string_view::npos : true;
       out.append(line);
     } else if (fenced || ((after_blank || in_code) && line.starts_with("    "))) {
       in_code = !fenced;
       out.append(line);
     } else {
       in_code = false;
-      append_prose_line(out, line);
+      append_prose_line(out, line, comment);
     }
     after_blank = text.empty();
     ++k;
@@ -937,6 +966,18 @@ std::vector<ast::RenderableBlock> comment_prose(const ast::SourceFile& source,
     begin = end;
   }
   return collector.take();
+}
+
+std::string rest_docstring(std::string_view markdown) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t end = markdown.find('\n'); end != std::string_view::npos;
+       end = markdown.find('\n', start)) {
+    lines.push_back(markdown.substr(start, end - start));
+    start = end + 1;
+  }
+  lines.push_back(markdown.substr(start));
+  return paragraph_markdown(lines, ProseSource::Docstring);
 }
 
 std::vector<ast::RenderableBlock> merge_blocks(std::vector<ast::RenderableBlock> blocks,

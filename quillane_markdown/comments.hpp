@@ -36,6 +36,11 @@ bool is_commented_code(std::string_view text);
 std::vector<ast::RenderableBlock> comment_prose(const ast::SourceFile& source,
                                                 const std::vector<ast::CommentLine>& lines);
 
+/// A docstring's reST as Markdown: a title between two lines of one separator as a
+/// heading ("# Title"), roles (`:math:` as inline math) and directives as comment prose
+/// reads them; every other line as written, "$" included.
+std::string rest_docstring(std::string_view markdown);
+
 /// The blocks of both lists (each in source order) in source order.
 std::vector<ast::RenderableBlock> merge_blocks(std::vector<ast::RenderableBlock> blocks,
                                                std::vector<ast::RenderableBlock> more);

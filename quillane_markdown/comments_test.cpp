@@ -344,6 +344,32 @@ TEST(CommentProse, ProseThatIsNotMarkdown) {
   }
 }
 
+TEST(RestDocstring, ReadsRestAndKeepsMarkdownAsWritten) {
+  struct Case {
+    std::string_view docstring;
+    std::string_view markdown;
+  };
+  constexpr Case cases[] = {
+      // Markdown, "$" and all, is as written.
+      {"# Title\n\nCosts $5, run `$ make`:\n\n    $ make all\n\n$$\nE = m c^2\n$$\n",
+       "# Title\n\nCosts $5, run `$ make`:\n\n    $ make all\n\n$$\nE = m c^2\n$$\n"},
+      {"\n\nA $x +\ny$ pair over two lines.", "\n\nA $x +\ny$ pair over two lines."},
+      // An overline title is the page's heading; a setext one stays as it is.
+      {"=================\nPoint vortex pair\n=================\n\nTwo vortices.",
+       "# Point vortex pair\n\nTwo vortices."},
+      {"Point vortex pair\n=================\n\nTwo vortices.",
+       "Point vortex pair\n=================\n\nTwo vortices."},
+      // Roles and directives as in comments.
+      {"The speed :math:`U = \\Gamma / 2 \\pi d`, see :func:`numpy.hypot`.\n\n.. tags:: fluids\n",
+       "The speed $U = \\Gamma / 2 \\pi d$, see `numpy.hypot`.\n"},
+      {"Energy:\n\n.. math::\n\n   E = m c^2\n\nDone.", "Energy:\n\n$$\nE = m c^2\n$$\n\nDone."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.docstring);
+    EXPECT_EQ(rest_docstring(c.docstring), c.markdown);
+  }
+}
+
 // Lines that would make a search ahead from every "$", backtick or colon quadratic.
 TEST(CommentProse, LongLinesOfDelimitersAreReadOnce) {
   constexpr std::size_t n = 100000;

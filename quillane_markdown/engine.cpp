@@ -918,6 +918,12 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   environment.equations = &equations;
   environment.explain = explain_;
   if (config.document.comments) {
+    // The docstrings' reST is read as the comments' is.
+    for (ast::RenderableBlock& block : parsed.blocks) {
+      if (auto* markdown = std::get_if<ast::MarkdownBlock>(&block.kind)) {
+        markdown->text = rest_docstring(markdown->text);
+      }
+    }
     parsed.blocks =
         merge_blocks(std::move(parsed.blocks), comment_prose(parsed.source, parsed.comments));
   }
