@@ -328,6 +328,12 @@ constexpr std::array<std::string_view, 10> code_roles = {"func", "meth", "class"
 // after the opening "$", none before the closing one, no digit after it) is escaped, so
 // that a shell prompt or a price does not turn the rest of the paragraph into math.
 // Code spans are left as written.
+// A line that ends the paragraph before it: a fence, a display, a directive.
+bool opens_block(std::string_view text) {
+  return text.starts_with("```") || text.starts_with("~~~") || text.starts_with("$$") ||
+         (text.starts_with("..") && (text.size() == 2 || text[2] == ' '));
+}
+
 // Where prose comes from: comment lines, or a docstring (Markdown, where "$" is the author's).
 enum class ProseSource : std::uint8_t { Comment, Docstring };
 
@@ -355,7 +361,7 @@ std::size_t backtick_run(std::string_view line, std::size_t from, std::size_t le
 bool closes_math(std::string_view line, std::size_t at, std::size_t width) {
   const std::size_t after = at + width;
   return line.substr(at, width) == std::string_view("$$").substr(0, width) && at > 0 &&
-         line[at - 1] != ' ' && line[at - 1] != '\\' &&
+         line[at - 1] != ' ' && line[at - 1] != '\n' && line[at - 1] != '\\' &&
          (after >= line.size() || line[after] < '0' || line[after] > '9');
 }
 
@@ -460,7 +466,7 @@ void append_prose_line(std::string& out, std::string_view line, bool escape_doll
     if (c == '$' && escape_dollars) {
       const std::size_t width = k + 1 < line.size() && line[k + 1] == '$' ? 2 : 1;
       const std::size_t inner = k + width;
-      if (inner < line.size() && line[inner] != ' ' && line[inner] != '$') {
+      if (inner < line.size() && line[inner] != ' ' && line[inner] != '\n' && line[inner] != '$') {
         if (const std::size_t close = next_closer(inner + 1, width); close != npos) {
           out.append(line.substr(k, close + width - k));
           k = close + width;
@@ -501,7 +507,7 @@ std::string paragraph_markdown(const std::vector<std::string_view>& lines,
   const bool comment = source == ProseSource::Comment;
   std::string out;
   bool fenced = false;
-  bool display = false;  // inside a "$$" display over several lines
+  bool display = false;     // inside a "$$" display over several lines
   bool after_blank = true;  // an indented line here opens code
   bool in_code = false;     // indented code goes on
   bool gap = false;         // a directive's Markdown stands apart from the lines around it
@@ -630,6 +636,21 @@ std::string paragraph_markdown(const std::vector<std::string_view>& lines,
     } else if (fenced || ((after_blank || in_code) && line.starts_with("    "))) {
       in_code = !fenced;
       out.append(line);
+    } else if (!comment && !text.empty()) {
+      // A docstring's paragraph is read whole: its inline math may run over several lines,
+      // and only a "$" that no "$" closes in it is escaped, one pandoc reads as text too.
+      in_code = false;
+      std::size_t last = k;
+      while (last + 1 < lines.size() && !trim(lines[last + 1]).empty() &&
+             !opens_block(trim(lines[last + 1]))) {
+        ++last;
+      }
+      append_prose_line(out, std::string_view(line.data(), static_cast<std::size_t>(
+                                                               lines[last].data() +
+                                                               lines[last].size() - line.data())));
+      after_blank = false;
+      k = last + 1;
+      continue;
     } else {
       in_code = false;
       append_prose_line(out, line, comment);

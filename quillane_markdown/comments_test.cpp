@@ -354,6 +354,9 @@ TEST(RestDocstring, ReadsRestAndKeepsMarkdownAsWritten) {
       {"# Title\n\nCosts $5, run `$ make`:\n\n    $ make all\n\n$$\nE = m c^2\n$$\n",
        "# Title\n\nCosts $5, run `$ make`:\n\n    $ make all\n\n$$\nE = m c^2\n$$\n"},
       {"\n\nA $x +\ny$ pair over two lines.", "\n\nA $x +\ny$ pair over two lines."},
+      // A "$" nothing in its paragraph closes is escaped: pandoc reads it as text too.
+      {"On the cluster:\n$ mpiexec -n 4 python run.py\ncosts $2 an hour.\n\n```\n$ ls\n```",
+       "On the cluster:\n\\$ mpiexec -n 4 python run.py\ncosts \\$2 an hour.\n\n```\n$ ls\n```"},
       // An overline title is the page's heading; a setext one stays as it is.
       {"=================\nPoint vortex pair\n=================\n\nTwo vortices.",
        "# Point vortex pair\n\nTwo vortices."},
