@@ -1,6 +1,8 @@
 // Comments as prose and as annotations: the paragraphs of column-0 comment lines, the lines
-// that are not prose (shebang, encoding, tool comments, commented-out code, section headers,
-// a licence or notebook header at the top), and the text of a trailing comment.
+// that are not prose (shebang, encoding, tool comments, commented-out code, section headers
+// and separators, a licence, author or notebook header at the top), titles and banners,
+// reST and "$" in prose (comments' and, read the same way, docstrings'), and the text of a
+// trailing comment.
 #include "quillane_markdown/comments.hpp"
 
 #include <algorithm>

@@ -31,8 +31,11 @@ bool is_commented_code(std::string_view text);
 /// starting "# %%" or "#%%", or of two or more "#" alone) ends it and begins the next.
 /// A paragraph of two or more lines that are not blank, or one after a section header,
 /// becomes a block: each line without its "#" and one space after it. A paragraph before
-/// any code that mentions a copyright or licence, or that opens with "---" (a notebook's
-/// header), is dropped.
+/// any statement that mentions a copyright or licence or names an author, or before any
+/// code that opens with "---" (a notebook's header), is dropped. A one-line comment
+/// between a blank line and code is a title (a block with `MarkdownBlock::title`);
+/// separator lines are dropped, and text between two of them is a "##" heading; a lone "$"
+/// is escaped and reST roles and directives are read.
 std::vector<ast::RenderableBlock> comment_prose(const ast::SourceFile& source,
                                                 const std::vector<ast::CommentLine>& lines);
 
