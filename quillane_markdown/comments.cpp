@@ -685,7 +685,14 @@ bool reads_as_title(std::string_view line) {
 std::string bold_title(std::string_view line) {
   std::string text;
   append_prose_line(text, trim(line));
-  return "**" + text + "**";
+  // A "*" of the title would close the emphasis early; "__" then, or, with a "_" too, none.
+  if (text.find('*') == std::string::npos) {
+    return "**" + text + "**";
+  }
+  if (text.find('_') == std::string::npos) {
+    return "__" + text + "__";
+  }
+  return text;
 }
 
 // The text of a title framed by separators on its line ("--- launch conditions -----",

@@ -220,6 +220,9 @@ TEST(CommentProse, TitlesOverCode) {
       {"x = 1\n\n# Initial conditions: zonal jet\nu = 0\n",
        {"L2 [7,39) **Initial conditions: zonal jet**"}},
       {"x = 1\n\n# membrane capacitance\nCm = 1e-6\n", {"L2 [7,30) **membrane capacitance**"}},
+      // A "*" of the title changes its emphasis.
+      {"x = 1\n\n# q = a*b with a in m\nq = 2\n", {"L2 [7,29) __q = a*b with a in m__"}},
+      {"x = 1\n\n# flux q_s = a*b\nq = 2\n", {"L2 [7,24) flux q_s = a*b"}},
       // A sentence stays a paragraph; a title framed by separators is a heading.
       {"x = 1\n\n# Now solve the system for the new state.\ny = 2\n",
        {"L2 [7,49) Now solve the system for the new state."}},
