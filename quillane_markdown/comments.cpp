@@ -324,12 +324,6 @@ bool starts_upper(std::string_view text) {
 constexpr std::array<std::string_view, 10> code_roles = {"func", "meth", "class", "mod", "attr",
                                                          "obj",  "data", "const", "exc", "py"};
 
-// `line` (a line of prose, not of code) as Markdown: a reST role `:math:`x`` as inline
-// math `$x$`, a role naming code as a code span, any other role as its text ("text
-// <target>" as "text"); a "$" that opens no inline math (a "$...$" pair on the line, no space
-// after the opening "$", none before the closing one, no digit after it) is escaped, so
-// that a shell prompt or a price does not turn the rest of the paragraph into math.
-// Code spans are left as written.
 // A line that ends the paragraph before it: a fence, a display, a directive.
 bool opens_block(std::string_view text) {
   return text.starts_with("```") || text.starts_with("~~~") || text.starts_with("$$") ||
@@ -371,13 +365,18 @@ bool closes_math(std::string_view line, std::size_t at, std::size_t width) {
 // colons is read once.
 constexpr std::size_t longest_role = 64;
 
+// `line` (a line of prose, not of code) as Markdown: a reST role `:math:`x`` as inline
+// math `$x$`, a role naming code as a code span, any other role as its text ("text
+// <target>" as "text"); a "$" that opens no inline math (a "$...$" pair on the line, no space
+// after the opening "$", none before the closing one, no digit after it) is escaped, so
+// that a shell prompt or a price does not turn the rest of the paragraph into math.
+// Code spans are left as written. With `escape_dollars` false every "$" is.
 void append_prose_line(std::string& out, std::string_view line, bool escape_dollars = true) {
-  // What the searches ahead found, so that each part of the line is searched once: the
-  // shortest backtick runs no run of the same length closes after (a run of more than 16
-  // backticks is searched each time), and the next closing "$" and "$$".
+  // What the searches ahead found, so that each part of the line is searched once: for
+  // each length of a backtick run, where one was left unclosed, and the next closing "$"
+  // and "$$".
   constexpr std::size_t npos = std::string_view::npos;
-  std::array<std::size_t, 17> unclosed_from{};
-  unclosed_from.fill(npos);
+  std::vector<std::size_t> unclosed_from;
   std::array<std::size_t, 2> closer = {0, 0};
   std::array<bool, 2> searched = {false, false};
   const auto next_closer = [&](std::size_t from, std::size_t width) {
@@ -410,11 +409,13 @@ void append_prose_line(std::string& out, std::string_view line, bool escape_doll
         ++run;
       }
       const std::size_t length = run - k;
+      if (length >= unclosed_from.size()) {
+        unclosed_from.resize(length + 1, npos);
+      }
       std::size_t close = npos;
-      if (length >= unclosed_from.size() || unclosed_from[length] == npos ||
-          unclosed_from[length] > run) {
+      if (unclosed_from[length] == npos) {
         close = backtick_run(line, run, length);
-        if (close == npos && length < unclosed_from.size()) {
+        if (close == npos) {
           unclosed_from[length] = run;
         }
       }
