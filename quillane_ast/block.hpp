@@ -20,6 +20,9 @@ struct BlockOptions {
 
 struct MarkdownBlock {
   std::string text;
+  /// A comment's one-line title over the code after it: the document leaves it out when
+  /// nothing after it is drawn before the next prose.
+  bool title = false;
   friend bool operator==(const MarkdownBlock&, const MarkdownBlock&) = default;
 };
 

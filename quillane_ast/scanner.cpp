@@ -699,7 +699,13 @@ class Scanner {
     open_statement_.reset();
     open_call_.reset();
     const bool at_top = !seen_code_;
+    const bool before_statements = !seen_statement_;
     seen_code_ = seen_code_ || (!trimmed.empty() && !comment);
+    // A docstring at column 0 is the module's prose, no statement.
+    seen_statement_ =
+        seen_statement_ ||
+        (!trimmed.empty() && !comment &&
+         (raw.front() == ' ' || raw.front() == '\t' || markdown_prefix_length(trimmed) == 0));
     if (read_directive(trimmed)) {
       return i + 1;
     }
@@ -723,8 +729,8 @@ class Scanner {
     }
     if (comment) {
       if (notes_ != nullptr && trimmed.data() == raw.data()) {
-        const CommentLine line{static_cast<std::uint64_t>(i), start, start + trimmed.size(),
-                               at_top};
+        const CommentLine line{static_cast<std::uint64_t>(i), start, start + trimmed.size(), at_top,
+                               before_statements};
         // When bodies are read, a comment inside one waits for the code after it.
         if (bodies_.any() && !scopes_.empty()) {
           pending_comments_.push_back(line);
@@ -1523,7 +1529,8 @@ class Scanner {
   LineJoiner joiner_;
   bool off_ = false;
   bool ignore_ = false;
-  bool seen_code_ = false;  // a line other than blank lines and comments was scanned
+  bool seen_code_ = false;       // a line other than blank lines and comments was scanned
+  bool seen_statement_ = false;  // a line other than those and docstrings' first lines
   // The math block whose statement the next line may continue.
   std::optional<std::size_t> open_statement_;
   // The call statement (in the notes) that the next line may continue.

@@ -23,6 +23,8 @@ struct CommentLine {
   std::uint64_t end = 0;    // the end of the line, before its line break
   /// No line other than blank lines and comments came before it.
   bool at_top = false;
+  /// No statement came before it: only blank lines, comments and the module's docstrings.
+  bool before_statements = false;
   friend bool operator==(const CommentLine&, const CommentLine&) = default;
 };
 

@@ -574,6 +574,34 @@ TEST(ScanRenderableBlocks, CollectsCommentLinesAtColumnZero) {
   }
 }
 
+TEST(ScanRenderableBlocks, TellsCommentsBeforeTheFirstStatement) {
+  struct CommentCase {
+    std::string_view source;
+    std::vector<std::uint64_t> before;  // the lines of the comments before any statement
+  };
+  const CommentCase cases[] = {
+      // The module's docstrings are no statements; an import is one.
+      {"# a\n\"\"\"\nDoc.\n\"\"\"\n# Author: A\n\nr'''More.'''\n# b\nimport numpy\n# c\n",
+       {0, 4, 7}},
+      {"x = 1\n# a\n\"\"\"Doc.\"\"\"\n# b\n", {}},
+      // An indented string is a statement's continuation or body, not the module's prose.
+      {"# a\n  '''x'''\n# b\n", {0}},
+  };
+  for (const CommentCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "source: " << c.source);
+    const SourceFile source("t.py", std::string(c.source));
+    ScanNotes notes;
+    scan_renderable_blocks(source, notes, Syntax::Core);
+    std::vector<std::uint64_t> before;
+    for (const CommentLine& comment : notes.comments) {
+      if (comment.before_statements) {
+        before.push_back(comment.line);
+      }
+    }
+    EXPECT_EQ(before, c.before);
+  }
+}
+
 TEST(ScanRenderableBlocks, ContinuedStatementsKnowWhereTheirSourceEnds) {
   const std::string text =
       "a = 1\nsettings = dict(\n    x=1,\n)\nb = (c +\n     d)  # two\ne = 2 \\\n  + 3\n"

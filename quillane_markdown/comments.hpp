@@ -31,10 +31,18 @@ bool is_commented_code(std::string_view text);
 /// starting "# %%" or "#%%", or of two or more "#" alone) ends it and begins the next.
 /// A paragraph of two or more lines that are not blank, or one after a section header,
 /// becomes a block: each line without its "#" and one space after it. A paragraph before
-/// any code that mentions a copyright or licence, or that opens with "---" (a notebook's
-/// header), is dropped.
+/// any statement that mentions a copyright or licence or names an author, or before any
+/// code that opens with "---" (a notebook's header), is dropped. A one-line comment
+/// between a blank line and code is a title (a block with `MarkdownBlock::title`);
+/// separator lines are dropped, and text between two of them is a "##" heading; a lone "$"
+/// is escaped and reST roles and directives are read.
 std::vector<ast::RenderableBlock> comment_prose(const ast::SourceFile& source,
                                                 const std::vector<ast::CommentLine>& lines);
+
+/// A docstring's reST as Markdown: a title between two lines of one separator as a
+/// heading ("# Title"), roles (`:math:` as inline math) and directives as comment prose
+/// reads them; every other line as written, "$" included.
+std::string rest_docstring(std::string_view markdown);
 
 /// The blocks of both lists (each in source order) in source order.
 std::vector<ast::RenderableBlock> merge_blocks(std::vector<ast::RenderableBlock> blocks,

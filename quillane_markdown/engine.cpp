@@ -751,6 +751,27 @@ void leave_out_empty_headers(const std::vector<ast::RenderableBlock>& blocks,
   }
 }
 
+// A comment's title over code of which nothing is drawn before the next prose (plotting,
+// plumbing, file handling) is left out, as an empty body's header is.
+void leave_out_empty_titles(const std::vector<ast::RenderableBlock>& blocks,
+                            const std::vector<std::size_t>& selected, std::vector<Piece>& pieces,
+                            std::vector<RenderedBlock>& rendered) {
+  bool drawn = false;  // since the title below, going backwards: something is drawn
+  for (std::size_t k = pieces.size(); k-- > 0;) {
+    const auto* markdown = std::get_if<ast::MarkdownBlock>(&blocks[selected[k]].kind);
+    if (markdown == nullptr) {
+      drawn = drawn || !pieces[k].left_out;
+      continue;
+    }
+    if (markdown->title && !drawn) {
+      pieces[k].left_out = true;
+      pieces[k].markdown.clear();
+      rendered[k].markdown.clear();
+    }
+    drawn = false;
+  }
+}
+
 }  // namespace
 
 RenderedBlock render_block(const ast::RenderableBlock& block, const ast::SourceFile& source,
@@ -851,6 +872,9 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
   if (environment.document.functions || environment.document.loops) {
     leave_out_empty_headers(blocks, selected, pieces, document.blocks);
   }
+  if (environment.document.comments) {
+    leave_out_empty_titles(blocks, selected, pieces, document.blocks);
+  }
   std::string front_matter;
   if (environment.document.front_matter && !span) {
     front_matter = take_title(source, blocks, selected, pieces);
@@ -944,6 +968,12 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   environment.equations = &equations;
   environment.explain = explain_;
   if (config.document.comments) {
+    // The docstrings' reST is read as the comments' is.
+    for (ast::RenderableBlock& block : parsed.blocks) {
+      if (auto* markdown = std::get_if<ast::MarkdownBlock>(&block.kind)) {
+        markdown->text = rest_docstring(markdown->text);
+      }
+    }
     parsed.blocks =
         merge_blocks(std::move(parsed.blocks), comment_prose(parsed.source, parsed.comments));
   }
