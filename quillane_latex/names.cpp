@@ -77,6 +77,12 @@ std::string textbook_base(std::string_view text, bool auto_name_symbol, bool var
   if (text.size() > 1 && all_ascii_letters(text)) {
     return "\\mathit{" + std::string(text) + "}";
   }
+  // Letters with digits inside (v12e, K1a) are one italic name, not a product of letters and
+  // a number; trailing digits alone (v0, with subscripts off) stay as written.
+  if (text.size() > 1 && all_ascii_alphanumeric(text) && is_ascii_letter(text.front()) &&
+      is_ascii_letter(text.back())) {
+    return "\\mathit{" + std::string(text) + "}";
+  }
   return escape_underscores(text);
 }
 

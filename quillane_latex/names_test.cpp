@@ -96,7 +96,9 @@ TEST(RenderName, TextbookStyleBesidePlain) {
       {"density", "\\mathit{density}", "\\operatorname{density}"},
       {"x", "x", "x"},
       {"max", "\\mathit{max}", "\\operatorname{max}"},
-      {"x2y", "x2y", "x2y"},
+      // Letters with digits inside are one name too, drawn alike wherever they stand.
+      {"x2y", "\\mathit{x2y}", "x2y"},
+      {"K1a", "\\mathit{K1a}", "K1a"},
       // Empty pieces are dropped: lambda_ is Python's spelling of lambda.
       {"lambda_", "\\lambda", "\\lambda_{}"},
       {"x__y", "x_{y}", "x_{y}"},

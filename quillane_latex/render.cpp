@@ -1246,6 +1246,12 @@ void Renderer::render_subscripts(const Expr& base, const std::vector<const ir::S
         const metadata::SymbolMetadata* entry = index_.symbol(name->id);
         if (entry != nullptr) {
           drawn.push_back({index_name(entry->latex), entry->latex});
+        } else if (textbook(options_)) {
+          // An index is drawn as the name it is (m_{:,\mathit{cas}_{\mathrm{idx}}}), as the
+          // same name is drawn anywhere else in the formula.
+          RenderedExpr index_drawn = render(*item, {});
+          drawn.push_back({name->id, std::move(index_drawn.latex)});
+          append_all(result.diagnostics, std::move(index_drawn.diagnostics));
         } else {
           drawn.push_back(draw_index(
               render_name_piece(name->id, options_.auto_name_symbol, options_.style), index_));

@@ -848,6 +848,11 @@ TEST(RenderStatement, TextbookIndicesOfASubscriptedName) {
            R"(\operatorname{dT}_{axial} = {T_{fluid}}_{i + 1} - {T_{fluid}}_{i})"},
           {"v0 = x[i]", R"(\left(v_{0}\right)_{i} = x_{i})", R"(v0_{i} = x_{i})",
            R"(v_{0} = x_{i})", R"(v0 = x_{i})"},
+          // An index is drawn as the name it is, as anywhere else in the formula.
+          {"y = m[i_max, cas_idx]",
+           R"(y_{i_{\mathrm{max}},\mathit{cas}_{\mathrm{idx}}} = m_{i_{\mathrm{max}},\mathit{cas}_{\mathrm{idx}}})",
+           R"(y_{i\_max,cas\_idx} = m_{i\_max,cas\_idx})",
+           R"(y = m_{i_{\mathrm{max}},\mathit{cas}_{\mathrm{idx}}})", R"(y = m_{i\_max,cas\_idx})"},
           // Unchanged: a name without a subscript, and one drawn by its metadata.
           {"y = rho[i]", R"(y_{i} = \rho_{i})", R"(y_{i} = \rho_{i})", R"(y = \rho_{i})",
            R"(y = \rho_{i})"},
@@ -992,12 +997,13 @@ TEST(RenderStatement, ExtendedIndicesTravelOnlyForTensorsAndIndexEquations) {
     std::string_view core;
   };
   const Row rows[] = {
-      // A mask, a position, an added axis and the target's own name stay where written.
-      {"f = f[cutoff]", R"x(f \leftarrow f_{cutoff})x", R"x(f \leftarrow f_{cutoff})x",
+      // A mask, a position, an added axis and the target's own name stay where written; the
+      // textbook style draws an index as the name it is.
+      {"f = f[cutoff]", R"x(f \leftarrow f_{\mathit{cutoff}})x", R"x(f \leftarrow f_{cutoff})x",
        "f_{cutoff} = f_{cutoff}"},
       {"w = x[i] - x0", "w = x_{i} - x_{0}", "w = x_{i} - x0", "w_{i} = x_{i} - x0_{i}"},
       {"omega = np.linspace(0, 1, 1000)[:, None] + 1j*eta",
-       R"x(\omega = \operatorname{linspace}\left(0, 1, 1000\right)_{:,None} + \mathrm{i}\eta)x",
+       R"x(\omega = \operatorname{linspace}\left(0, 1, 1000\right)_{:,\mathrm{None}} + \mathrm{i}\eta)x",
        R"x(\omega = \operatorname{linspace}\left(0, 1, 1000\right)_{:,None} + 1i\operatorname{eta})x",
        R"x(\omega = \text{np.linspace(0, 1, 1000)[:, None] + 1j*eta})x"},
       {"i = a[i]", R"x(i \leftarrow a_{i})x", R"x(i \leftarrow a_{i})x", "i_{i} = a_{i}"},
@@ -1007,8 +1013,8 @@ TEST(RenderStatement, ExtendedIndicesTravelOnlyForTensorsAndIndexEquations) {
       {"A[i, j] + B", "A_{ij} + B_{ij}", "A_{ij} + B_{ij}", "A_{ij} + B_{ij}"},
       {"z = x + A[i, j]", "z_{ij} = x_{ij} + A_{ij}", "z_{ij} = x_{ij} + A_{ij}",
        "z_{ij} = x_{ij} + A_{ij}"},
-      {"z = A[i, None] + x", "z_{i} = A_{i,None} + x_{i}", "z_{i} = A_{i,None} + x_{i}",
-       "z_{i,None} = A_{i,None} + x_{i,None}"},
+      {"z = A[i, None] + x", R"x(z_{i} = A_{i,\mathrm{None}} + x_{i})x",
+       "z_{i} = A_{i,None} + x_{i}", "z_{i,None} = A_{i,None} + x_{i,None}"},
       // Index equations; a recurrence and a slice update stay as they were.
       {"y[i] = M[i, j] @ x[j]", "y_{i} = M_{ij}x_{j}", "y_{i} = M_{ij}x_{j}",
        "y_{i} = M_{ij}x_{j}"},
