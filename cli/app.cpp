@@ -245,6 +245,16 @@ int run_config(const fs::path& path, std::ostream& out, std::ostream& err) {
         << (setting.line == 0 ? std::string("default") : file + ":" + std::to_string(setting.line))
         << "\n";
   }
+  // The files a tree leaves out, when the project names any.
+  if (const std::optional<markdown::Exclusions> exclusions = markdown::load_exclusions(probe)) {
+    std::string globs;
+    for (const std::string& glob : exclusions->globs) {
+      globs += (globs.empty() ? "\"" : ", \"") + glob + "\"";
+    }
+    std::string line = "exclude = [" + globs + "]";
+    line.resize(std::max<std::size_t>(line.size() + 1, 32), ' ');
+    out << line << "# " << file << "\n";
+  }
   if (!directory) {
     const auto layer = [&](std::string_view name, const std::optional<fs::path>& layer_path) {
       std::error_code missing;

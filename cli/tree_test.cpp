@@ -106,6 +106,11 @@ TEST_F(Tree, ExcludedFilesGetNoPage) {
   EXPECT_TRUE(fs::exists(dir_ / "out/sub/keep.md"));
   EXPECT_EQ(run({"render", "--out-dir", "named", "lab/scratch_fit.py"}).out,
             "1 page in named: 1 written, 0 unchanged\n");
+  // `config` lists them among the settings in force.
+  EXPECT_NE(run({"config", "lab"})
+                .out.find("\nexclude = [\"scratch_*\", \"old/*\", \"runs\"] # "
+                          "lab/quillane.toml\n"),
+            std::string::npos);
 }
 
 TEST_F(Tree, SeveralFilesWithoutAnOutputFolderAreAUsageError) {
