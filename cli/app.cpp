@@ -20,6 +20,7 @@
 #include "cli/check_report.hpp"
 #include "cli/json_output.hpp"
 #include "cli/lsp_server.hpp"
+#include "cli/notebook.hpp"
 #include "cli/output.hpp"
 #include "cli/range.hpp"
 #include "cli/tree.hpp"
@@ -51,15 +52,59 @@ struct UsageError {
 
 struct FileText {
   fs::path path;
-  std::string text;
+  std::string text;  // a notebook's: its cells read as one source
+  std::optional<Notebook> notebook = std::nullopt;
+  Diagnostics cell_syntax = {};  // a notebook's: the syntax check of each code cell
 };
 
-std::variant<FileText, Failure> read_for_command(const fs::path& path) {
-  ReadResult file = read_text_file(path);
-  if (!file.ok()) {
-    return Failure{"failed to read " + path_text(path), std::move(file.error)};
+// A notebook's text becomes the source of its cells; a malformed one is a failure.
+std::optional<Failure> read_notebook_text(const fs::path& path, FileText& file) {
+  auto notebook = read_notebook(file.text);
+  if (auto* problem = std::get_if<std::string>(&notebook)) {
+    return Failure{"failed to read the notebook " + path_text(path), std::move(*problem)};
   }
-  return FileText{path, std::move(file.text)};
+  file.notebook = std::move(std::get<Notebook>(notebook));
+  file.cell_syntax = check_notebook_cells(*file.notebook);
+  file.text = file.notebook->source;
+  return std::nullopt;
+}
+
+std::variant<FileText, Failure> read_for_command(const fs::path& path) {
+  ReadResult read = read_text_file(path);
+  if (!read.ok()) {
+    return Failure{"failed to read " + path_text(path), std::move(read.error)};
+  }
+  FileText file{path, std::move(read.text)};
+  if (is_notebook_path(path)) {
+    if (auto failure = read_notebook_text(path, file)) {
+      return std::move(*failure);
+    }
+  }
+  return file;
+}
+
+// A notebook's syntax check is its code cells' own: the check of the whole source is replaced.
+void check_cells(const FileText& file, markdown::RenderedDocument& document) {
+  if (!file.notebook) {
+    return;
+  }
+  std::erase_if(document.diagnostics,
+                [](const Diagnostic& diagnostic) { return diagnostic.code == codes::syntax; });
+  document.diagnostics.insert(document.diagnostics.begin(), file.cell_syntax.begin(),
+                              file.cell_syntax.end());
+}
+
+// In a notebook, each diagnostic's line is counted in its cell.
+void locate_in_cells(const FileText& file, std::vector<LocatedDiagnostic>& located) {
+  if (!file.notebook) {
+    return;
+  }
+  for (LocatedDiagnostic& diagnostic : located) {
+    if (const auto at = file.notebook->cell_line(diagnostic.line - 1)) {
+      diagnostic.cell = at->cell;
+      diagnostic.line = static_cast<std::uint32_t>(at->line + 1);
+    }
+  }
 }
 
 std::optional<Failure> run_render(const fs::path& path, const std::string& format,
@@ -68,9 +113,13 @@ std::optional<Failure> run_render(const fs::path& path, const std::string& forma
   if (auto* failure = std::get_if<Failure>(&file)) {
     return std::move(*failure);
   }
-  auto& [file_path, text] = std::get<FileText>(file);
+  FileText& read = std::get<FileText>(file);
+  auto& [file_path, text, notebook, cell_syntax] = read;
   const markdown::RenderEngine engine(latex::RenderOptions{true, true});
   markdown::RenderedDocument document;
+  if (range && notebook) {
+    return Failure{"--range is not read for notebooks", std::nullopt};
+  }
   if (range) {
     // The file is read first: an unreadable file wins over a malformed range.
     auto positions = parse_range_argument(*range);
@@ -94,8 +143,9 @@ std::optional<Failure> run_render(const fs::path& path, const std::string& forma
     document = engine.render_source_range(file_path, path_text(file_path), std::move(text),
                                           start_offset, end_offset);
   } else {
-    document = engine.render_source(file_path, path_text(file_path), std::move(text));
+    document = engine.render_source(file_path, path_text(file_path), text);
   }
+  check_cells(read, document);
   write_document(out, document, format);
   return std::nullopt;
 }
@@ -164,7 +214,7 @@ std::optional<Failure> run_symbols(const fs::path& path, bool json, std::ostream
   if (auto* failure = std::get_if<Failure>(&file)) {
     return std::move(*failure);
   }
-  const auto& [file_path, text] = std::get<FileText>(file);
+  const auto& [file_path, text, notebook, cell_syntax] = std::get<FileText>(file);
   const metadata::MetadataIndex index = metadata::load_metadata_for_path(file_path, text);
   if (json) {
     out << index_json(index) << '\n';
@@ -325,18 +375,28 @@ int run_check(const std::vector<std::string>& files, const CheckOptions& options
   };
   for (const std::string& file : files) {
     const fs::path path(file);
-    ReadResult read = read_text_file(path);
-    if (!read.ok()) {
+    ReadResult read_file = read_text_file(path);
+    if (!read_file.ok()) {
       read_failed = true;
       out.flush();
       report_failure(single_text
-                         ? Failure{std::move(*read.error), std::nullopt}
-                         : Failure{"failed to read " + path_text(path), std::move(read.error)},
+                         ? Failure{std::move(*read_file.error), std::nullopt}
+                         : Failure{"failed to read " + path_text(path), std::move(read_file.error)},
                      err);
       continue;
     }
+    FileText read{path, std::move(read_file.text)};
+    if (is_notebook_path(path)) {
+      if (auto failure = read_notebook_text(path, read)) {
+        read_failed = true;
+        out.flush();
+        report_failure(*failure, err);
+        continue;
+      }
+    }
     const std::string name = path_text(path);
-    const markdown::RenderedDocument document = engine.render_source(path, name, read.text);
+    markdown::RenderedDocument document = engine.render_source(path, name, read.text);
+    check_cells(read, document);
     for (const Diagnostic& diagnostic : document.diagnostics) {
       if (options.fail_on && diagnostic.severity <= *options.fail_on) {
         threshold_reached = true;
@@ -364,6 +424,7 @@ int run_check(const std::vector<std::string>& files, const CheckOptions& options
         others.back().diagnostics.push_back(located_problem(problem));
       }
     }
+    locate_in_cells(read, located);
     for (CheckedFile& other : others) {
       reported.insert(other.path);
       report(std::move(other));

@@ -234,6 +234,9 @@ void write_checked_file(JsonWriter& json, const CheckedFile& file) {
     json.member("message", d.message);
     write_byte_range(json, "range", d.range);
     json.member("severity", severity_name(d.severity));
+    if (located.cell) {
+      json.member("cell", std::uint64_t{*located.cell});
+    }
     json.member("line", std::uint64_t{located.line});
     json.member("column", std::uint64_t{located.column});
     json.end_object();
