@@ -146,7 +146,7 @@ std::optional<Failure> run_render(const fs::path& path, const std::string& forma
     document = engine.render_source(file_path, path_text(file_path), text);
   }
   check_cells(read, document);
-  write_document(out, document, format);
+  write_document(out, document, format, notebook ? &*notebook : nullptr);
   return std::nullopt;
 }
 

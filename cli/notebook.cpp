@@ -101,13 +101,13 @@ bool is_magic_line(std::string_view line) {
 std::optional<CellLine> Notebook::cell_line(std::uint64_t line) const {
   const auto after = std::upper_bound(
       cells.begin(), cells.end(), line,
-      [](std::uint64_t value, const NotebookCell& cell) { return value < cell.first_line; });
+      [](std::uint64_t value, const NotebookCell& cell) { return value < cell.source_line; });
   if (after == cells.begin()) {
     return std::nullopt;
   }
   const NotebookCell& cell = *std::prev(after);
-  const std::uint64_t last = cell.line_count == 0 ? 0 : cell.line_count - 1;
-  return CellLine{cell.number, std::min(line - cell.first_line, last)};
+  return CellLine{cell.number,
+                  line < cell.first_line ? 0 : std::min(line - cell.first_line, cell.line_count)};
 }
 
 std::variant<Notebook, std::string> read_notebook(std::string_view text) {
@@ -152,7 +152,7 @@ std::variant<Notebook, std::string> read_notebook(std::string_view text) {
     if (kind != "markdown" && kind != "code") {
       continue;  // raw cells are not drawn
     }
-    NotebookCell entry{number, kind == "code"};
+    NotebookCell entry{number, kind == "code", line};
     if (!entry.code) {
       // Raw, so that a backslash of its LaTeX is text to Python; the other quotes when the
       // cell holds these.

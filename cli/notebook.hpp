@@ -17,12 +17,13 @@ namespace quillane::cli {
 
 /// One cell of a notebook as the source holds it.
 struct NotebookCell {
-  std::uint32_t number = 0;      // one-based, counting every cell of the notebook
-  bool code = false;             // a code cell; else a Markdown cell
-  std::uint64_t first_line = 0;  // zero-based line of the source where its text starts
-  std::uint64_t line_count = 0;  // lines of its own text (the cell's lines, one per line)
-  std::uint64_t start = 0;       // byte offset of its text in the source
-  std::uint64_t end = 0;         // byte offset just past its text
+  std::uint32_t number = 0;       // one-based, counting every cell of the notebook
+  bool code = false;              // a code cell; else a Markdown cell
+  std::uint64_t source_line = 0;  // zero-based line of the source where the cell begins
+  std::uint64_t first_line = 0;   // zero-based line of the source where its text starts
+  std::uint64_t line_count = 0;   // lines of its own text (the cell's lines, one per line)
+  std::uint64_t start = 0;        // byte offset of its text in the source
+  std::uint64_t end = 0;          // byte offset just past its text
 };
 
 /// Where a line of the source came from: a cell and a zero-based line in it.
@@ -38,8 +39,10 @@ struct Notebook {
   std::string source;
   std::vector<NotebookCell> cells;  // the Markdown and code cells, in notebook order
 
-  /// The cell and line a zero-based line of `source` belongs to (a separating line belongs
-  /// to the cell before it); nullopt before the first cell's text.
+  /// The cell and line a zero-based line of `source` belongs to: a Markdown cell's opening
+  /// quotes are its line 0; its closing quotes and the blank line after a cell are the line
+  /// after its last (where a range that ends with the cell's last line ends); nullopt for a
+  /// notebook without cells.
   std::optional<CellLine> cell_line(std::uint64_t line) const;
 };
 

@@ -156,7 +156,7 @@ std::string index_markdown(const std::vector<Page>& pages) {
 }  // namespace
 
 void write_document(std::ostream& out, const markdown::RenderedDocument& document,
-                    const std::string& format) {
+                    const std::string& format, const Notebook* notebook) {
   if (format == "latex") {
     for (const markdown::RenderedBlock& block : document.blocks) {
       if (block.latex) {
@@ -164,7 +164,7 @@ void write_document(std::ostream& out, const markdown::RenderedDocument& documen
       }
     }
   } else if (format == "json") {
-    write_document_json(out, document);
+    write_document_json(out, document, notebook);
     out << '\n';
   } else {
     out << document.markdown << '\n';
