@@ -107,6 +107,35 @@ void locate_in_cells(const FileText& file, std::vector<LocatedDiagnostic>& locat
   }
 }
 
+// A notebook's range names its cell first, as `check` locates a diagnostic: "cell 4:2:1-3:1".
+// The cell, with `value` left holding the lines and columns in it.
+std::variant<const NotebookCell*, Failure> range_cell(const Notebook& notebook,
+                                                      std::string_view& value) {
+  constexpr std::string_view prefix = "cell ";
+  const std::size_t colon = value.find(':');
+  std::uint32_t number = 0;
+  bool read = value.starts_with(prefix) && colon != std::string_view::npos &&
+              colon > prefix.size() && colon - prefix.size() <= 9;
+  for (std::size_t k = prefix.size(); read && k < colon; ++k) {
+    read = value[k] >= '0' && value[k] <= '9';
+    number = number * 10 + static_cast<std::uint32_t>(value[k] - '0');
+  }
+  if (!read) {
+    return Failure{
+        "a notebook's range names its cell: \"cell N:START_LINE:START_COL-"
+        "END_LINE:END_COL\"",
+        std::nullopt};
+  }
+  const auto cell = std::find_if(notebook.cells.begin(), notebook.cells.end(),
+                                 [&](const NotebookCell& c) { return c.number == number; });
+  if (cell == notebook.cells.end()) {
+    return Failure{"the notebook has no Markdown or code cell " + std::to_string(number),
+                   std::nullopt};
+  }
+  value.remove_prefix(colon + 1);
+  return &*cell;
+}
+
 std::optional<Failure> run_render(const fs::path& path, const std::string& format,
                                   const std::optional<std::string>& range, std::ostream& out) {
   auto file = read_for_command(path);
@@ -117,19 +146,44 @@ std::optional<Failure> run_render(const fs::path& path, const std::string& forma
   auto& [file_path, text, notebook, cell_syntax] = read;
   const markdown::RenderEngine engine(latex::RenderOptions{true, true});
   markdown::RenderedDocument document;
-  if (range && notebook) {
-    return Failure{"--range is not read for notebooks", std::nullopt};
-  }
   if (range) {
     // The file is read first: an unreadable file wins over a malformed range.
-    auto positions = parse_range_argument(*range);
+    std::string_view value = *range;
+    const NotebookCell* cell = nullptr;
+    if (notebook) {
+      auto found = range_cell(*notebook, value);
+      if (auto* failure = std::get_if<Failure>(&found)) {
+        return std::move(*failure);
+      }
+      cell = std::get<const NotebookCell*>(found);
+    }
+    auto positions = parse_range_argument(value);
     if (auto* error = std::get_if<RangeError>(&positions)) {
       return Failure{std::move(error->message), std::nullopt};
     }
     const auto [start, end] = std::get<std::pair<Position, Position>>(positions);
     std::uint64_t start_offset = 0;
     std::uint64_t end_offset = 0;
-    {
+    if (cell != nullptr) {
+      // Lines count in the cell; an end past its last line stands for the cell's end.
+      if (start.line >= cell->line_count) {
+        return Failure{"the range starts at line " + std::to_string(start.line + 1) +
+                           ", after the end of cell " + std::to_string(cell->number) + " (line " +
+                           std::to_string(cell->line_count) + ")",
+                       std::nullopt};
+      }
+      const ast::SourceFile positions_source("<range>", text);
+      const auto at = [&](const Position& position) {
+        return position.line >= cell->line_count
+                   ? cell->end
+                   : std::min(cell->end,
+                              positions_source.offset_at(
+                                  static_cast<std::uint32_t>(cell->first_line + position.line),
+                                  position.character));
+      };
+      start_offset = at(start);
+      end_offset = at(end);
+    } else {
       const ast::SourceFile positions_source("<range>", text);
       if (start.line >= positions_source.line_count()) {
         return Failure{"the range starts at line " + std::to_string(start.line + 1) +

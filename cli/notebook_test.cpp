@@ -116,4 +116,42 @@ TEST_F(Notebook, MalformedNotebooksFailNamingTheFileAndTheProblem) {
   }
 }
 
+TEST_F(Notebook, RangesCountLinesInTheCellTheyName) {
+  write("nb.ipynb",
+        notebook({{"markdown", R"("## Parameters")"},
+                  {"code", R"(["m = 0.5   # kg\n", "k = 20.0\n", "c = 0.4\n"])"},
+                  {"code", R"(["omega_0 = sqrt(k / m)\n", "zeta = c / (2 * sqrt(m * k))\n"])"}}));
+  const std::pair<std::string, std::string> drawn[] = {
+      {"cell 2:2:1-2:5", "$$\nk = 20.0\n$$\n"},
+      // An end past the cell's last line stands for its end, never for the next cell.
+      {"cell 2:3:1-40:1", "$$\nc = 0.4\n$$\n"},
+      {"cell 3:1:1-1:3", "$$\n\\omega_{0} = \\sqrt{\\frac{k}{m}}\n$$\n"},
+  };
+  for (const auto& [range, markdown] : drawn) {
+    SCOPED_TRACE(range);
+    const Outcome outcome = run({"render", "--range", range, "nb.ipynb"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, markdown);
+  }
+  const std::pair<std::string, std::string> refused[] = {
+      {"2:1-2:5",
+       "a notebook's range names its cell: \"cell N:START_LINE:START_COL-"
+       "END_LINE:END_COL\""},
+      {"cell x:1:1-1:2",
+       "a notebook's range names its cell: \"cell N:START_LINE:START_COL-"
+       "END_LINE:END_COL\""},
+      {"cell 7:1:1-1:2", "the notebook has no Markdown or code cell 7"},
+      {"cell 2:4:1-4:2", "the range starts at line 4, after the end of cell 2 (line 3)"},
+      {"cell 2:0:1-1:2", "line and column numbers start at 1, found 0"},
+  };
+  for (const auto& [range, message] : refused) {
+    SCOPED_TRACE(range);
+    const Outcome outcome = run({"render", "--range", range, "nb.ipynb"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "Error: " + message + "\n");
+  }
+}
+
 }  // namespace
