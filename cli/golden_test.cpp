@@ -59,6 +59,8 @@ const Suite suites[] = {
       {".check", {"check", "{}"}, false}}},
     // The bundled example of the extended language, its Markdown kept beside it.
     {"../../examples/extended", {{".md", {"render", "{}"}, true}}},
+    // The bundled notebook of the Jupyter magics, as `render` draws it.
+    {"../../examples/notebooks", {{".md", {"render", "{}"}, true}}, ".ipynb"},
     // motion.py: sidecar symbols (ranges 0..0, control characters escaped), a stub
     // tensor, source symbols replacing both, a decorated function with its precedence
     // clamped to 255, prose and image blocks.

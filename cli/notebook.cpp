@@ -16,7 +16,8 @@ using nlohmann::json;
 
 // The cell magics whose body is Python, run under the magic; any other (`%%bash`,
 // `%%writefile`, `%%html`) holds another language, and its cell is left out whole.
-constexpr std::string_view python_cell_magics[] = {"capture", "debug", "prun", "time", "timeit"};
+constexpr std::string_view python_cell_magics[] = {"capture",  "debug", "prun",
+                                                   "quillane", "time",  "timeit"};
 
 bool is_python_cell_magic(std::string_view first_line) {
   std::string_view name = trim(first_line);
