@@ -321,14 +321,15 @@ int run_config(const fs::path& path, std::ostream& out, std::ostream& err) {
   if (directory) {
     problems = settings.problems;
   } else {
-    ReadResult read = read_text_file(path);
-    if (!read.ok()) {
-      report_failure(Failure{"failed to read " + path_text(path), std::move(read.error)}, err);
+    auto read = read_for_command(path);
+    if (auto* failure = std::get_if<Failure>(&read)) {
+      report_failure(*failure, err);
       return exit_failure;
     }
     markdown::RenderEngine engine(latex::RenderOptions{true, true});
     engine.explain(true);
-    problems = engine.render_source(path, path_text(path), std::move(read.text)).settings;
+    problems = engine.render_source(path, path_text(path), std::move(std::get<FileText>(read).text))
+                   .settings;
   }
   const std::string file = settings.file ? path_text(*settings.file) : std::string();
   out << "# Settings for " << path_text(path) << ": "

@@ -108,6 +108,7 @@ TEST_F(Notebook, MalformedNotebooksFailNamingTheFileAndTheProblem) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"render", "broken.ipynb"},
           std::vector<std::string>{"symbols", "broken.ipynb"},
+          std::vector<std::string>{"config", "broken.ipynb"},
           std::vector<std::string>{"check", "--format", "concise", "broken.ipynb"}}) {
       const Outcome outcome = run(args);
       EXPECT_EQ(outcome.status, 1);
