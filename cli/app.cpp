@@ -88,10 +88,7 @@ void check_cells(const FileText& file, markdown::RenderedDocument& document) {
   if (!file.notebook) {
     return;
   }
-  std::erase_if(document.diagnostics,
-                [](const Diagnostic& diagnostic) { return diagnostic.code == codes::syntax; });
-  document.diagnostics.insert(document.diagnostics.begin(), file.cell_syntax.begin(),
-                              file.cell_syntax.end());
+  use_cell_syntax_check(document, file.cell_syntax);
 }
 
 // In a notebook, each diagnostic's line is counted in its cell.

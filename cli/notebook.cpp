@@ -192,6 +192,12 @@ std::variant<Notebook, std::string> read_notebook(std::string_view text) {
   return notebook;
 }
 
+void use_cell_syntax_check(markdown::RenderedDocument& document, const Diagnostics& cells) {
+  std::erase_if(document.diagnostics,
+                [](const Diagnostic& diagnostic) { return diagnostic.code == codes::syntax; });
+  document.diagnostics.insert(document.diagnostics.begin(), cells.begin(), cells.end());
+}
+
 Diagnostics check_notebook_cells(Notebook& notebook) {
   Diagnostics diagnostics;
   for (const NotebookCell& cell : notebook.cells) {

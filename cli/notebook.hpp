@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quillane_ast/diagnostic.hpp"
+#include "quillane_markdown/document.hpp"
 
 namespace quillane::cli {
 
@@ -61,5 +62,9 @@ bool is_magic_line(std::string_view line);
 /// The rest of a rejected cell, from the line Python stopped on, is blanked with spaces (the
 /// offsets stay), so that a bracket or string it leaves open never reaches the next cell.
 Diagnostics check_notebook_cells(Notebook& notebook);
+
+/// `document`'s syntax check, that of the cells read as one source, replaced by `cells`, the
+/// check of each code cell (`check_notebook_cells`).
+void use_cell_syntax_check(markdown::RenderedDocument& document, const Diagnostics& cells);
 
 }  // namespace quillane::cli

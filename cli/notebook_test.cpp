@@ -156,4 +156,21 @@ TEST_F(Notebook, RangesCountLinesInTheCellTheyName) {
   }
 }
 
+TEST_F(Notebook, ANamedNotebookGetsItsPageInATree) {
+  write("lecture.ipynb",
+        notebook({{"markdown", R"("# Lecture 3\n\nFree fall.")"},
+                  {"code", R"(["%matplotlib inline\n", "v = g * t\n", "h = (g * t**2) / 2\n"])"}}));
+  write("broken.ipynb", "[]");
+  const Outcome page = run({"render", "lecture.ipynb"});
+  ASSERT_EQ(page.status, 0);
+  EXPECT_TRUE(page.out.starts_with("# Lecture 3\n\nFree fall.\n\n$$\nv = gt\n$$\n")) << page.out;
+  const Outcome tree = run({"render", "--out-dir", "out", "lecture.ipynb", "broken.ipynb"});
+  EXPECT_EQ(tree.status, 1);
+  EXPECT_EQ(tree.out, "1 page in out: 1 written, 0 unchanged\n");
+  EXPECT_EQ(tree.err,
+            "Error: failed to read the notebook broken.ipynb\n\nCaused by:\n    it is not a "
+            "notebook: the JSON is not an object\n");
+  EXPECT_EQ(quillane::testing_support::read_file_bytes(dir_ / "out" / "lecture.md"), page.out);
+}
+
 }  // namespace

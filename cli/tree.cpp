@@ -323,13 +323,29 @@ class TreeBuild {
            << read.error.value_or("unknown error") << '\n';
       return false;
     }
+    std::optional<Notebook> notebook;
+    Diagnostics cell_syntax;
+    if (is_notebook_path(source)) {
+      auto cells = read_notebook(read.text);
+      if (auto* problem = std::get_if<std::string>(&cells)) {
+        err_ << clear << "Error: failed to read the notebook " << path_text(source)
+             << "\n\nCaused by:\n    " << *problem << '\n';
+        return false;
+      }
+      notebook = std::move(std::get<Notebook>(cells));
+      cell_syntax = check_notebook_cells(*notebook);
+      read.text = notebook->source;
+    }
     const fs::path page = page_of(source);
     const fs::path output = out_dir_ / page;
     engine_.images_relative_to(output.parent_path());
-    const markdown::RenderedDocument document =
+    markdown::RenderedDocument document =
         engine_.render_source(source, path_text(relative_of(source)), read.text);
+    if (notebook) {
+      use_cell_syntax_check(document, cell_syntax);
+    }
     std::ostringstream bytes;
-    write_document(bytes, document, options_.format);
+    write_document(bytes, document, options_.format, notebook ? &*notebook : nullptr);
     std::string error;
     if (!write_if_changed(output, bytes.str(), changed, error)) {
       err_ << clear << "Error: failed to write " << path_text(output) << "\n\nCaused by:\n    "
