@@ -57,7 +57,9 @@ def _toml_value(value: Any) -> str:
         return f'"{escaped}"'
     if isinstance(value, (list, tuple)):
         return "[" + ", ".join(_toml_value(v) for v in value) + "]"
-    raise QuillaneError(f"a setting's value must be a string, a boolean, a number or a list: {value!r}")
+    raise QuillaneError(
+        f"a setting's value must be a string, a boolean, a number or a list: {value!r}"
+    )
 
 
 def config_text(tables: Mapping[str, Mapping[str, Any]]) -> str:

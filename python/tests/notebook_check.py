@@ -1,5 +1,6 @@
-"""Runs examples/notebooks/pendulum.ipynb headless (nbclient, the python3 kernel of ipykernel) and checks that
-each %%quillane cell displayed the LaTeX expected of it and ran, or did not run with --no-run.
+"""Runs examples/notebooks/pendulum.ipynb headless (nbclient, the python3 kernel of
+ipykernel) and checks that each %%quillane cell displayed the LaTeX expected of it and ran, or
+did not run with --no-run.
 
     QUILLANE_BINARY=build/cli/quillane /usr/bin/python3 python/tests/notebook_check.py
 

@@ -46,19 +46,23 @@ class Render(unittest.TestCase):
         (self.root / "quillane.toml").write_text('[document]\ngroup = true\n')
         grouped = quillane.render(PARAMETERS, path=self.root / "sub" / "pendulum.py")
         self.assertIn("\\begin{aligned}", grouped)
-        # A mapping replaces the project's file.
-        energy = "energy = 0.5 * k * x**2\n"
+        # A mapping replaces the project's file: two displays, not one group.
+        energy = "energy = 0.5 * k * x**2\np = m * v\n"
+        textbook = {"render": {"style": "textbook"}}
         self.assertEqual(
-            quillane.render(energy, path=self.root / "a.py", config={"render": {"style": "textbook"}}),
-            "$$\n\\mathit{energy} = 0.5kx^{2}\n$$\n",
+            quillane.render(energy, path=self.root / "a.py", config=textbook),
+            "$$\n\\mathit{energy} = 0.5kx^{2}\n$$\n\n$$\np = mv\n$$\n",
         )
-        self.assertEqual(quillane.render(energy, format="latex"), "\\operatorname{energy} = 0.5kx^{2}\n")
+        plain = "\\operatorname{energy} = 0.5kx^{2}\np = mv\n"
+        self.assertEqual(quillane.render(energy, format="latex"), plain)
         settings = self.root / "elsewhere.toml"
         settings.write_text('[render]\nstyle = "textbook"\n')
         self.assertEqual(
-            quillane.render(energy, config=settings, format="latex"), "\\mathit{energy} = 0.5kx^{2}\n"
+            quillane.render(energy, config=settings, format="latex"),
+            "\\mathit{energy} = 0.5kx^{2}\np = mv\n",
         )
-        self.assertTrue(quillane.render(PARAMETERS, format="json").startswith('{\n  "kind": "markdown"'))
+        json_text = quillane.render(PARAMETERS, format="json")
+        self.assertTrue(json_text.startswith('{\n  "kind": "markdown"'))
 
     def test_the_sidecar_beside_the_path(self):
         (self.root / "pendulum.quillane.toml").write_text('[symbols]\nomega = "\\\\Omega"\n')
