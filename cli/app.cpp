@@ -20,6 +20,7 @@
 #include "cli/check_report.hpp"
 #include "cli/json_output.hpp"
 #include "cli/lsp_server.hpp"
+#include "cli/notebook.hpp"
 #include "cli/output.hpp"
 #include "cli/range.hpp"
 #include "cli/tree.hpp"
@@ -51,15 +52,85 @@ struct UsageError {
 
 struct FileText {
   fs::path path;
-  std::string text;
+  std::string text;  // a notebook's: its cells read as one source
+  std::optional<Notebook> notebook = std::nullopt;
+  Diagnostics cell_syntax = {};  // a notebook's: the syntax check of each code cell
 };
 
-std::variant<FileText, Failure> read_for_command(const fs::path& path) {
-  ReadResult file = read_text_file(path);
-  if (!file.ok()) {
-    return Failure{"failed to read " + path_text(path), std::move(file.error)};
+// A notebook's text becomes the source of its cells; a malformed one is a failure.
+std::optional<Failure> read_notebook_text(const fs::path& path, FileText& file) {
+  auto notebook = read_notebook(file.text);
+  if (auto* problem = std::get_if<std::string>(&notebook)) {
+    return Failure{"failed to read the notebook " + path_text(path), std::move(*problem)};
   }
-  return FileText{path, std::move(file.text)};
+  file.notebook = std::move(std::get<Notebook>(notebook));
+  file.cell_syntax = check_notebook_cells(*file.notebook);
+  file.text = file.notebook->source;
+  return std::nullopt;
+}
+
+std::variant<FileText, Failure> read_for_command(const fs::path& path) {
+  ReadResult read = read_text_file(path);
+  if (!read.ok()) {
+    return Failure{"failed to read " + path_text(path), std::move(read.error)};
+  }
+  FileText file{path, std::move(read.text)};
+  if (is_notebook_path(path)) {
+    if (auto failure = read_notebook_text(path, file)) {
+      return std::move(*failure);
+    }
+  }
+  return file;
+}
+
+// A notebook's syntax check is its code cells' own: the check of the whole source is replaced.
+void check_cells(const FileText& file, markdown::RenderedDocument& document) {
+  if (!file.notebook) {
+    return;
+  }
+  use_cell_syntax_check(document, file.cell_syntax);
+}
+
+// In a notebook, each diagnostic's line is counted in its cell.
+void locate_in_cells(const FileText& file, std::vector<LocatedDiagnostic>& located) {
+  if (!file.notebook) {
+    return;
+  }
+  for (LocatedDiagnostic& diagnostic : located) {
+    if (const auto at = file.notebook->cell_line(diagnostic.line - 1)) {
+      diagnostic.cell = at->cell;
+      diagnostic.line = static_cast<std::uint32_t>(at->line + 1);
+    }
+  }
+}
+
+// A notebook's range names its cell first, as `check` locates a diagnostic: "cell 4:2:1-3:1".
+// The cell, with `value` left holding the lines and columns in it.
+std::variant<const NotebookCell*, Failure> range_cell(const Notebook& notebook,
+                                                      std::string_view& value) {
+  constexpr std::string_view prefix = "cell ";
+  const std::size_t colon = value.find(':');
+  std::uint32_t number = 0;
+  bool read = value.starts_with(prefix) && colon != std::string_view::npos &&
+              colon > prefix.size() && colon - prefix.size() <= 9;
+  for (std::size_t k = prefix.size(); read && k < colon; ++k) {
+    read = value[k] >= '0' && value[k] <= '9';
+    number = number * 10 + static_cast<std::uint32_t>(value[k] - '0');
+  }
+  if (!read) {
+    return Failure{
+        "a notebook's range names its cell: \"cell N:START_LINE:START_COL-"
+        "END_LINE:END_COL\"",
+        std::nullopt};
+  }
+  const auto cell = std::find_if(notebook.cells.begin(), notebook.cells.end(),
+                                 [&](const NotebookCell& c) { return c.number == number; });
+  if (cell == notebook.cells.end()) {
+    return Failure{"the notebook has no Markdown or code cell " + std::to_string(number),
+                   std::nullopt};
+  }
+  value.remove_prefix(colon + 1);
+  return &*cell;
 }
 
 std::optional<Failure> run_render(const fs::path& path, const std::string& format,
@@ -68,19 +139,48 @@ std::optional<Failure> run_render(const fs::path& path, const std::string& forma
   if (auto* failure = std::get_if<Failure>(&file)) {
     return std::move(*failure);
   }
-  auto& [file_path, text] = std::get<FileText>(file);
+  FileText& read = std::get<FileText>(file);
+  auto& [file_path, text, notebook, cell_syntax] = read;
   const markdown::RenderEngine engine(latex::RenderOptions{true, true});
   markdown::RenderedDocument document;
   if (range) {
     // The file is read first: an unreadable file wins over a malformed range.
-    auto positions = parse_range_argument(*range);
+    std::string_view value = *range;
+    const NotebookCell* cell = nullptr;
+    if (notebook) {
+      auto found = range_cell(*notebook, value);
+      if (auto* failure = std::get_if<Failure>(&found)) {
+        return std::move(*failure);
+      }
+      cell = std::get<const NotebookCell*>(found);
+    }
+    auto positions = parse_range_argument(value);
     if (auto* error = std::get_if<RangeError>(&positions)) {
       return Failure{std::move(error->message), std::nullopt};
     }
     const auto [start, end] = std::get<std::pair<Position, Position>>(positions);
     std::uint64_t start_offset = 0;
     std::uint64_t end_offset = 0;
-    {
+    if (cell != nullptr) {
+      // Lines count in the cell; an end past its last line stands for the cell's end.
+      if (start.line >= cell->line_count) {
+        return Failure{"the range starts at line " + std::to_string(start.line + 1) +
+                           ", after the end of cell " + std::to_string(cell->number) + " (line " +
+                           std::to_string(cell->line_count) + ")",
+                       std::nullopt};
+      }
+      const ast::SourceFile positions_source("<range>", text);
+      const auto at = [&](const Position& position) {
+        return position.line >= cell->line_count
+                   ? cell->end
+                   : std::min(cell->end,
+                              positions_source.offset_at(
+                                  static_cast<std::uint32_t>(cell->first_line + position.line),
+                                  position.character));
+      };
+      start_offset = at(start);
+      end_offset = at(end);
+    } else {
       const ast::SourceFile positions_source("<range>", text);
       if (start.line >= positions_source.line_count()) {
         return Failure{"the range starts at line " + std::to_string(start.line + 1) +
@@ -94,9 +194,10 @@ std::optional<Failure> run_render(const fs::path& path, const std::string& forma
     document = engine.render_source_range(file_path, path_text(file_path), std::move(text),
                                           start_offset, end_offset);
   } else {
-    document = engine.render_source(file_path, path_text(file_path), std::move(text));
+    document = engine.render_source(file_path, path_text(file_path), text);
   }
-  write_document(out, document, format);
+  check_cells(read, document);
+  write_document(out, document, format, notebook ? &*notebook : nullptr);
   return std::nullopt;
 }
 
@@ -164,7 +265,7 @@ std::optional<Failure> run_symbols(const fs::path& path, bool json, std::ostream
   if (auto* failure = std::get_if<Failure>(&file)) {
     return std::move(*failure);
   }
-  const auto& [file_path, text] = std::get<FileText>(file);
+  const auto& [file_path, text, notebook, cell_syntax] = std::get<FileText>(file);
   const metadata::MetadataIndex index = metadata::load_metadata_for_path(file_path, text);
   if (json) {
     out << index_json(index) << '\n';
@@ -217,14 +318,15 @@ int run_config(const fs::path& path, std::ostream& out, std::ostream& err) {
   if (directory) {
     problems = settings.problems;
   } else {
-    ReadResult read = read_text_file(path);
-    if (!read.ok()) {
-      report_failure(Failure{"failed to read " + path_text(path), std::move(read.error)}, err);
+    auto read = read_for_command(path);
+    if (auto* failure = std::get_if<Failure>(&read)) {
+      report_failure(*failure, err);
       return exit_failure;
     }
     markdown::RenderEngine engine(latex::RenderOptions{true, true});
     engine.explain(true);
-    problems = engine.render_source(path, path_text(path), std::move(read.text)).settings;
+    problems = engine.render_source(path, path_text(path), std::move(std::get<FileText>(read).text))
+                   .settings;
   }
   const std::string file = settings.file ? path_text(*settings.file) : std::string();
   out << "# Settings for " << path_text(path) << ": "
@@ -335,18 +437,28 @@ int run_check(const std::vector<std::string>& files, const CheckOptions& options
   };
   for (const std::string& file : files) {
     const fs::path path(file);
-    ReadResult read = read_text_file(path);
-    if (!read.ok()) {
+    ReadResult read_file = read_text_file(path);
+    if (!read_file.ok()) {
       read_failed = true;
       out.flush();
       report_failure(single_text
-                         ? Failure{std::move(*read.error), std::nullopt}
-                         : Failure{"failed to read " + path_text(path), std::move(read.error)},
+                         ? Failure{std::move(*read_file.error), std::nullopt}
+                         : Failure{"failed to read " + path_text(path), std::move(read_file.error)},
                      err);
       continue;
     }
+    FileText read{path, std::move(read_file.text)};
+    if (is_notebook_path(path)) {
+      if (auto failure = read_notebook_text(path, read)) {
+        read_failed = true;
+        out.flush();
+        report_failure(*failure, err);
+        continue;
+      }
+    }
     const std::string name = path_text(path);
-    const markdown::RenderedDocument document = engine.render_source(path, name, read.text);
+    markdown::RenderedDocument document = engine.render_source(path, name, read.text);
+    check_cells(read, document);
     for (const Diagnostic& diagnostic : document.diagnostics) {
       if (options.fail_on && diagnostic.severity <= *options.fail_on) {
         threshold_reached = true;
@@ -374,6 +486,7 @@ int run_check(const std::vector<std::string>& files, const CheckOptions& options
         others.back().diagnostics.push_back(located_problem(problem));
       }
     }
+    locate_in_cells(read, located);
     for (CheckedFile& other : others) {
       reported.insert(other.path);
       report(std::move(other));

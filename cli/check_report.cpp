@@ -1,6 +1,8 @@
 // Diagnostic locations for `check` and its one-line-per-diagnostic forms.
 #include "cli/check_report.hpp"
 
+#include <string>
+
 #include "quillane_ast/source_file.hpp"
 
 namespace quillane::cli {
@@ -120,8 +122,12 @@ void write_concise(std::ostream& out, std::string_view path,
   const std::string escaped_path = github_escape_data(path);
   for (const LocatedDiagnostic& located : diagnostics) {
     const Diagnostic& d = located.diagnostic;
-    out << escaped_path << ':' << located.line << ':' << located.column << ": "
-        << lower_severity(d.severity) << ": " << d.message << " [" << d.code << "]\n";
+    out << escaped_path << ':';
+    if (located.cell) {
+      out << "cell " << *located.cell << ':';
+    }
+    out << located.line << ':' << located.column << ": " << lower_severity(d.severity) << ": "
+        << d.message << " [" << d.code << "]\n";
   }
 }
 
@@ -131,8 +137,9 @@ void write_github(std::ostream& out, std::string_view path,
     const Diagnostic& d = located.diagnostic;
     out << "::" << github_command(d.severity) << " file=" << github_escape_property(path)
         << ",line=" << located.line << ",col=" << located.column
-        << ",title=" << github_escape_property(d.code) << "::" << github_escape_data(d.message)
-        << '\n';
+        << ",title=" << github_escape_property(d.code)
+        << "::" << (located.cell ? "cell " + std::to_string(*located.cell) + ": " : std::string())
+        << github_escape_data(d.message) << '\n';
   }
 }
 

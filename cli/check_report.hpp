@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ struct LocatedDiagnostic {
   Diagnostic diagnostic;
   std::uint32_t line = 1;
   std::uint32_t column = 1;
+  /// In a notebook: the one-based cell, with `line` counted in that cell.
+  std::optional<std::uint32_t> cell = std::nullopt;
 };
 
 /// One checked file of a `check` run: its path as printed and its located diagnostics.

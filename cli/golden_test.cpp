@@ -42,6 +42,7 @@ struct Form {
 struct Suite {
   std::string dir;
   std::vector<Form> forms;
+  std::string extension = ".py";  // of the sources it holds
 };
 
 const Suite suites[] = {
@@ -58,12 +59,26 @@ const Suite suites[] = {
       {".check", {"check", "{}"}, false}}},
     // The bundled example of the extended language, its Markdown kept beside it.
     {"../../examples/extended", {{".md", {"render", "{}"}, true}}},
+    // The bundled notebook of the Jupyter magics, as `render` draws it.
+    {"../../examples/notebooks", {{".md", {"render", "{}"}, true}}, ".ipynb"},
     // motion.py: sidecar symbols (ranges 0..0, control characters escaped), a stub
     // tensor, source symbols replacing both, a decorated function with its precedence
     // clamped to 255, prose and image blocks.
     {"metadata",
      {{".symbols.json", {"symbols", "{}", "--json"}, false},
       {".render.json", {"render", "{}", "--format", "json"}, false}}},
+    // Notebooks, drawn in the textbook style with the [document] options of the directory's
+    // quillane.toml, and alone with the defaults; their check located by cell and line.
+    {"notebook",
+     {{".md", {"render", "{}"}, true},
+      {".tex", {"render", "{}", "--format", "latex"}, true},
+      {".json", {"render", "{}", "--format", "json"}, true},
+      {".check", {"check", "{}"}, true},
+      {".concise", {"check", "--format", "concise", "{}"}, true},
+      {".check.json", {"check", "--format", "json", "{}"}, true},
+      {".symbols", {"symbols", "{}"}, true},
+      {".off.md", {"render", "{}"}, true, true}},
+     ".ipynb"},
 };
 
 // The document options, one directory each (its quillane.toml turns the option on; "all"
@@ -83,6 +98,7 @@ struct Case {
   fs::path dir;
   std::string name;  // the source's stem
   Form form;
+  std::string extension = ".py";
 };
 
 std::vector<Suite> all_suites() {
@@ -99,7 +115,7 @@ std::vector<Case> cases() {
     const fs::path dir = testdata / suite.dir;
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-      if (entry.path().extension() == ".py") {
+      if (entry.path().extension() == suite.extension) {
         names.push_back(entry.path().stem().string());
       }
     }
@@ -107,7 +123,7 @@ std::vector<Case> cases() {
     for (const std::string& name : names) {
       for (const Form& form : suite.forms) {
         if (form.always || fs::exists(dir / (name + form.suffix))) {
-          found.push_back(Case{dir, name, form});
+          found.push_back(Case{dir, name, form, suite.extension});
         }
       }
     }
@@ -137,10 +153,11 @@ TEST_P(Golden, OutputMatchesTheExpectedFile) {
   const Case& c = GetParam();
   const fs::path expected_path = c.dir / (c.name + c.form.suffix);
   std::vector<std::string> args = c.form.args;
-  std::replace(args.begin(), args.end(), std::string("{}"), c.name + ".py");
+  const std::string source = c.name + c.extension;
+  std::replace(args.begin(), args.end(), std::string("{}"), source);
   fs::path run_dir = c.dir;
   if (c.form.alone) {
-    fs::copy_file(c.dir / (c.name + ".py"), dir_ / (c.name + ".py"));
+    fs::copy_file(c.dir / source, dir_ / source);
     run_dir = dir_;
   }
   const quillane::testing_support::Outcome outcome =

@@ -149,19 +149,25 @@ class JsonWriter {
   std::vector<Level> levels_;
 };
 
-void write_position(JsonWriter& json, std::string_view name, const Position& position) {
+void write_position(JsonWriter& json, std::string_view name, const Position& position,
+                    const Notebook* notebook) {
   json.key(name);
   json.begin_object();
-  json.member("line", position.line);
+  if (const auto at = notebook != nullptr ? notebook->cell_line(position.line) : std::nullopt) {
+    json.member("cell", std::uint64_t{at->cell});
+    json.member("line", at->line);
+  } else {
+    json.member("line", position.line);
+  }
   json.member("character", position.character);
   json.end_object();
 }
 
-void write_range(JsonWriter& json, const Range& range) {
+void write_range(JsonWriter& json, const Range& range, const Notebook* notebook) {
   json.key("range");
   json.begin_object();
-  write_position(json, "start", range.start);
-  write_position(json, "end", range.end);
+  write_position(json, "start", range.start, notebook);
+  write_position(json, "end", range.end, notebook);
   json.end_object();
 }
 
@@ -189,18 +195,19 @@ void write_diagnostics(JsonWriter& json, const Diagnostics& diagnostics) {
 
 }  // namespace
 
-void write_document_json(std::ostream& out, const markdown::RenderedDocument& document) {
+void write_document_json(std::ostream& out, const markdown::RenderedDocument& document,
+                         const Notebook* notebook) {
   JsonWriter json(out);
   json.begin_object();
   json.member("kind", document.kind);
-  write_range(json, document.range);
+  write_range(json, document.range, notebook);
   json.member("markdown", document.markdown);
   json.key("blocks");
   json.begin_array();
   for (const markdown::RenderedBlock& block : document.blocks) {
     json.begin_object();
     json.member("kind", block.kind);
-    write_range(json, block.range);
+    write_range(json, block.range, notebook);
     json.member("markdown", block.markdown);
     json.member("latex", block.latex);
     write_diagnostics(json, block.diagnostics);
@@ -210,7 +217,13 @@ void write_document_json(std::ostream& out, const markdown::RenderedDocument& do
       json.begin_object();
       json.member("kind", markdown::scope_kind_name(block.scope->kind));
       json.member("name", block.scope->name);
-      json.member("line", block.scope->line);
+      if (const auto at =
+              notebook != nullptr ? notebook->cell_line(block.scope->line) : std::nullopt) {
+        json.member("cell", std::uint64_t{at->cell});
+        json.member("line", at->line);
+      } else {
+        json.member("line", block.scope->line);
+      }
       json.end_object();
     }
     json.end_object();
@@ -234,6 +247,9 @@ void write_checked_file(JsonWriter& json, const CheckedFile& file) {
     json.member("message", d.message);
     write_byte_range(json, "range", d.range);
     json.member("severity", severity_name(d.severity));
+    if (located.cell) {
+      json.member("cell", std::uint64_t{*located.cell});
+    }
     json.member("line", std::uint64_t{located.line});
     json.member("column", std::uint64_t{located.column});
     json.end_object();

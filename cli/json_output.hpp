@@ -7,14 +7,17 @@
 #include <vector>
 
 #include "cli/check_report.hpp"
+#include "cli/notebook.hpp"
 #include "quillane_markdown/document.hpp"
 #include "quillane_metadata/index.hpp"
 
 namespace quillane::cli {
 
 /// Writes the document to `out` as it goes, without a trailing line feed; nothing of it is
-/// held besides the document itself.
-void write_document_json(std::ostream& out, const markdown::RenderedDocument& document);
+/// held besides the document itself. With a notebook, each position also names its `cell`,
+/// and its line is counted in that cell.
+void write_document_json(std::ostream& out, const markdown::RenderedDocument& document,
+                         const Notebook* notebook = nullptr);
 
 /// The report of `check --format json`: an array of `{ "path", "diagnostics" }`, each
 /// diagnostic as in the rendered document plus its one-based `line` and `column`.

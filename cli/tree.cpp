@@ -156,7 +156,7 @@ std::string index_markdown(const std::vector<Page>& pages) {
 }  // namespace
 
 void write_document(std::ostream& out, const markdown::RenderedDocument& document,
-                    const std::string& format) {
+                    const std::string& format, const Notebook* notebook) {
   if (format == "latex") {
     for (const markdown::RenderedBlock& block : document.blocks) {
       if (block.latex) {
@@ -164,7 +164,7 @@ void write_document(std::ostream& out, const markdown::RenderedDocument& documen
       }
     }
   } else if (format == "json") {
-    write_document_json(out, document);
+    write_document_json(out, document, notebook);
     out << '\n';
   } else {
     out << document.markdown << '\n';
@@ -323,13 +323,29 @@ class TreeBuild {
            << read.error.value_or("unknown error") << '\n';
       return false;
     }
+    std::optional<Notebook> notebook;
+    Diagnostics cell_syntax;
+    if (is_notebook_path(source)) {
+      auto cells = read_notebook(read.text);
+      if (auto* problem = std::get_if<std::string>(&cells)) {
+        err_ << clear << "Error: failed to read the notebook " << path_text(source)
+             << "\n\nCaused by:\n    " << *problem << '\n';
+        return false;
+      }
+      notebook = std::move(std::get<Notebook>(cells));
+      cell_syntax = check_notebook_cells(*notebook);
+      read.text = notebook->source;
+    }
     const fs::path page = page_of(source);
     const fs::path output = out_dir_ / page;
     engine_.images_relative_to(output.parent_path());
-    const markdown::RenderedDocument document =
+    markdown::RenderedDocument document =
         engine_.render_source(source, path_text(relative_of(source)), read.text);
+    if (notebook) {
+      use_cell_syntax_check(document, cell_syntax);
+    }
     std::ostringstream bytes;
-    write_document(bytes, document, options_.format);
+    write_document(bytes, document, options_.format, notebook ? &*notebook : nullptr);
     std::string error;
     if (!write_if_changed(output, bytes.str(), changed, error)) {
       err_ << clear << "Error: failed to write " << path_text(output) << "\n\nCaused by:\n    "

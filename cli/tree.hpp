@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/notebook.hpp"
 #include "quillane_markdown/document.hpp"
 
 namespace quillane::cli {
 
 /// A rendered document as `render` prints it: the Markdown, the LaTeX line of every math
-/// block, or the JSON document; each ends with a line feed.
+/// block, or the JSON document (its positions in the cells of `notebook`, when given); each
+/// ends with a line feed.
 void write_document(std::ostream& out, const markdown::RenderedDocument& document,
-                    const std::string& format);
+                    const std::string& format, const Notebook* notebook = nullptr);
 
 struct TreeOptions {
   std::filesystem::path out_dir;

@@ -12,9 +12,11 @@ if [[ "${1:-}" == "--with-tools" ]]; then
   # clang with libFuzzer (libclang-rt-14-dev) and clang-tidy for the short fuzz run and
   # the lint of scripts/test.sh; pandoc for the check of the Markdown documents; Neovim as the
   # language server's client in its test; python3-venv for the test of the Python markers;
-  # Sphinx with MyST for the check of the Sphinx recipe.
+  # Sphinx with MyST for the check of the Sphinx recipe; Jupyter's packages for the notebook
+  # executed headless.
   packages+=(hyperfine nodejs npm clang libclang-rt-14-dev clang-tidy pandoc neovim python3-venv
-    python3-sphinx python3-myst-parser)
+    python3-sphinx python3-myst-parser python3-ipython python3-nbclient python3-ipykernel
+    python3-nbformat)
 fi
 
 missing=()

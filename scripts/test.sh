@@ -20,6 +20,8 @@ export QUILLANE_PANDOC_REQUIRED=1
 export QUILLANE_NVIM_REQUIRED=1
 # And the Sphinx check, if Sphinx or MyST is missing.
 export QUILLANE_SPHINX_REQUIRED=1
+# And the notebook executed headless, if Jupyter's packages are missing.
+export QUILLANE_NOTEBOOK_REQUIRED=1
 
 jobs=$(nproc)
 echo "== formatting" >&2

@@ -3,10 +3,16 @@
 At run time they do nothing: ``Symbol`` and ``Tensor`` are inert values for ``Annotated``,
 ``render_as`` returns the function it decorates unchanged, and the image calls draw and
 save nothing. quillane reads their arguments from the source text, never from these objects.
+
+``render(source)`` draws a source with the installed program, and ``%load_ext quillane``
+registers the Jupyter magics ``%%quillane`` and ``%quillane FILE`` (``quillane._jupyter``).
 """
 
 from typing import Any, Callable, TypeVar
 
+from quillane._binary import QuillaneError, render
+
+# The markers alone: `from quillane import *` in a script brings no more than they.
 __all__ = ["Symbol", "Tensor", "render_as", "render_figure", "render_image", "render_plot"]
 __version__ = "0.1.0"
 
@@ -59,3 +65,10 @@ def render_image(*args: Any, **kwargs: Any) -> None:
 
 def render_plot(*args: Any, **kwargs: Any) -> None:
     """A plot in the rendered document; draws and saves nothing when the script runs."""
+
+
+def load_ipython_extension(ipython: Any) -> None:
+    """``%load_ext quillane``: registers ``%%quillane`` and ``%quillane FILE``."""
+    from quillane._jupyter import load_ipython_extension as load
+
+    load(ipython)
