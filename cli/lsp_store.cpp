@@ -102,6 +102,73 @@ void DocumentStore::replace(OpenDocument& document, ClientPosition start, Client
   changed(document);
 }
 
+void DocumentStore::apply(OpenDocument& document, const std::vector<TextChange>& changes,
+                          PositionEncoding encoding) {
+  if (apply_in_one_pass(document, changes, encoding)) {
+    return;
+  }
+  for (const TextChange& change : changes) {
+    if (change.range) {
+      replace(document, change.range->first, change.range->second, *change.text, encoding);
+    } else {
+      replace(document, *change.text);
+    }
+  }
+}
+
+// Ranges that each end before the previous one starts (the order editors send several
+// cursors' edits in) leave every later range where it was in the text before the batch, so
+// all are found in that text and the new one is written once. Any other batch, a position
+// that is clamped or splits a character, or a text that would outgrow the bound on the way
+// is left to the edits one by one, which say what they always said.
+bool DocumentStore::apply_in_one_pass(OpenDocument& document,
+                                      const std::vector<TextChange>& changes,
+                                      PositionEncoding encoding) {
+  if (changes.size() < 2 || document.too_large) {
+    return false;
+  }
+  const ast::SourceFile& before = document.text;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+  spans.reserve(changes.size());
+  std::uint64_t size = before.text().size();
+  std::uint64_t next_end = size;  // each range ends at or before the previous one's start
+  for (const TextChange& change : changes) {
+    if (!change.range) {
+      return false;
+    }
+    const auto [start, end] = *change.range;
+    const std::uint64_t from = offset_of(before, start, encoding);
+    const std::uint64_t to = offset_of(before, end, encoding);
+    if (client_position(before, from, encoding) != start ||
+        client_position(before, to, encoding) != end) {
+      return false;
+    }
+    const std::uint64_t until = std::max(from, to);
+    if (until > next_end) {
+      return false;
+    }
+    size = size - (until - from) + change.text->size();
+    if (size > options_.max_document_bytes) {
+      return false;
+    }
+    spans.emplace_back(from, until);
+    next_end = from;
+  }
+  std::string after;
+  after.reserve(size);
+  const std::string_view text = before.text();
+  std::uint64_t copied = 0;
+  for (std::size_t k = changes.size(); k-- > 0;) {
+    after.append(text.substr(copied, spans[k].first - copied));
+    after.append(*changes[k].text);
+    copied = spans[k].second;
+  }
+  after.append(text.substr(copied));
+  document.text = ast::SourceFile(document.name, std::move(after));
+  changed(document);
+  return true;
+}
+
 bool DocumentStore::close(const std::string& uri) {
   const auto it = documents_.find(uri);
   if (it == documents_.end()) {

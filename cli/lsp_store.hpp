@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/lsp_document.hpp"
@@ -46,6 +47,12 @@ struct OpenDocument {
   std::vector<std::string> settings_uris;
 };
 
+/// One of a `didChange`'s changes: the whole text, or the client's range of it.
+struct TextChange {
+  std::optional<std::pair<ClientPosition, ClientPosition>> range;
+  const std::string* text = nullptr;
+};
+
 class DocumentStore {
  public:
   DocumentStore(const LanguageServerOptions& options, Outbox& outbox);
@@ -60,6 +67,10 @@ class DocumentStore {
   void replace(OpenDocument& document, const std::string& text);
   void replace(OpenDocument& document, ClientPosition start, ClientPosition end,
                const std::string& text, PositionEncoding encoding);
+  /// Applies one notification's changes in order, as `replace` would one by one; a batch of
+  /// ranges that each end before the one before it starts is applied in one pass.
+  void apply(OpenDocument& document, const std::vector<TextChange>& changes,
+             PositionEncoding encoding);
   /// Forgets `uri`; false when it was not open.
   bool close(const std::string& uri);
   /// Drops every rendering and index and makes every Python document due: the files
@@ -85,6 +96,8 @@ class DocumentStore {
   bool settings_changed(const std::string& uri, const std::string& diagnostics);
 
  private:
+  bool apply_in_one_pass(OpenDocument& document, const std::vector<TextChange>& changes,
+                         PositionEncoding encoding);
   void set_text(OpenDocument& document, std::string text);
   void mark_too_large(OpenDocument& document);
   void changed(OpenDocument& document);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/lsp_document.hpp"
+#include "cli/lsp_store.hpp"
 #include "cli/lsp_transport.hpp"
 #include "testing/run_binary.hpp"
 #include "testing/scratch_test.hpp"
@@ -126,6 +127,85 @@ TEST(LspPositions, ConvertBetweenBytesAndTheNegotiatedUnits) {
   }
   EXPECT_EQ(quillane::cli::replace_range("abcdef", 1, 3, "XYZ", 100), "aXYZdef");
   EXPECT_EQ(quillane::cli::replace_range("abcdef", 1, 3, "XYZ", 6), std::nullopt);
+}
+
+// A didChange's changes applied as a batch give the text the same changes give one by one,
+// whichever order they come in, and a batch that outgrows the bound on the way is too large.
+TEST(LspEdits, ABatchIsTheChangesOneByOne) {
+  using quillane::cli::lsp::TextChange;
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  quillane::cli::lsp::Outbox outbox(null);
+  quillane::cli::LanguageServerOptions options;
+  options.max_document_bytes = std::uint64_t{1} << 20;
+  quillane::cli::lsp::DocumentStore store(options, outbox);
+
+  // A time loop of a heat equation, one update per line; "dt" is renamed on every line.
+  constexpr std::uint32_t lines = 4000;
+  std::string source = "# Explizites Euler-Verfahren, θ = 0 🙂\n";
+  for (std::uint32_t k = 1; k < lines; ++k) {
+    source += "u_" + std::to_string(k) + " = u + dt * kappa * lap_" + std::to_string(k) + "\n";
+  }
+  const std::string renamed = "delta_t";
+  const std::string big(options.max_document_bytes, 'x');
+  const std::string none;
+  const std::string marker = "# ok";
+  const auto rename = [&](std::uint32_t line) {
+    const std::uint32_t at = 9 + static_cast<std::uint32_t>(std::to_string(line).size());
+    return TextChange{std::pair{ClientPosition{line, at}, ClientPosition{line, at + 2}}, &renamed};
+  };
+  const auto at = [](std::uint32_t line, std::uint32_t from, std::uint32_t to,
+                     const std::string& text) {
+    return TextChange{std::pair{ClientPosition{line, from}, ClientPosition{line, to}}, &text};
+  };
+  std::vector<TextChange> descending;
+  std::vector<TextChange> ascending;
+  for (std::uint32_t k = lines - 1; k >= 1; --k) {
+    descending.push_back(rename(k));
+  }
+  for (std::uint32_t k = 1; k < lines; ++k) {
+    ascending.push_back(rename(k));
+  }
+  struct Case {
+    const char* name;
+    std::vector<TextChange> changes;
+    PositionEncoding encoding = PositionEncoding::Utf16;
+  };
+  const std::vector<Case> cases = {
+      {"each range before the one before it", descending},
+      {"ranges in the order of the text", ascending},
+      // Touching ranges, in UTF-16 and in bytes past the "θ" and the emoji.
+      {"touching", {at(0, 36, 38, marker), at(0, 30, 36, none), at(0, 0, 1, marker)}},
+      {"bytes", {at(0, 37, 41, marker), at(0, 30, 37, none)}, PositionEncoding::Utf8},
+      // Past the line's end: clamped, then read in the text the first change made.
+      {"clamped", {at(1, 99, 99, marker), at(1, 98, 98, marker)}},
+      {"inside a surrogate pair", {at(0, 38, 38, marker), at(0, 37, 37, marker)}},
+      {"overlapping", {at(2, 4, 9, marker), at(2, 2, 6, none)}},
+      {"outgrowing the bound on the way", {at(3, 0, 0, big), at(3, 0, 1, none)}},
+      {"a whole text among ranges",
+       {at(3, 0, 1, marker), TextChange{std::nullopt, &marker}, at(0, 1, 2, none)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(store.open("file:///lecture/batch.py", 1, source));
+    ASSERT_TRUE(store.open("file:///lecture/one_by_one.py", 1, source));
+    quillane::cli::lsp::OpenDocument& batch = *store.find("file:///lecture/batch.py");
+    quillane::cli::lsp::OpenDocument& one = *store.find("file:///lecture/one_by_one.py");
+    store.apply(batch, c.changes, c.encoding);
+    for (const TextChange& change : c.changes) {
+      store.apply(one, {change}, c.encoding);
+    }
+    EXPECT_EQ(batch.too_large, one.too_large);
+    EXPECT_EQ(batch.text.text(), one.text.text());
+    EXPECT_EQ(batch.text.line_count(), one.text.line_count());
+  }
+  EXPECT_EQ(cases[0].changes.size(), std::size_t{lines - 1});
+  ASSERT_TRUE(store.open("file:///lecture/batch.py", 1, source));
+  quillane::cli::lsp::OpenDocument& batch = *store.find("file:///lecture/batch.py");
+  store.apply(batch, descending, PositionEncoding::Utf16);
+  EXPECT_EQ(batch.text.text().size(), source.size() + (lines - 1) * (renamed.size() - 2));
+  EXPECT_EQ(batch.text.text().find(" dt "), std::string::npos);
+  ::close(null);
 }
 
 // `quillane lsp` in a child process: requests go in through one pipe, messages come out
