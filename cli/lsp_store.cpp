@@ -241,8 +241,27 @@ void DocumentStore::update_overlay(const OpenDocument& document, bool present) {
 }
 
 const markdown::RenderedDocument& DocumentStore::rendered(OpenDocument& document) {
-  if (!document.rendered) {
-    document.rendered = engine_.render_source(document.path, document.name, document.text.text());
+  document.rendered_at = ++renderings_asked_;
+  if (document.rendered) {
+    return *document.rendered;
+  }
+  document.rendered = engine_.render_source(document.path, document.name, document.text.text());
+  // The others' renderings, the most recently asked for first, while their texts fit.
+  std::vector<OpenDocument*> kept;
+  for (auto& [uri, other] : documents_) {
+    if (other.rendered && &other != &document) {
+      kept.push_back(&other);
+    }
+  }
+  std::sort(kept.begin(), kept.end(), [](const OpenDocument* a, const OpenDocument* b) {
+    return a->rendered_at > b->rendered_at;
+  });
+  std::uint64_t bytes = document.text.text().size();
+  for (OpenDocument* other : kept) {
+    bytes += other->text.text().size();
+    if (bytes > options_.max_document_bytes) {
+      other->rendered.reset();
+    }
   }
   return *document.rendered;
 }

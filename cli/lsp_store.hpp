@@ -40,8 +40,10 @@ struct OpenDocument {
   bool overlaid = false;
   /// When its diagnostics are due; unset once published for the current text.
   std::optional<Clock::time_point> due;
-  /// The rendering of the current text, made when first needed.
+  /// The rendering of the current text, made when first needed; dropped when the renderings
+  /// kept for other documents come before it (`DocumentStore::rendered`).
   std::optional<markdown::RenderedDocument> rendered;
+  std::uint64_t rendered_at = 0;  // when it was last asked for, in renderings asked for
   std::optional<metadata::MetadataIndex> index;
   /// The settings files whose problems this document's last publication reported.
   std::vector<std::string> settings_uris;
@@ -79,6 +81,9 @@ class DocumentStore {
 
   /// The open Python document `uri` that can be checked, or nullptr.
   OpenDocument* checkable(std::string_view uri);
+  /// The document's rendering, made again when it is not kept. Renderings are kept for the
+  /// documents last asked about while their texts add up to no more than the document bound
+  /// (a rendering takes some 30 times its text), the one asked for always.
   const markdown::RenderedDocument& rendered(OpenDocument& document);
   const metadata::MetadataIndex& metadata(OpenDocument& document);
 
@@ -112,6 +117,7 @@ class DocumentStore {
   OverlayFileSystem overlay_;
   markdown::RenderEngine engine_;
   std::map<std::string, OpenDocument, std::less<>> documents_;
+  std::uint64_t renderings_asked_ = 0;
   /// The last diagnostics published for each settings file, as sent.
   std::map<std::string, std::string, std::less<>> settings_published_;
 };

@@ -208,6 +208,50 @@ TEST(LspEdits, ABatchIsTheChangesOneByOne) {
   ::close(null);
 }
 
+// Renderings are kept for the documents last asked about while their texts fit in the
+// document bound; one dropped is made again, the same.
+TEST(LspRenderings, AreKeptWithinTheDocumentBound) {
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  quillane::cli::lsp::Outbox outbox(null);
+  quillane::cli::LanguageServerOptions options;
+  options.max_document_bytes = 40000;
+  quillane::cli::lsp::DocumentStore store(options, outbox);
+  // Four lecture scripts of about 15 KB: two fit in the bound together, three do not.
+  std::string script = "\"\"\"Damped oscillator, explicit Euler steps.\"\"\"\nimport numpy as np\n";
+  for (int k = 0; script.size() < 15000; ++k) {
+    const std::string n = std::to_string(k);
+    script += "# Schritt " + n + "\nv_" + n + " = v - dt * (gamma * v + omega**2 * x)\nx_" + n +
+              " = x + dt * v_" + n + "\nE_" + n + " = m * v_" + n + "**2 / 2\n";
+  }
+  const std::vector<std::string> uris = {"file:///course/a.py", "file:///course/b.py",
+                                         "file:///course/c.py", "file:///course/d.py"};
+  for (const std::string& uri : uris) {
+    ASSERT_TRUE(store.open(uri, 1, script));
+  }
+  const auto kept = [&] {
+    std::vector<std::string> held;
+    for (const std::string& uri : uris) {
+      if (store.find(uri)->rendered) {
+        held.push_back(uri.substr(15));
+      }
+    }
+    return held;
+  };
+  const std::string first = store.rendered(*store.find(uris[0])).markdown;
+  EXPECT_GT(first.size(), script.size());
+  store.rendered(*store.find(uris[1]));
+  EXPECT_EQ(kept(), (std::vector<std::string>{"a.py", "b.py"}));
+  store.rendered(*store.find(uris[0]));  // asked for again: a comes before b
+  store.rendered(*store.find(uris[2]));
+  EXPECT_EQ(kept(), (std::vector<std::string>{"a.py", "c.py"}));
+  store.rendered(*store.find(uris[3]));
+  EXPECT_EQ(kept(), (std::vector<std::string>{"c.py", "d.py"}));
+  EXPECT_EQ(store.rendered(*store.find(uris[0])).markdown, first);
+  EXPECT_EQ(kept(), (std::vector<std::string>{"a.py", "d.py"}));
+  ::close(null);
+}
+
 // `quillane lsp` in a child process: requests go in through one pipe, messages come out
 // of another; standard error goes to a file.
 class LspClient {
