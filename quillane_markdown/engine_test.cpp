@@ -482,6 +482,34 @@ TEST_F(TextbookDocumentTest, UnitsTheFileBindsAreVariables) {
 
 class DocumentBoundTest : public quillane::testing_support::ScratchTest {};
 
+// Thousands of imports, each module's attributes used in a statement of its own: every
+// module's attribute is drawn without its object, an object's with it.
+TEST_F(DocumentBoundTest, ManyImportsAndAttributeUses) {
+  write("quillane.toml", "[render]\nsyntax = \"extended\"\n");
+  constexpr std::size_t modules = 5000;
+  std::string source = "\"\"\"Coupled solvers, one module each.\"\"\"\n";
+  for (std::size_t k = 0; k < modules; ++k) {
+    source += "import solver_" + std::to_string(k) + "\n";
+  }
+  for (std::size_t k = 0; k < modules; ++k) {
+    const std::string n = std::to_string(k);
+    source += "u_" + n + " = solver_" + n + ".gain * state.gain\n";
+  }
+  const fs::path path = write("coupled.py", source);
+  const RenderedDocument document = RenderEngine().render_source(path, "coupled.py", source);
+  std::size_t math = 0;
+  for (const RenderedBlock& block : document.blocks) {
+    if (block.kind == "math") {
+      ++math;
+      const std::string latex = block.latex.value_or("");
+      EXPECT_EQ(latex.substr(std::min(latex.find('='), latex.size())),
+                "= \\operatorname{gain}\\operatorname{state}.\\operatorname{gain}");
+    }
+  }
+  EXPECT_EQ(math, modules);
+  EXPECT_TRUE(document.diagnostics.empty());
+}
+
 // A kernel whose template is large, used once in each of many short statements: every
 // statement is within its own bound, the document is held to 16 times its source plus 64 KiB,
 // and the statements past it are drawn as their text with one warning each.
