@@ -523,7 +523,7 @@ TEST_F(DocumentBoundTest, ManySmallStatementsShareOneBound) {
   }
   const fs::path path = write("smooth.py", source);
   const RenderedDocument document = RenderEngine().render_source(path, "smooth.py", source);
-  const std::size_t bound = 16 * source.size() + 64 * 1024;
+  const std::size_t bound = 16 * source.size() + std::size_t{64} * 1024;
   std::size_t latex = 0;
   std::size_t drawn = 0;
   std::size_t as_text = 0;
