@@ -16,19 +16,28 @@ namespace fs = std::filesystem;
 
 // Whether a change to `file` can change what is read for `document`: `quillane.toml`
 // counts for every source in its directory and below, a sidecar or a stub for the sources
-// beside it. Any file in the directory chain is taken, which covers both.
+// beside it. Any file in the directory chain is taken, which covers both. In their lexically
+// normal forms the chain's directories are the document's text up to each separator (the
+// root "/", or the empty path of a relative one, last), so the file's directory is compared
+// with one prefix, however deep the document lies.
 bool can_affect(const fs::path& file, const fs::path& document) {
   const std::optional<fs::path> directory = parent_directory(file.lexically_normal());
   if (!directory) {
     return false;
   }
-  for (std::optional<fs::path> dir = parent_directory(document.lexically_normal()); dir;
-       dir = parent_directory(*dir)) {
-    if (*dir == *directory) {
-      return true;
-    }
+  const std::string& dir = directory->native();
+  const fs::path normal = document.lexically_normal();
+  std::string_view text = normal.native();
+  while (text.size() > 1 && text.back() == '/') {
+    text.remove_suffix(1);
   }
-  return false;
+  if (dir.empty()) {
+    return !text.empty() && text.front() != '/';
+  }
+  if (dir == "/") {
+    return text.size() > 1 && text.front() == '/';
+  }
+  return text.size() > dir.size() + 1 && text.starts_with(dir) && text[dir.size()] == '/';
 }
 
 }  // namespace

@@ -252,6 +252,46 @@ TEST(LspRenderings, AreKeptWithinTheDocumentBound) {
   ::close(null);
 }
 
+// An edit of an open quillane.toml makes the Python documents below its directory due again,
+// however deep they lie, and no others.
+TEST(LspOverlay, AnEditedConfigurationReachesEveryDocumentBelowIt) {
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  quillane::cli::lsp::Outbox outbox(null);
+  quillane::cli::lsp::DocumentStore store(quillane::cli::LanguageServerOptions{}, outbox);
+  std::string deep = "file:///course";
+  for (int k = 0; k < 20000; ++k) {
+    deep += "/week";
+  }
+  struct Case {
+    std::string uri;
+    bool due;
+  };
+  const std::vector<Case> cases = {
+      {deep + "/heat.py", true},
+      {"file:///course/heat.py", true},
+      {"file:///course/week/../heat.py", true},
+      {"file:///courses/heat.py", false},
+      {"file:///heat.py", false},
+      {"file:///course", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(store.open(c.uri, 1, "x = 1\n"));
+  }
+  ASSERT_TRUE(store.open("file:///course/quillane.toml", 1, "[render]\n"));
+  for (const Case& c : cases) {
+    store.find(c.uri)->due.reset();
+  }
+  const std::string extended = "[render]\nsyntax = \"extended\"\n";
+  store.apply(*store.find("file:///course/quillane.toml"), {{std::nullopt, &extended}},
+              PositionEncoding::Utf8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri.substr(0, 40));
+    EXPECT_EQ(store.find(c.uri)->due.has_value(), c.due);
+  }
+  ::close(null);
+}
+
 // `quillane lsp` in a child process: requests go in through one pipe, messages come out
 // of another; standard error goes to a file.
 class LspClient {
