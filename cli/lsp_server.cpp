@@ -235,16 +235,23 @@ class LanguageServer {
     if (document == nullptr) {
       return;
     }
-    for (const json& change : params.at("contentChanges")) {
-      const json* range = member(change, "range");
-      const std::string& text = change.at("text").get_ref<const std::string&>();
-      if (range == nullptr) {
-        store_.replace(*document, text);
-      } else {
-        store_.replace(*document, lsp::client_position_of(range->at("start")),
-                       lsp::client_position_of(range->at("end")), text, encoding_);
+    // Read whole, then applied as one batch; the changes before a malformed one still count.
+    std::vector<lsp::TextChange> changes;
+    try {
+      for (const json& change : params.at("contentChanges")) {
+        lsp::TextChange read;
+        read.text = &change.at("text").get_ref<const std::string&>();
+        if (const json* range = member(change, "range")) {
+          read.range.emplace(lsp::client_position_of(range->at("start")),
+                             lsp::client_position_of(range->at("end")));
+        }
+        changes.push_back(read);
       }
+    } catch (const json::exception&) {
+      store_.apply(*document, changes, encoding_);
+      throw;
     }
+    store_.apply(*document, changes, encoding_);
     document->version = identifier.at("version").get<std::int64_t>();
   }
 

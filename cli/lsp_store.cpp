@@ -16,19 +16,28 @@ namespace fs = std::filesystem;
 
 // Whether a change to `file` can change what is read for `document`: `quillane.toml`
 // counts for every source in its directory and below, a sidecar or a stub for the sources
-// beside it. Any file in the directory chain is taken, which covers both.
+// beside it. Any file in the directory chain is taken, which covers both. In their lexically
+// normal forms the chain's directories are the document's text up to each separator (the
+// root "/", or the empty path of a relative one, last), so the file's directory is compared
+// with one prefix, however deep the document lies.
 bool can_affect(const fs::path& file, const fs::path& document) {
   const std::optional<fs::path> directory = parent_directory(file.lexically_normal());
   if (!directory) {
     return false;
   }
-  for (std::optional<fs::path> dir = parent_directory(document.lexically_normal()); dir;
-       dir = parent_directory(*dir)) {
-    if (*dir == *directory) {
-      return true;
-    }
+  const std::string& dir = directory->native();
+  const fs::path normal = document.lexically_normal();
+  std::string_view text = normal.native();
+  while (text.size() > 1 && text.back() == '/') {
+    text.remove_suffix(1);
   }
-  return false;
+  if (dir.empty()) {
+    return !text.empty() && text.front() != '/';
+  }
+  if (dir == "/") {
+    return text.size() > 1 && text.front() == '/';
+  }
+  return text.size() > dir.size() + 1 && text.starts_with(dir) && text[dir.size()] == '/';
 }
 
 }  // namespace
@@ -100,6 +109,73 @@ void DocumentStore::replace(OpenDocument& document, ClientPosition start, Client
   }
   document.text = ast::SourceFile(document.name, std::move(*edited));
   changed(document);
+}
+
+void DocumentStore::apply(OpenDocument& document, const std::vector<TextChange>& changes,
+                          PositionEncoding encoding) {
+  if (apply_in_one_pass(document, changes, encoding)) {
+    return;
+  }
+  for (const TextChange& change : changes) {
+    if (change.range) {
+      replace(document, change.range->first, change.range->second, *change.text, encoding);
+    } else {
+      replace(document, *change.text);
+    }
+  }
+}
+
+// Ranges that each end before the previous one starts (the order editors send several
+// cursors' edits in) leave every later range where it was in the text before the batch, so
+// all are found in that text and the new one is written once. Any other batch, a position
+// that is clamped or splits a character, or a text that would outgrow the bound on the way
+// is left to the edits one by one, which say what they always said.
+bool DocumentStore::apply_in_one_pass(OpenDocument& document,
+                                      const std::vector<TextChange>& changes,
+                                      PositionEncoding encoding) {
+  if (changes.size() < 2 || document.too_large) {
+    return false;
+  }
+  const ast::SourceFile& before = document.text;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+  spans.reserve(changes.size());
+  std::uint64_t size = before.text().size();
+  std::uint64_t next_end = size;  // each range ends at or before the previous one's start
+  for (const TextChange& change : changes) {
+    if (!change.range) {
+      return false;
+    }
+    const auto [start, end] = *change.range;
+    const std::uint64_t from = offset_of(before, start, encoding);
+    const std::uint64_t to = offset_of(before, end, encoding);
+    if (client_position(before, from, encoding) != start ||
+        client_position(before, to, encoding) != end) {
+      return false;
+    }
+    const std::uint64_t until = std::max(from, to);
+    if (until > next_end) {
+      return false;
+    }
+    size = size - (until - from) + change.text->size();
+    if (size > options_.max_document_bytes) {
+      return false;
+    }
+    spans.emplace_back(from, until);
+    next_end = from;
+  }
+  std::string after;
+  after.reserve(size);
+  const std::string_view text = before.text();
+  std::uint64_t copied = 0;
+  for (std::size_t k = changes.size(); k-- > 0;) {
+    after.append(text.substr(copied, spans[k].first - copied));
+    after.append(*changes[k].text);
+    copied = spans[k].second;
+  }
+  after.append(text.substr(copied));
+  document.text = ast::SourceFile(document.name, std::move(after));
+  changed(document);
+  return true;
 }
 
 bool DocumentStore::close(const std::string& uri) {
@@ -174,8 +250,27 @@ void DocumentStore::update_overlay(const OpenDocument& document, bool present) {
 }
 
 const markdown::RenderedDocument& DocumentStore::rendered(OpenDocument& document) {
-  if (!document.rendered) {
-    document.rendered = engine_.render_source(document.path, document.name, document.text.text());
+  document.rendered_at = ++renderings_asked_;
+  if (document.rendered) {
+    return *document.rendered;
+  }
+  document.rendered = engine_.render_source(document.path, document.name, document.text.text());
+  // The others' renderings, the most recently asked for first, while their texts fit.
+  std::vector<OpenDocument*> kept;
+  for (auto& [uri, other] : documents_) {
+    if (other.rendered && &other != &document) {
+      kept.push_back(&other);
+    }
+  }
+  std::sort(kept.begin(), kept.end(), [](const OpenDocument* a, const OpenDocument* b) {
+    return a->rendered_at > b->rendered_at;
+  });
+  std::uint64_t bytes = document.text.text().size();
+  for (OpenDocument* other : kept) {
+    bytes += other->text.text().size();
+    if (bytes > options_.max_document_bytes) {
+      other->rendered.reset();
+    }
   }
   return *document.rendered;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/lsp_document.hpp"
@@ -39,11 +40,19 @@ struct OpenDocument {
   bool overlaid = false;
   /// When its diagnostics are due; unset once published for the current text.
   std::optional<Clock::time_point> due;
-  /// The rendering of the current text, made when first needed.
+  /// The rendering of the current text, made when first needed; dropped when the renderings
+  /// kept for other documents come before it (`DocumentStore::rendered`).
   std::optional<markdown::RenderedDocument> rendered;
+  std::uint64_t rendered_at = 0;  // when it was last asked for, in renderings asked for
   std::optional<metadata::MetadataIndex> index;
   /// The settings files whose problems this document's last publication reported.
   std::vector<std::string> settings_uris;
+};
+
+/// One of a `didChange`'s changes: the whole text, or the client's range of it.
+struct TextChange {
+  std::optional<std::pair<ClientPosition, ClientPosition>> range;
+  const std::string* text = nullptr;
 };
 
 class DocumentStore {
@@ -60,6 +69,10 @@ class DocumentStore {
   void replace(OpenDocument& document, const std::string& text);
   void replace(OpenDocument& document, ClientPosition start, ClientPosition end,
                const std::string& text, PositionEncoding encoding);
+  /// Applies one notification's changes in order, as `replace` would one by one; a batch of
+  /// ranges that each end before the one before it starts is applied in one pass.
+  void apply(OpenDocument& document, const std::vector<TextChange>& changes,
+             PositionEncoding encoding);
   /// Forgets `uri`; false when it was not open.
   bool close(const std::string& uri);
   /// Drops every rendering and index and makes every Python document due: the files
@@ -68,6 +81,9 @@ class DocumentStore {
 
   /// The open Python document `uri` that can be checked, or nullptr.
   OpenDocument* checkable(std::string_view uri);
+  /// The document's rendering, made again when it is not kept. Renderings are kept for the
+  /// documents last asked about while their texts add up to no more than the document bound
+  /// (a rendering takes some 30 times its text), the one asked for always.
   const markdown::RenderedDocument& rendered(OpenDocument& document);
   const metadata::MetadataIndex& metadata(OpenDocument& document);
 
@@ -85,6 +101,8 @@ class DocumentStore {
   bool settings_changed(const std::string& uri, const std::string& diagnostics);
 
  private:
+  bool apply_in_one_pass(OpenDocument& document, const std::vector<TextChange>& changes,
+                         PositionEncoding encoding);
   void set_text(OpenDocument& document, std::string text);
   void mark_too_large(OpenDocument& document);
   void changed(OpenDocument& document);
@@ -99,6 +117,7 @@ class DocumentStore {
   OverlayFileSystem overlay_;
   markdown::RenderEngine engine_;
   std::map<std::string, OpenDocument, std::less<>> documents_;
+  std::uint64_t renderings_asked_ = 0;
   /// The last diagnostics published for each settings file, as sent.
   std::map<std::string, std::string, std::less<>> settings_published_;
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/lsp_document.hpp"
+#include "cli/lsp_store.hpp"
 #include "cli/lsp_transport.hpp"
 #include "testing/run_binary.hpp"
 #include "testing/scratch_test.hpp"
@@ -126,6 +127,169 @@ TEST(LspPositions, ConvertBetweenBytesAndTheNegotiatedUnits) {
   }
   EXPECT_EQ(quillane::cli::replace_range("abcdef", 1, 3, "XYZ", 100), "aXYZdef");
   EXPECT_EQ(quillane::cli::replace_range("abcdef", 1, 3, "XYZ", 6), std::nullopt);
+}
+
+// A didChange's changes applied as a batch give the text the same changes give one by one,
+// whichever order they come in, and a batch that outgrows the bound on the way is too large.
+TEST(LspEdits, ABatchIsTheChangesOneByOne) {
+  using quillane::cli::lsp::TextChange;
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  quillane::cli::lsp::Outbox outbox(null);
+  quillane::cli::LanguageServerOptions options;
+  options.max_document_bytes = std::uint64_t{1} << 20;
+  quillane::cli::lsp::DocumentStore store(options, outbox);
+
+  // A time loop of a heat equation, one update per line; "dt" is renamed on every line.
+  constexpr std::uint32_t lines = 4000;
+  std::string source = "# Explizites Euler-Verfahren, θ = 0 🙂\n";
+  for (std::uint32_t k = 1; k < lines; ++k) {
+    source += "u_" + std::to_string(k) + " = u + dt * kappa * lap_" + std::to_string(k) + "\n";
+  }
+  const std::string renamed = "delta_t";
+  const std::string big(options.max_document_bytes, 'x');
+  const std::string none;
+  const std::string marker = "# ok";
+  const auto rename = [&](std::uint32_t line) {
+    const std::uint32_t at = 9 + static_cast<std::uint32_t>(std::to_string(line).size());
+    return TextChange{std::pair{ClientPosition{line, at}, ClientPosition{line, at + 2}}, &renamed};
+  };
+  const auto at = [](std::uint32_t line, std::uint32_t from, std::uint32_t to,
+                     const std::string& text) {
+    return TextChange{std::pair{ClientPosition{line, from}, ClientPosition{line, to}}, &text};
+  };
+  std::vector<TextChange> descending;
+  std::vector<TextChange> ascending;
+  for (std::uint32_t k = lines - 1; k >= 1; --k) {
+    descending.push_back(rename(k));
+  }
+  for (std::uint32_t k = 1; k < lines; ++k) {
+    ascending.push_back(rename(k));
+  }
+  struct Case {
+    const char* name;
+    std::vector<TextChange> changes;
+    PositionEncoding encoding = PositionEncoding::Utf16;
+  };
+  const std::vector<Case> cases = {
+      {"each range before the one before it", descending},
+      {"ranges in the order of the text", ascending},
+      // Touching ranges, in UTF-16 and in bytes past the "θ" and the emoji.
+      {"touching", {at(0, 36, 38, marker), at(0, 30, 36, none), at(0, 0, 1, marker)}},
+      {"bytes", {at(0, 37, 41, marker), at(0, 30, 37, none)}, PositionEncoding::Utf8},
+      // Past the line's end: clamped, then read in the text the first change made.
+      {"clamped", {at(1, 99, 99, marker), at(1, 98, 98, marker)}},
+      {"inside a surrogate pair", {at(0, 38, 38, marker), at(0, 37, 37, marker)}},
+      {"overlapping", {at(2, 4, 9, marker), at(2, 2, 6, none)}},
+      {"outgrowing the bound on the way", {at(3, 0, 0, big), at(3, 0, 1, none)}},
+      {"a whole text among ranges",
+       {at(3, 0, 1, marker), TextChange{std::nullopt, &marker}, at(0, 1, 2, none)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(store.open("file:///lecture/batch.py", 1, source));
+    ASSERT_TRUE(store.open("file:///lecture/one_by_one.py", 1, source));
+    quillane::cli::lsp::OpenDocument& batch = *store.find("file:///lecture/batch.py");
+    quillane::cli::lsp::OpenDocument& one = *store.find("file:///lecture/one_by_one.py");
+    store.apply(batch, c.changes, c.encoding);
+    for (const TextChange& change : c.changes) {
+      store.apply(one, {change}, c.encoding);
+    }
+    EXPECT_EQ(batch.too_large, one.too_large);
+    EXPECT_EQ(batch.text.text(), one.text.text());
+    EXPECT_EQ(batch.text.line_count(), one.text.line_count());
+  }
+  EXPECT_EQ(cases[0].changes.size(), std::size_t{lines - 1});
+  ASSERT_TRUE(store.open("file:///lecture/batch.py", 1, source));
+  quillane::cli::lsp::OpenDocument& batch = *store.find("file:///lecture/batch.py");
+  store.apply(batch, descending, PositionEncoding::Utf16);
+  EXPECT_EQ(batch.text.text().size(), source.size() + (lines - 1) * (renamed.size() - 2));
+  EXPECT_EQ(batch.text.text().find(" dt "), std::string::npos);
+  ::close(null);
+}
+
+// Renderings are kept for the documents last asked about while their texts fit in the
+// document bound; one dropped is made again, the same.
+TEST(LspRenderings, AreKeptWithinTheDocumentBound) {
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  quillane::cli::lsp::Outbox outbox(null);
+  quillane::cli::LanguageServerOptions options;
+  options.max_document_bytes = 40000;
+  quillane::cli::lsp::DocumentStore store(options, outbox);
+  // Four lecture scripts of about 15 KB: two fit in the bound together, three do not.
+  std::string script = "\"\"\"Damped oscillator, explicit Euler steps.\"\"\"\nimport numpy as np\n";
+  for (int k = 0; script.size() < 15000; ++k) {
+    const std::string n = std::to_string(k);
+    script += "# Schritt " + n + "\nv_" + n + " = v - dt * (gamma * v + omega**2 * x)\nx_" + n +
+              " = x + dt * v_" + n + "\nE_" + n + " = m * v_" + n + "**2 / 2\n";
+  }
+  const std::vector<std::string> uris = {"file:///course/a.py", "file:///course/b.py",
+                                         "file:///course/c.py", "file:///course/d.py"};
+  for (const std::string& uri : uris) {
+    ASSERT_TRUE(store.open(uri, 1, script));
+  }
+  const auto kept = [&] {
+    std::vector<std::string> held;
+    for (const std::string& uri : uris) {
+      if (store.find(uri)->rendered) {
+        held.push_back(uri.substr(15));
+      }
+    }
+    return held;
+  };
+  const std::string first = store.rendered(*store.find(uris[0])).markdown;
+  EXPECT_GT(first.size(), script.size());
+  store.rendered(*store.find(uris[1]));
+  EXPECT_EQ(kept(), (std::vector<std::string>{"a.py", "b.py"}));
+  store.rendered(*store.find(uris[0]));  // asked for again: a comes before b
+  store.rendered(*store.find(uris[2]));
+  EXPECT_EQ(kept(), (std::vector<std::string>{"a.py", "c.py"}));
+  store.rendered(*store.find(uris[3]));
+  EXPECT_EQ(kept(), (std::vector<std::string>{"c.py", "d.py"}));
+  EXPECT_EQ(store.rendered(*store.find(uris[0])).markdown, first);
+  EXPECT_EQ(kept(), (std::vector<std::string>{"a.py", "d.py"}));
+  ::close(null);
+}
+
+// An edit of an open quillane.toml makes the Python documents below its directory due again,
+// however deep they lie, and no others.
+TEST(LspOverlay, AnEditedConfigurationReachesEveryDocumentBelowIt) {
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  quillane::cli::lsp::Outbox outbox(null);
+  quillane::cli::lsp::DocumentStore store(quillane::cli::LanguageServerOptions{}, outbox);
+  std::string deep = "file:///course";
+  for (int k = 0; k < 20000; ++k) {
+    deep += "/week";
+  }
+  struct Case {
+    std::string uri;
+    bool due;
+  };
+  const std::vector<Case> cases = {
+      {deep + "/heat.py", true},
+      {"file:///course/heat.py", true},
+      {"file:///course/week/../heat.py", true},
+      {"file:///courses/heat.py", false},
+      {"file:///heat.py", false},
+      {"file:///course", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(store.open(c.uri, 1, "x = 1\n"));
+  }
+  ASSERT_TRUE(store.open("file:///course/quillane.toml", 1, "[render]\n"));
+  for (const Case& c : cases) {
+    store.find(c.uri)->due.reset();
+  }
+  const std::string extended = "[render]\nsyntax = \"extended\"\n";
+  store.apply(*store.find("file:///course/quillane.toml"), {{std::nullopt, &extended}},
+              PositionEncoding::Utf8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri.substr(0, 40));
+    EXPECT_EQ(store.find(c.uri)->due.has_value(), c.due);
+  }
+  ::close(null);
 }
 
 // `quillane lsp` in a child process: requests go in through one pipe, messages come out

@@ -291,11 +291,11 @@ bool refers_to_target(const Expr& target, const Expr& value) {
   } else {
     parts.push_back(&target);
   }
-  std::vector<std::string_view> names;
+  std::unordered_set<std::string_view> names;
   std::unordered_multimap<std::size_t, const Expr*> others;
   for (const Expr* part : parts) {
     if (const auto* name = std::get_if<Name>(&part->node)) {
-      names.push_back(name->id);
+      names.insert(name->id);
     } else if (std::holds_alternative<Subscript>(part->node) ||
                std::holds_alternative<Attribute>(part->node)) {
       others.emplace(tree_hashes(*part).back().second, part);
@@ -308,8 +308,7 @@ bool refers_to_target(const Expr& target, const Expr& value) {
   for (const auto& entry : tree_hashes(value)) {
     const Expr* const node = entry.first;
     if (const auto* name = std::get_if<Name>(&node->node);
-        name != nullptr && std::find(names.begin(), names.end(), name->id) != names.end() &&
-        !bound.contains(node)) {
+        name != nullptr && names.contains(name->id) && !bound.contains(node)) {
       return true;
     }
     const auto [first, last] = others.equal_range(entry.second);

@@ -300,6 +300,28 @@ TEST(LowerStatement, HandlesStatementsOfPathologicalSize) {
             std::vector<std::string>{"expression nests too deeply (more than 200 levels)"});
 }
 
+// A tuple of many names assigned a tuple of others: each target is looked up once, by hash.
+TEST(LowerStatement, ManyTupleTargetsAreLookedUpOnce) {
+  constexpr int names = 100000;
+  std::string targets = "q0";
+  std::string values = "p0";
+  for (int k = 1; k < names; ++k) {
+    targets += ", q" + std::to_string(k);
+    values += ", p" + std::to_string(k);
+  }
+  const LoweredStatement swap =
+      lower_statement(targets + " = " + values, 0, 1, Syntax::Extended, library());
+  ASSERT_TRUE(swap.diagnostics.empty());
+  const auto& assign = std::get<Assign>(swap.statement);
+  EXPECT_FALSE(assign.update);
+  EXPECT_EQ(std::get<Container>(assign.target->node).items.size(), std::size_t{names});
+  // The last target read in the value makes it an update.
+  const LoweredStatement step =
+      lower_statement(targets + " = " + values + ", q" + std::to_string(names - 1), 0, 1,
+                      Syntax::Extended, library());
+  EXPECT_TRUE(std::get<Assign>(step.statement).update);
+}
+
 TEST(QualifiedName, JoinsNameAndAttributeChains) {
   struct Case {
     std::string_view input;

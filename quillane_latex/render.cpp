@@ -1674,17 +1674,30 @@ std::optional<Relation> equation_relation(const Expr& top, const RenderedExpr& d
 
 }  // namespace
 
+namespace {
+
+// 16 times `size` plus 64 KiB, saturated: how much LaTeX a text of `size` bytes may give.
+std::size_t latex_bound(std::size_t size) {
+  constexpr std::size_t slack = std::size_t{64} * 1024;
+  constexpr std::size_t growth = 16;
+  return size > (std::numeric_limits<std::size_t>::max() - slack) / growth
+             ? std::numeric_limits<std::size_t>::max()
+             : growth * size + slack;
+}
+
+}  // namespace
+
+DocumentBudget::DocumentBudget(std::size_t source_size)
+    : bound(latex_bound(source_size)), left(bound) {}
+
 RenderedStatement render_statement(const ir::Statement& statement, std::string_view source,
                                    const metadata::MetadataIndex& index,
                                    const RenderOptions& options, Syntax syntax,
                                    std::uint64_t span_start, std::uint64_t span_end,
-                                   std::vector<std::string_view>* names) {
-  constexpr std::size_t slack = std::size_t{64} * 1024;
-  constexpr std::size_t growth = 16;
-  const std::size_t limit =
-      source.size() > (std::numeric_limits<std::size_t>::max() - slack) / growth
-          ? std::numeric_limits<std::size_t>::max()
-          : growth * source.size() + slack;
+                                   std::vector<std::string_view>* names, DocumentBudget* budget) {
+  const std::size_t own_limit = latex_bound(source.size());
+  const bool document_bound = budget != nullptr && budget->left < own_limit;
+  const std::size_t limit = document_bound ? budget->left : own_limit;
   Renderer renderer(index, options, syntax, span_start, span_end, limit);
   const std::size_t names_before = names != nullptr ? names->size() : 0;
   renderer.record_names(names);
@@ -1740,11 +1753,21 @@ RenderedStatement render_statement(const ir::Statement& statement, std::string_v
     result.label.reset();
     result.diagnostics = {Diagnostic{
         std::string(codes::unsupported),
-        "formula too large to draw: its LaTeX would exceed " + std::to_string(limit) + " bytes",
+        document_bound ? "formula too large to draw: the document's LaTeX would exceed " +
+                             std::to_string(budget->bound) + " bytes"
+                       : "formula too large to draw: its LaTeX would exceed " +
+                             std::to_string(limit) + " bytes",
         ByteRange{span_start, span_end}, Severity::Warning}};
     if (names != nullptr) {
       names->resize(names_before);
     }
+    if (document_bound) {
+      budget->left = 0;  // what follows is drawn as text too
+      return result;
+    }
+  }
+  if (budget != nullptr) {
+    budget->left -= std::min(budget->left, result.latex.size());
   }
   return result;
 }

@@ -2,6 +2,7 @@
 // Products by juxtaposition, \frac, superscripts, templated calls, tensor indices.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,18 +75,29 @@ struct RenderedStatement {
   std::optional<std::string> label = {};
 };
 
+/// The LaTeX a whole document may still draw: 16 times its source's length plus 64 KiB, shared
+/// by its statements. A statement that would outgrow what is left is drawn as text, and so is
+/// every one after it.
+struct DocumentBudget {
+  explicit DocumentBudget(std::size_t source_size);
+  std::size_t bound;  // the whole document's
+  std::size_t left;
+};
+
 /// Never fails; every diagnostic has the range span_start..span_end. `source` is the
 /// statement's text: a statement whose LaTeX would outgrow 16 times its length plus 64 KiB is
 /// drawn as that text in \text{} with one "quillane::unsupported" warning instead. `syntax`
 /// is the language the statement was lowered in; the index says which names are modules.
 /// Given `names`, appends every name drawn by the naming rules or its metadata entry, in the
 /// order drawn, repeats included: views into `statement`, valid as long as it (none for a
-/// statement drawn as text).
+/// statement drawn as text). Given `budget`, the statement's LaTeX is also bounded by what the
+/// document has left, and taken from it.
 RenderedStatement render_statement(const ir::Statement& statement, std::string_view source,
                                    const metadata::MetadataIndex& index,
                                    const RenderOptions& options, Syntax syntax,
                                    std::uint64_t span_start, std::uint64_t span_end,
-                                   std::vector<std::string_view>* names = nullptr);
+                                   std::vector<std::string_view>* names = nullptr,
+                                   DocumentBudget* budget = nullptr);
 
 RenderedExpr render_expr(const ir::Expr& expr, const metadata::MetadataIndex& index,
                          const RenderOptions& options, Syntax syntax, const RenderContext& context,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -437,9 +438,35 @@ std::optional<fs::path> find_config(const std::optional<fs::path>& path, const F
   if (!path) {
     return std::nullopt;
   }
+  // A file whose path is longer than the system's limit cannot be opened: the directories
+  // too deep for one are passed over by cutting the text at its separators, in one pass,
+  // so that a path of thousands of segments costs its length.
+  constexpr std::size_t path_limit = PATH_MAX - 1;
+  const std::string_view whole = path->native();
+  std::size_t end = whole.size();
+  while (end > 1) {
+    std::size_t name_end = end;
+    while (name_end > 1 && whole[name_end - 1] == '/') {
+      --name_end;
+    }
+    std::size_t parent_end = whole.rfind('/', name_end - 1);
+    if (parent_end == std::string_view::npos) {
+      break;
+    }
+    while (parent_end > 0 && whole[parent_end - 1] == '/') {
+      --parent_end;
+    }
+    // The directory's candidate is its text, a separator and the file's name.
+    if (parent_end == 0 ||
+        parent_end + 1 + std::string_view(config_file_name).size() <= path_limit) {
+      break;
+    }
+    end = parent_end;
+  }
+  const fs::path first = end == whole.size() ? *path : fs::path(whole.substr(0, end));
   // The parent of a bare name is the empty path (the current directory), which has no
   // parent itself, so a relative walk ends there; an absolute one ends at the root.
-  for (std::optional<fs::path> dir = parent_directory(*path); dir; dir = parent_directory(*dir)) {
+  for (std::optional<fs::path> dir = parent_directory(first); dir; dir = parent_directory(*dir)) {
     const fs::path candidate = *dir / config_file_name;
     if (files.is_regular_file(candidate)) {
       return candidate;  // the first file found ends the search

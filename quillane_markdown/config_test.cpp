@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -282,6 +284,52 @@ TEST(LoadProjectConfig, RelativePathsStopAtTheCurrentDirectory) {
     const WorkingDirectory cwd(c.cwd);
     EXPECT_EQ(load_project_config(all_on, c.source), c.expected);
   }
+}
+
+// The overlay over the disk, counting the candidates the search asks about.
+class CountingFiles : public FileSystem {
+ public:
+  explicit CountingFiles(const FileSystem& base) : base_(&base) {}
+  ReadResult read_regular_text(const fs::path& path) const override {
+    return base_->read_regular_text(path);
+  }
+  bool is_regular_file(const fs::path& path) const override {
+    ++asked;
+    longest = std::max(longest, path.native().size());
+    return base_->is_regular_file(path);
+  }
+  mutable std::size_t asked = 0;
+  mutable std::size_t longest = 0;
+
+ private:
+  const FileSystem* base_;
+};
+
+// A source thousands of directories deep (a URI an editor sent): the directories whose
+// quillane.toml could not be opened are passed over, the search asks once per directory that
+// remains, and the file above them is found.
+TEST(LoadProjectConfig, PathsOfThousandsOfSegmentsAreSearchedWithinTheLimit) {
+  OverlayFileSystem overlay(disk_file_system());
+  overlay.set("/lecture/quillane.toml", "[render]\nsyntax = \"extended\"\n");
+  std::string deep = "/lecture";
+  constexpr std::size_t segments = 50000;
+  for (std::size_t k = 0; k < segments; ++k) {
+    deep += k % 7 == 0 ? "//run" : "/d";
+  }
+  const std::vector<std::string> sources = {deep + "/heat.py", deep + "///"};
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source.substr(source.size() - 8));
+    CountingFiles files(overlay);
+    EXPECT_EQ(load_project(all_on, fs::path(source), files).syntax, Syntax::Extended);
+    EXPECT_LE(files.longest, std::size_t{PATH_MAX - 1});
+    EXPECT_GT(files.longest, std::size_t{PATH_MAX - 16});
+    EXPECT_LE(files.asked, std::size_t{PATH_MAX / 2});
+  }
+  // Within the limit, every directory is asked, the deepest first.
+  std::string shallow = "/lecture/2024/heat";
+  CountingFiles files(overlay);
+  EXPECT_EQ(load_project(all_on, fs::path(shallow + "/model.py"), files).syntax, Syntax::Extended);
+  EXPECT_EQ(files.asked, 3u);
 }
 
 TEST_F(ConfigFiles, WithoutAFileUpToTheRootTheDefaultsApply) {

@@ -125,16 +125,18 @@ Syntax block_syntax(const ast::RenderableBlock& block, Syntax syntax) {
 latex::RenderedStatement draw_statement(const ast::RenderableBlock& block,
                                         const DrawnStatement& drawn,
                                         const metadata::MetadataIndex& index, Syntax syntax,
-                                        std::vector<std::string_view>* names = nullptr) {
+                                        std::vector<std::string_view>* names = nullptr,
+                                        latex::DocumentBudget* budget = nullptr) {
   return latex::render_statement(
       drawn.lowered.statement, std::get<ast::MathBlock>(block.kind).source, index, drawn.options,
-      block_syntax(block, syntax), block.start_offset, block.end_offset, names);
+      block_syntax(block, syntax), block.start_offset, block.end_offset, names, budget);
 }
 
 // Lowers and draws a math block; given `names`, appends the names it draws.
 DrawnStatement lower_and_draw(const ast::RenderableBlock& block,
                               const BlockEnvironment& environment,
-                              std::vector<std::string_view>* names = nullptr) {
+                              std::vector<std::string_view>* names = nullptr,
+                              latex::DocumentBudget* budget = nullptr) {
   const auto& math = std::get<ast::MathBlock>(block.kind);
   DrawnStatement drawn{
       ir::lower_statement(math.source, block.start_offset, block.end_offset,
@@ -142,7 +144,8 @@ DrawnStatement lower_and_draw(const ast::RenderableBlock& block,
       block_options(block, environment),
       {}};
   drawn.names_begin = names != nullptr ? names->size() : 0;
-  drawn.statement = draw_statement(block, drawn, index_of(environment), environment.syntax, names);
+  drawn.statement =
+      draw_statement(block, drawn, index_of(environment), environment.syntax, names, budget);
   drawn.names_end = names != nullptr ? names->size() : 0;
   return drawn;
 }
@@ -546,17 +549,19 @@ void bind_variables(const std::vector<ast::Binding>& bindings, metadata::Metadat
 // two names would typeset alike, the index of `document_index` marks the one whose drawing
 // drops something as drawn as written and the blocks that draw it are drawn again. Returns
 // the warning for each name so drawn, by block; `statements` is by block, empty for blocks
-// that are no math.
+// that are no math. The statements share the LaTeX a document of `source_size` bytes may draw.
 std::vector<Diagnostics> draw_names_apart(const std::vector<ast::RenderableBlock>& blocks,
+                                          std::size_t source_size,
                                           const BlockEnvironment& environment,
                                           std::vector<std::optional<DrawnStatement>>& statements,
                                           metadata::MetadataIndex& document_index,
                                           BlockEnvironment& document_environment) {
   std::vector<std::string_view> names;
+  latex::DocumentBudget budget(source_size);
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     const auto* math = std::get_if<ast::MathBlock>(&blocks[k].kind);
     if (math != nullptr && !math->equation) {
-      statements[k] = lower_and_draw(blocks[k], environment, &names);
+      statements[k] = lower_and_draw(blocks[k], environment, &names, &budget);
     }
   }
   std::vector<latex::NameUse> uses;
@@ -591,16 +596,23 @@ std::vector<Diagnostics> draw_names_apart(const std::vector<ast::RenderableBlock
         ByteRange{block.start_offset, block.end_offset}, Severity::Warning});
   }
   document_environment.index = &document_index;
+  // Drawn again in order against a fresh budget: a statement drawn again, or one that no longer
+  // fits behind those that grew, takes its share anew.
+  latex::DocumentBudget again(source_size);
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     if (!statements[k]) {
       continue;
     }
     const auto first = names.begin() + static_cast<std::ptrdiff_t>(statements[k]->names_begin);
     const auto last = names.begin() + static_cast<std::ptrdiff_t>(statements[k]->names_end);
+    const std::size_t size = statements[k]->statement.latex.size();
     if (std::any_of(first, last,
-                    [&](std::string_view name) { return document_index.drawn_as_written(name); })) {
-      statements[k]->statement =
-          draw_statement(blocks[k], *statements[k], document_index, environment.syntax);
+                    [&](std::string_view name) { return document_index.drawn_as_written(name); }) ||
+        size > again.left) {
+      statements[k]->statement = draw_statement(blocks[k], *statements[k], document_index,
+                                                environment.syntax, nullptr, &again);
+    } else {
+      again.left -= size;
     }
   }
   return warnings;
@@ -847,8 +859,8 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
   std::vector<std::optional<DrawnStatement>> statements(blocks.size());
   metadata::MetadataIndex document_index;
   BlockEnvironment document_environment = environment;
-  std::vector<Diagnostics> warnings =
-      draw_names_apart(blocks, environment, statements, document_index, document_environment);
+  std::vector<Diagnostics> warnings = draw_names_apart(
+      blocks, source.text().size(), environment, statements, document_index, document_environment);
   std::vector<Piece> pieces;
   std::vector<std::size_t> selected;  // the block of each piece
   for (std::size_t k = 0; k < blocks.size(); ++k) {

@@ -480,6 +480,79 @@ TEST_F(TextbookDocumentTest, UnitsTheFileBindsAreVariables) {
   EXPECT_EQ(last_formula("", cases[0].script), R"(E_{L} = -\left(70.\operatorname{mV}\right))");
 }
 
+class DocumentBoundTest : public quillane::testing_support::ScratchTest {};
+
+// Thousands of imports, each module's attributes used in a statement of its own: every
+// module's attribute is drawn without its object, an object's with it.
+TEST_F(DocumentBoundTest, ManyImportsAndAttributeUses) {
+  write("quillane.toml", "[render]\nsyntax = \"extended\"\n");
+  constexpr std::size_t modules = 5000;
+  std::string source = "\"\"\"Coupled solvers, one module each.\"\"\"\n";
+  for (std::size_t k = 0; k < modules; ++k) {
+    source += "import solver_" + std::to_string(k) + "\n";
+  }
+  for (std::size_t k = 0; k < modules; ++k) {
+    const std::string n = std::to_string(k);
+    source += "u_" + n + " = solver_" + n + ".gain * state.gain\n";
+  }
+  const fs::path path = write("coupled.py", source);
+  const RenderedDocument document = RenderEngine().render_source(path, "coupled.py", source);
+  std::size_t math = 0;
+  for (const RenderedBlock& block : document.blocks) {
+    if (block.kind == "math") {
+      ++math;
+      const std::string latex = block.latex.value_or("");
+      EXPECT_EQ(latex.substr(std::min(latex.find('='), latex.size())),
+                "= \\operatorname{gain}\\operatorname{state}.\\operatorname{gain}");
+    }
+  }
+  EXPECT_EQ(math, modules);
+  EXPECT_TRUE(document.diagnostics.empty());
+}
+
+// A kernel whose template is large, used once in each of many short statements: every
+// statement is within its own bound, the document is held to 16 times its source plus 64 KiB,
+// and the statements past it are drawn as their text with one warning each.
+TEST_F(DocumentBoundTest, ManySmallStatementsShareOneBound) {
+  const std::string kernel = "\\mathrm{" + std::string(4000, 'K') + "}\\left({0}\\right)";
+  write("smooth.quillane.toml", "[functions.\"kernel\"]\nlatex = '" + kernel + "'\n");
+  std::string source = "\"\"\"Smoothed densities on a grid of particles.\"\"\"\n";
+  constexpr std::size_t statements = 2000;
+  for (std::size_t k = 0; k < statements; ++k) {
+    source += "rho_" + std::to_string(k) + " = m * kernel(r_" + std::to_string(k) + " / h)\n";
+  }
+  const fs::path path = write("smooth.py", source);
+  const RenderedDocument document = RenderEngine().render_source(path, "smooth.py", source);
+  const std::size_t bound = 16 * source.size() + std::size_t{64} * 1024;
+  std::size_t latex = 0;
+  std::size_t drawn = 0;
+  std::size_t as_text = 0;
+  for (const RenderedBlock& block : document.blocks) {
+    if (block.kind != "math") {
+      continue;
+    }
+    ASSERT_TRUE(block.latex.has_value());
+    latex += block.latex->size();
+    if (block.latex->starts_with("\\text{")) {
+      ++as_text;
+      ASSERT_EQ(block.diagnostics.size(), 1u);
+      EXPECT_EQ(block.diagnostics[0].message,
+                "formula too large to draw: the document's LaTeX would exceed " +
+                    std::to_string(bound) + " bytes");
+    } else {
+      ++drawn;
+      EXPECT_NE(block.latex->find("\\mathrm{KKKK"), std::string::npos);
+      // Once one statement is drawn as text, so is every one after it.
+      EXPECT_EQ(as_text, 0u);
+    }
+  }
+  EXPECT_EQ(drawn + as_text, statements);
+  EXPECT_GT(drawn, 0u);
+  EXPECT_GT(as_text, 0u);
+  EXPECT_LE(latex, bound + as_text * 64);
+  EXPECT_LE(document.markdown.size(), 2 * bound);
+}
+
 }  // namespace
 }  // namespace quillane::markdown
 
