@@ -158,11 +158,19 @@ std::variant<Notebook, std::string> read_notebook(std::string_view text) {
       // Raw, so that a backslash of its LaTeX is text to Python; the other quotes when the
       // cell holds these.
       const bool single = source->find("\"\"\"") != std::string::npos;
+      // A cell holding both kinds would close the string early: a word joiner (U+2060, drawn
+      // as nothing) between the quotes of the kind that closes it keeps the cell whole.
+      const bool both = single && source->find("'''") != std::string::npos;
       append_line(single ? "r'''" : "r\"\"\"");
       entry.first_line = line;
       entry.start = notebook.source.size();
       for_each_line(*source, [&](std::string_view written) {
-        append_line(written);
+        std::string kept(written);
+        for (std::size_t quotes = both ? kept.find("'''") : std::string::npos;
+             quotes != std::string::npos; quotes = kept.find("'''", quotes + 2)) {
+          kept.insert(quotes + 2, "\u2060");
+        }
+        append_line(kept);
         ++entry.line_count;
       });
       entry.end = notebook.source.size();

@@ -69,6 +69,10 @@ TEST_F(Notebook, CellsAreReadAsModuleCode) {
        "[quillane::syntax]\n"
        "nb.ipynb:cell 4:1:7: error: Python cannot parse the cell: invalid syntax "
        "[quillane::syntax]\n"},
+      {"a cell holding both kinds of triple quotes stays whole, and so do the cells after it",
+       {{"markdown", R"(["Both \"\"\" and ''' here.\n"])"}, {"code", R"(["k = 2 * m\n"])"}},
+       "Both \"\"\" and ''\u2060' here.\n\n$$\nk = 2m\n$$\n",
+       ""},
       {"a notebook of prose alone, quotes and backslashes as written",
        {{"markdown", R"(["## Notes\n", "\n", "Say \"\"\"hi\"\"\" to $\\alpha$.\n"])"},
         {"markdown", R"("Dernière remarque : $\\beta \\neq 0$.")"}},
