@@ -17,9 +17,11 @@ void publish_diagnostics(Outbox& outbox, DocumentStore& store, const std::string
 void publish_no_diagnostics(Outbox& outbox, const std::string& uri);
 
 /// The formula under `position` and the metadata entry of the name there, with where
-/// the entry was declared; null when there is neither (lsp_hover.cpp).
+/// the entry was declared; null when there is neither, and for words in prose and
+/// comments (lsp_hover.cpp). With `text_first`, a formula's Unicode approximation is its
+/// first line, for clients that draw no mathematics.
 json hover(DocumentStore& store, OpenDocument& document, ClientPosition position,
-           PositionEncoding encoding);
+           PositionEncoding encoding, bool text_first);
 
 /// The outline: headings of the prose, nesting the statements under them, each named by
 /// its target (lsp_symbols.cpp).

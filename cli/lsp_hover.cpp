@@ -6,6 +6,7 @@
 
 #include "cli/lsp_features.hpp"
 #include "quillane_ast/text.hpp"
+#include "quillane_latex/unicode.hpp"
 
 namespace quillane::cli::lsp {
 namespace {
@@ -113,18 +114,45 @@ std::optional<std::string> symbol_entry(DocumentStore& store, OpenDocument& docu
   return entry + symbol_origin(symbol->origin);
 }
 
+// Whether `offset` lies in code: neither in prose, nor in a string or a comment of its
+// line. A word there is no name, and another server's hover is left to show.
+bool in_code(const markdown::RenderedDocument& rendered, const ast::SourceFile& text,
+             std::uint64_t offset) {
+  const bool in_prose =
+      std::any_of(rendered.blocks.begin(), rendered.blocks.end(), [&](const auto& block) {
+        return block.kind == "markdown" && offset >= block.span.start && offset < block.span.end;
+      });
+  if (in_prose || offset >= text.text().size()) {
+    return false;
+  }
+  const std::vector<std::uint64_t>& starts = text.line_starts();
+  const auto line = std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1;
+  QuoteTracker quotes;
+  for (std::uint64_t i = starts[static_cast<std::size_t>(line)]; i < offset; ++i) {
+    if (quotes.is_code(text.text()[i]) && text.text()[i] == '#') {
+      return false;
+    }
+  }
+  return quotes.is_code(text.text()[offset]);
+}
+
 }  // namespace
 
 json hover(DocumentStore& store, OpenDocument& document, ClientPosition position,
-           PositionEncoding encoding) {
+           PositionEncoding encoding, bool text_first) {
   const std::uint64_t offset = offset_of(document.text, position, encoding);
   std::string contents;
   std::optional<ByteRange> span;
-  for (const markdown::RenderedBlock& block : store.rendered(document).blocks) {
+  const markdown::RenderedDocument& rendered = store.rendered(document);
+  for (const markdown::RenderedBlock& block : rendered.blocks) {
     if (block.kind != "math" || offset < block.span.start || offset >= block.span.end) {
       continue;
     }
-    contents = "$$\n" + block.latex.value_or("") + "\n$$";
+    const std::string formula = block.latex.value_or("");
+    if (text_first) {
+      contents = latex::unicode_approximation(formula) + "\n\n";
+    }
+    contents += "$$\n" + formula + "\n$$";
     for (const Diagnostic& d : block.diagnostics) {
       if (!d.folded) {  // one per statement, in plain words, as published
         contents += "\n\n" + std::string(severity_name(d.severity)) + "[" + d.code +
@@ -135,7 +163,9 @@ json hover(DocumentStore& store, OpenDocument& document, ClientPosition position
                      before_line_break(document.text.text(), block.span.start, block.span.end)};
     break;
   }
-  if (const std::optional<std::string> entry = symbol_entry(store, document, offset)) {
+  if (!in_code(rendered, document.text, offset)) {
+    // prose and comments: a formula's hover alone
+  } else if (const std::optional<std::string> entry = symbol_entry(store, document, offset)) {
     contents += (contents.empty() ? "" : "\n\n---\n\n") + *entry;
   }
   if (contents.empty()) {

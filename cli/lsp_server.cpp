@@ -34,6 +34,8 @@ using lsp::member;
 constexpr std::array<std::string_view, 3> watched_globs = {"**/quillane.toml", "**/*.quillane.toml",
                                                            "**/*.pyi"};
 
+enum class HoverMode : std::uint8_t { Math, Text, Off };
+
 class LanguageServer {
  public:
   LanguageServer(int in_fd, int out_fd, const LanguageServerOptions& options)
@@ -132,10 +134,10 @@ class LanguageServer {
     dispatcher_.on_request("textDocument/hover", [this](const json& id, const json& params) {
       lsp::OpenDocument* document = requested(params);
       outbox_.result(
-          id, document == nullptr
+          id, document == nullptr || hover_ == HoverMode::Off
                   ? json(nullptr)
                   : lsp::hover(store_, *document, lsp::client_position_of(params.at("position")),
-                               encoding_));
+                               encoding_, hover_ == HoverMode::Text));
     });
     dispatcher_.on_request("textDocument/documentSymbol", [this](const json& id,
                                                                  const json& params) {
@@ -174,14 +176,36 @@ class LanguageServer {
       store_.set_debounce(std::chrono::milliseconds(
           std::clamp<std::int64_t>(debounce->get<std::int64_t>(), 0, 10000)));
     }
+    const json* hover = options != nullptr ? member(*options, "hover") : nullptr;
+    if (hover != nullptr) {
+      hover_ = hover_mode(*hover).value_or(HoverMode::Math);
+    }
     check_initialization_options(options);
     return json{{"capabilities",
                  {{"positionEncoding", encoding_name(encoding_)},
                   {"textDocumentSync",
                    {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
-                  {"hoverProvider", true},
+                  {"hoverProvider", hover_ != HoverMode::Off},
                   {"documentSymbolProvider", true}}},
                 {"serverInfo", {{"name", "quillane"}, {"version", QUILLANE_VERSION}}}};
+  }
+
+  // What the initialization option "hover" asks for: true or "math" (the default), "text"
+  // (a formula's Unicode approximation first), false or "off".
+  static std::optional<HoverMode> hover_mode(const json& value) {
+    if (value.is_boolean()) {
+      return value.get<bool>() ? HoverMode::Math : HoverMode::Off;
+    }
+    if (value == "math") {
+      return HoverMode::Math;
+    }
+    if (value == "text") {
+      return HoverMode::Text;
+    }
+    if (value == "off") {
+      return HoverMode::Off;
+    }
+    return std::nullopt;
   }
 
   // Options the server does not read, or of a type it cannot read, are told to the user:
@@ -206,10 +230,18 @@ class LanguageServer {
         }
         continue;
       }
-      const std::optional<std::string_view> near = closest(key, {"debounceMilliseconds"});
+      if (key == "hover") {
+        if (!hover_mode(value)) {
+          outbox_.show_message(2,
+                               "quillane: the initialization option \"hover\" takes true, "
+                               "false, \"math\", \"text\" or \"off\"; it is passed over");
+        }
+        continue;
+      }
+      const std::optional<std::string_view> near = closest(key, {"debounceMilliseconds", "hover"});
       outbox_.show_message(2, "quillane: unknown initialization option \"" + key + "\"" +
                                   (near ? "; did you mean \"" + std::string(*near) + "\"?"
-                                        : "; the server reads debounceMilliseconds"));
+                                        : "; the server reads debounceMilliseconds and hover"));
     }
   }
 
@@ -274,6 +306,7 @@ class LanguageServer {
   lsp::Dispatcher dispatcher_;
   lsp::DocumentStore store_;
   PositionEncoding encoding_ = PositionEncoding::Utf16;
+  HoverMode hover_ = HoverMode::Math;
   bool watch_files_ = false;
   bool input_closed_ = false;
 };

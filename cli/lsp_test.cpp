@@ -847,6 +847,118 @@ TEST_F(Lsp, TellsInitializationOptionsItDoesNotRead) {
   finish(client);
 }
 
+// A lecture script: prose, comments and plain code that name what the formulas use.
+constexpr std::string_view oscillator =
+    "\"\"\"\n"
+    "# Damped oscillator\n"
+    "\n"
+    "The damped frequency omega_d follows from omega_0 and gamma.\n"
+    "\"\"\"\n"
+    "import numpy as np\n"
+    "\n"
+    "omega_0 = 2.0  # Eigenfrequenz\n"
+    "gamma = 0.1\n"
+    "omega_d = np.sqrt(omega_0**2 - gamma**2)\n"
+    "# omega_d sets the period of the plot\n"
+    "print(f\"omega_d = {omega_d:.3f}\", np.sqrt(2))\n";
+
+// Hover answers on formulas and on names with metadata in code, and nowhere else; the
+// initialization option "hover" puts a formula's Unicode approximation first, or turns
+// hover off.
+TEST_F(Lsp, HoversOnlyWhereItAddsSomethingAsTheClientAsks) {
+  write("motion 1.quillane.toml", "[symbols]\nomega_d = '\\omega_{d}'\n");
+  struct Case {
+    json option;
+    bool provider;
+    std::string formula;  // the start of a formula's hover
+  };
+  const std::string display = R"($$\n\\omega_{d} = \\sqrt{\\omega_{0}^{2} - \\gamma^{2}}\n$$)";
+  const std::vector<Case> cases = {
+      {nullptr, true, display},
+      {true, true, display},
+      {"math", true, display},
+      {"text", true,
+       "\xCF\x89_d = \xE2\x88\x9A(\xCF\x89\xE2\x82\x80\xC2\xB2 \xE2\x88\x92 "
+       "\xCE\xB3\xC2\xB2)\\n\\n" +
+           display},
+      {false, false, ""},
+      {"off", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option.dump());
+    LspClient client(dir_);
+    json options = json::object();
+    if (!c.option.is_null()) {
+      options["hover"] = c.option;
+    }
+    client.request(1, "initialize",
+                   {{"processId", nullptr},
+                    {"capabilities", json::object()},
+                    {"initializationOptions", options}});
+    EXPECT_EQ(json::parse(client.receive())["result"]["capabilities"]["hoverProvider"], c.provider);
+    client.notify("initialized", json::object());
+    open(client, oscillator);
+    EXPECT_NE(client.receive().find("publishDiagnostics"), std::string::npos);
+    int id = 1;
+    const auto hover = [&](int line, int character) {
+      client.request(
+          ++id, "textDocument/hover",
+          {{"textDocument", document()}, {"position", {{"line", line}, {"character", character}}}});
+      return client.receive();
+    };
+    const auto answer = [&](const std::string& value, const std::string& range) {
+      return R"({"id":)" + std::to_string(id) +
+             R"(,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":")" + value +
+             R"("})" + range + "}}";
+    };
+    const auto null = [&](const std::string& answered) {
+      EXPECT_EQ(answered, R"({"id":)" + std::to_string(id) + R"(,"jsonrpc":"2.0","result":null})");
+    };
+    const std::string entry =
+        R"(`omega_d` is drawn as $\\omega_{d}$\n\n- LaTeX: `\\omega_{d}`\n- from: motion 1.quillane.toml)";
+    const std::string statement =
+        R"(,"range":{"end":{"character":40,"line":9},"start":{"character":0,"line":9}})";
+    // On the statement, over a name with an entry: the formula, then the entry.
+    const std::string on_formula = hover(9, 2);
+    if (c.provider) {
+      EXPECT_EQ(on_formula, answer(c.formula + R"(\n\n---\n\n)" + entry, statement));
+    } else {
+      null(on_formula);
+    }
+    // The same name in the docstring, in a comment and inside a string: no name there.
+    null(hover(3, 23));
+    null(hover(10, 3));
+    null(hover(11, 9));
+    // In plain code: a name with an entry has it, one without gets nothing.
+    const std::string on_call = hover(11, 37);
+    null(hover(11, 2));
+    if (c.provider) {
+      EXPECT_EQ(
+          on_call,
+          R"({"id":6,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":"`np.sqrt` is a function with metadata (Template)\n\n- LaTeX: `\\sqrt{{{0}}}`\n- from: the built-in templates"}}})");
+    } else {
+      EXPECT_EQ(on_call, R"({"id":6,"jsonrpc":"2.0","result":null})");
+    }
+    finish(client);
+  }
+}
+
+TEST_F(Lsp, TellsAHoverOptionItCannotRead) {
+  LspClient client(dir_);
+  client.request(1, "initialize",
+                 {{"processId", nullptr},
+                  {"capabilities", json::object()},
+                  {"initializationOptions", {{"hover", "unicode"}, {"hovr", false}}}});
+  EXPECT_EQ(
+      client.receive(),
+      R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"quillane: the initialization option \"hover\" takes true, false, \"math\", \"text\" or \"off\"; it is passed over","type":2}})");
+  EXPECT_EQ(
+      client.receive(),
+      R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"quillane: unknown initialization option \"hovr\"; did you mean \"hover\"?","type":2}})");
+  EXPECT_NE(client.receive().find(R"("hoverProvider":true)"), std::string::npos);
+  finish(client);
+}
+
 TEST_F(Lsp, WatchesConfigurationFilesAndChecksAgainWhenTheyChange) {
   const auto client = start(nullptr, {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}});
   EXPECT_EQ(
