@@ -959,6 +959,43 @@ TEST_F(Lsp, TellsAHoverOptionItCannotRead) {
   finish(client);
 }
 
+// The project's [check] severity sets how loud each code is published, as it is typed.
+TEST_F(Lsp, PublishesEachCodeAsLoudAsTheProjectSays) {
+  write("quillane.toml",
+        "[check.severity]\n\"quillane::unsupported\" = \"hint\"\n\"quillane::syntax\" = \"off\"\n");
+  const auto client = start();
+  open(*client, fixture);
+  const auto unsupported = [&](int severity) {
+    return diagnostic(
+        "quillane::unsupported",
+        "`v0 * \xCE\xB8 + \xF0\x9F\x99\x82 * 2` is not drawn: cannot read "
+        "`\xF0\x9F\x99\x82`; put `# quillane: ignore` on the line above to leave it out",
+        0, 19, severity);
+  };
+  EXPECT_EQ(client->receive(), diagnostics(1, unsupported(4)));
+  const std::string config_uri = "file://" + dir_.string() + "/quillane.toml";
+  const auto settings = [&](const std::string& items) {
+    return R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[)" +
+           items + R"(],"uri":")" + config_uri + R"("}})";
+  };
+  // Unsaved in the editor: its levels count at once, its own mistakes too.
+  open_beside(*client, "quillane.toml",
+              "[check.severity]\n\"quillane::unsupported\" = \"error\"\n"
+              "\"quillane::syntax\" = \"information\"\n\"quillane::config\" = \"hint\"\n"
+              "[render]\nstlye = 1\n");
+  EXPECT_EQ(client->receive(),
+            diagnostics(1, diagnostic("quillane::syntax",
+                                      "Python cannot parse the file: invalid character "
+                                      "'\xF0\x9F\x99\x82' (U+1F642)",
+                                      13, 13, 3) +
+                               "," + unsupported(1)));
+  EXPECT_EQ(
+      client->receive(),
+      settings(
+          R"({"code":"quillane::config","message":"unknown key \"stlye\" in [render]; did you mean \"style\"?","range":{"end":{"character":0,"line":5},"start":{"character":0,"line":5}},"severity":4,"source":"quillane"})"));
+  finish(*client);
+}
+
 TEST_F(Lsp, WatchesConfigurationFilesAndChecksAgainWhenTheyChange) {
   const auto client = start(nullptr, {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}});
   EXPECT_EQ(
