@@ -23,6 +23,26 @@ void publish_no_diagnostics(Outbox& outbox, const std::string& uri);
 json hover(DocumentStore& store, OpenDocument& document, ClientPosition position,
            PositionEncoding encoding, bool text_first);
 
+/// The name under `offset` (with `dotted`, the dotted name it is part of); empty if none.
+std::string_view name_at(std::string_view text, std::uint64_t offset, bool dotted);
+/// Whether `offset` lies in code: neither in prose, nor in a string or a comment of its
+/// line. A word there is no name, and another server's hover is left to show.
+bool in_code(const markdown::RenderedDocument& rendered, const ast::SourceFile& text,
+             std::uint64_t offset);
+
+/// Where the metadata entry of the name or call under `position` is declared: the
+/// sidecar's key, the stub's line, the decorator or annotation in the document; null for
+/// built-in entries and names without one (lsp_definition.cpp).
+json definition(DocumentStore& store, OpenDocument& document, ClientPosition position,
+                PositionEncoding encoding);
+
+/// The quick fixes for `params` of `textDocument/codeAction`: leave a statement that is
+/// not drawn out, draw the project in the extended language, add a sidecar entry for the
+/// name in a formula; each a workspace edit, files created only when `create_files`
+/// (lsp_actions.cpp).
+json code_actions(DocumentStore& store, OpenDocument& document, const json& params,
+                  PositionEncoding encoding, bool create_files);
+
 /// The outline: headings of the prose, nesting the statements under them, each named by
 /// its target (lsp_symbols.cpp).
 json document_symbols(DocumentStore& store, OpenDocument& document, PositionEncoding encoding);

@@ -11,24 +11,6 @@
 namespace quillane::cli::lsp {
 namespace {
 
-// The name under `offset` (with `dotted`, the dotted name it is part of); empty if none.
-std::string_view name_at(std::string_view text, std::uint64_t offset, bool dotted) {
-  const auto name_byte = [&](std::size_t i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    return c == '_' || c >= 0x80U || (c >= '0' && c <= '9') ||
-           is_ascii_letter(static_cast<char>(c)) || (dotted && c == '.');
-  };
-  std::size_t start = std::min<std::size_t>(offset, text.size());
-  std::size_t end = start;
-  while (start > 0 && name_byte(start - 1)) {
-    --start;
-  }
-  while (end < text.size() && name_byte(end)) {
-    ++end;
-  }
-  return text.substr(start, end - start);
-}
-
 // The "from:" line of a symbol: this file and its line, or the stub or sidecar by name.
 std::string symbol_origin(const metadata::EntryOrigin& origin) {
   switch (origin.layer) {
@@ -114,8 +96,25 @@ std::optional<std::string> symbol_entry(DocumentStore& store, OpenDocument& docu
   return entry + symbol_origin(symbol->origin);
 }
 
-// Whether `offset` lies in code: neither in prose, nor in a string or a comment of its
-// line. A word there is no name, and another server's hover is left to show.
+}  // namespace
+
+std::string_view name_at(std::string_view text, std::uint64_t offset, bool dotted) {
+  const auto name_byte = [&](std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    return c == '_' || c >= 0x80U || (c >= '0' && c <= '9') ||
+           is_ascii_letter(static_cast<char>(c)) || (dotted && c == '.');
+  };
+  std::size_t start = std::min<std::size_t>(offset, text.size());
+  std::size_t end = start;
+  while (start > 0 && name_byte(start - 1)) {
+    --start;
+  }
+  while (end < text.size() && name_byte(end)) {
+    ++end;
+  }
+  return text.substr(start, end - start);
+}
+
 bool in_code(const markdown::RenderedDocument& rendered, const ast::SourceFile& text,
              std::uint64_t offset) {
   const bool in_prose =
@@ -135,8 +134,6 @@ bool in_code(const markdown::RenderedDocument& rendered, const ast::SourceFile& 
   }
   return quotes.is_code(text.text()[offset]);
 }
-
-}  // namespace
 
 json hover(DocumentStore& store, OpenDocument& document, ClientPosition position,
            PositionEncoding encoding, bool text_first) {

@@ -139,6 +139,20 @@ class LanguageServer {
                   : lsp::hover(store_, *document, lsp::client_position_of(params.at("position")),
                                encoding_, hover_ == HoverMode::Text));
     });
+    dispatcher_.on_request("textDocument/definition", [this](const json& id, const json& params) {
+      lsp::OpenDocument* document = requested(params);
+      outbox_.result(
+          id, document == nullptr
+                  ? json(nullptr)
+                  : lsp::definition(store_, *document,
+                                    lsp::client_position_of(params.at("position")), encoding_));
+    });
+    dispatcher_.on_request("textDocument/codeAction", [this](const json& id, const json& params) {
+      lsp::OpenDocument* document = requested(params);
+      outbox_.result(id, document == nullptr ? json(nullptr)
+                                             : lsp::code_actions(store_, *document, params,
+                                                                 encoding_, create_files_));
+    });
     dispatcher_.on_request("textDocument/documentSymbol", [this](const json& id,
                                                                  const json& params) {
       lsp::OpenDocument* document = requested(params);
@@ -181,13 +195,30 @@ class LanguageServer {
       hover_ = hover_mode(*hover).value_or(HoverMode::Math);
     }
     check_initialization_options(options);
-    return json{{"capabilities",
+    json result{{"capabilities",
                  {{"positionEncoding", encoding_name(encoding_)},
                   {"textDocumentSync",
                    {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
                   {"hoverProvider", hover_ != HoverMode::Off},
                   {"documentSymbolProvider", true}}},
                 {"serverInfo", {{"name", "quillane"}, {"version", QUILLANE_VERSION}}}};
+    // The newer features are offered to the clients that say they can use them.
+    const json* text_document =
+        capabilities != nullptr ? member(*capabilities, "textDocument") : nullptr;
+    if (text_document != nullptr && member(*text_document, "definition") != nullptr) {
+      result["capabilities"]["definitionProvider"] = true;
+    }
+    if (text_document != nullptr && member(*text_document, "codeAction") != nullptr) {
+      result["capabilities"]["codeActionProvider"] = {{"codeActionKinds", {"quickfix"}}};
+    }
+    const json* edits = workspace != nullptr ? member(*workspace, "workspaceEdit") : nullptr;
+    const json* document_changes = edits != nullptr ? member(*edits, "documentChanges") : nullptr;
+    const json* operations = edits != nullptr ? member(*edits, "resourceOperations") : nullptr;
+    create_files_ =
+        document_changes != nullptr && *document_changes == true && operations != nullptr &&
+        operations->is_array() &&
+        std::find(operations->begin(), operations->end(), "create") != operations->end();
+    return result;
   }
 
   // What the initialization option "hover" asks for: true or "math" (the default), "text"
@@ -308,6 +339,7 @@ class LanguageServer {
   PositionEncoding encoding_ = PositionEncoding::Utf16;
   HoverMode hover_ = HoverMode::Math;
   bool watch_files_ = false;
+  bool create_files_ = false;  // the client applies workspace edits that create files
   bool input_closed_ = false;
 };
 

@@ -996,6 +996,183 @@ TEST_F(Lsp, PublishesEachCodeAsLoudAsTheProjectSays) {
   finish(*client);
 }
 
+// Go to definition: the line of each layer's entry; nothing for built-ins, for names
+// without an entry and for words in comments.
+TEST_F(Lsp, GoesToTheEntryOfANameOrCallInEachLayer) {
+  write("motion 1.quillane.toml",
+        "[symbols]\ng = 'g_{E}'\n\n[functions.clip]\n"
+        "latex = '\\operatorname{clip}\\left({0}, {1}, {2}\\right)'\n");
+  write("motion 1.pyi",
+        "from typing import Annotated\nL: Annotated[float, Symbol('\\ell')]\n\n"
+        "@render_as(latex=r'T\\left({0}\\right)')\ndef period(w): ...\n");
+  LspClient client(dir_);
+  client.request(1, "initialize",
+                 {{"processId", nullptr},
+                  {"capabilities", {{"textDocument", {{"definition", json::object()}}}}}});
+  EXPECT_EQ(json::parse(client.receive())["result"]["capabilities"]["definitionProvider"], true);
+  client.notify("initialized", json::object());
+  open(client,
+       "\"\"\"\n# Pendulum\n\"\"\"\nfrom typing import Annotated\n\n"
+       "theta_0: Annotated[float, Symbol('\\theta_{0}')] = 0.3  # Auslenkung\n"
+       "L = 2.0\nomega = sqrt(g / L)\nT = period(omega)\nx = clip(theta_0, 0, 1)\n"
+       "y = np.sqrt(L)  # g\n");
+  EXPECT_NE(client.receive().find("publishDiagnostics"), std::string::npos);
+  const std::string here = "file://" + dir_.string() + "/motion%201";
+  struct Case {
+    int line;
+    int character;
+    std::string uri;  // "" for null
+    int target;
+  };
+  const std::vector<Case> cases = {
+      {6, 0, here + ".pyi", 1},             // a symbol of the stub
+      {7, 13, here + ".quillane.toml", 1},  // a symbol of the sidecar
+      {8, 6, here + ".pyi", 3},             // a decorated function of the stub
+      {9, 5, here + ".quillane.toml", 3},   // a function of the sidecar
+      {9, 11, here + ".py", 5},             // an annotation in the document
+      {7, 9, "", 0},                        // sqrt: a built-in template
+      {10, 6, "", 0},                       // np.sqrt, by its dotted name
+      {7, 2, "", 0},                        // omega: no entry
+      {10, 18, "", 0},                      // g in a comment
+  };
+  int id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.line) + ":" + std::to_string(c.character));
+    client.request(++id, "textDocument/definition",
+                   {{"textDocument", document()},
+                    {"position", {{"line", c.line}, {"character", c.character}}}});
+    const std::string place = R"({"character":0,"line":)" + std::to_string(c.target) + "}";
+    EXPECT_EQ(client.receive(),
+              R"({"id":)" + std::to_string(id) + R"(,"jsonrpc":"2.0","result":)" +
+                  (c.uri.empty() ? std::string("null")
+                                 : R"({"range":{"end":)" + place + R"(,"start":)" + place +
+                                       R"(},"uri":")" + c.uri + R"("})") +
+                  "}");
+  }
+  finish(client);
+}
+
+// Quick fixes are workspace edits for the client to apply: the ignore directive above a
+// statement that is not drawn, the extended language in quillane.toml (edited, or created
+// when the client can create files), a sidecar entry for a name in a formula.
+TEST_F(Lsp, OffersQuickFixesAsWorkspaceEdits) {
+  const std::string setup =
+      "\"\"\"\n# Heat equation set-up\n\"\"\"\nalpha = 1.0e-4  # Diffusivit\xc3\xa4t\n"
+      "u0 = lambda x: x\ndt_max = 0.4 / alpha\n";
+  const std::string scientific =
+      R"({"code":"quillane::unsupported","message":"`1.0e-4` is not drawn: unexpected `e`; scientific notation needs `[render] syntax = \"extended\"` in quillane.toml","range":{"end":{"character":30,"line":3},"start":{"character":0,"line":3}},"severity":2,"source":"quillane"})";
+  const std::string lambda =
+      R"({"code":"quillane::unsupported","message":"`lambda x: x` is not drawn: unexpected `x`; put `# quillane: ignore` on the line above to leave it out","range":{"end":{"character":16,"line":4},"start":{"character":0,"line":4}},"severity":2,"source":"quillane"})";
+  const std::string py = "file://" + dir_.string() + "/motion%201.py";
+  const std::string toml_uri = "file://" + dir_.string() + "/quillane.toml";
+  const std::string sidecar_uri = "file://" + dir_.string() + "/motion%201.quillane.toml";
+  const auto ignore = [&](int line, const std::string& d) {
+    const std::string at = R"({"character":0,"line":)" + std::to_string(line) + "}";
+    return R"({"diagnostics":[)" + d + R"(],"edit":{"changes":{")" + py +
+           R"(":[{"newText":"# quillane: ignore\n","range":{"end":)" + at + R"(,"start":)" + at +
+           R"(}}]}},"kind":"quickfix","title":"Leave this statement out"})";
+  };
+  const auto edit = [](const std::string& uri, int line, int start, int end,
+                       const std::string& text) {
+    return R"({"changes":{")" + uri + R"(":[{"newText":")" + text +
+           R"(","range":{"end":{"character":)" + std::to_string(end) + R"(,"line":)" +
+           std::to_string(line) + R"(},"start":{"character":)" + std::to_string(start) +
+           R"(,"line":)" + std::to_string(line) + "}}}]}}";
+  };
+  const auto created = [](const std::string& uri, const std::string& text) {
+    return R"({"documentChanges":[{"kind":"create","options":{"ignoreIfExists":true},"uri":")" +
+           uri + R"("},{"edits":[{"newText":")" + text +
+           R"(","range":{"end":{"character":0,"line":0},"start":{"character":0,"line":0}}}],"textDocument":{"uri":")" +
+           uri + R"(","version":null}}]})";
+  };
+  const auto extended = [&](const std::string& workspace_edit) {
+    return R"({"diagnostics":[)" + scientific + R"(],"edit":)" + workspace_edit +
+           R"(,"kind":"quickfix","title":"Draw this project's statements with the extended language"})";
+  };
+  const auto entry = [&](const std::string& workspace_edit) {
+    return R"({"edit":)" + workspace_edit +
+           R"(,"kind":"quickfix","title":"Add a sidecar entry for dt_max"})";
+  };
+  struct Case {
+    const char* name;
+    std::string config;   // quillane.toml, if any
+    std::string sidecar;  // the sidecar, if any
+    bool create;          // the client creates files
+    std::string on_alpha;
+    std::string on_dt_max;
+  };
+  const std::string toml_new = R"([render]\nsyntax = \"extended\"\n)";
+  const std::string entry_line = R"(dt_max = '\\operatorname{dt}_{max}')";
+  const std::vector<Case> cases = {
+      {"no files, a client that cannot create them", "", "", false, ignore(3, scientific), ""},
+      {"no files, a client that creates them", "", "", true,
+       ignore(3, scientific) + "," + extended(created(toml_uri, toml_new)),
+       entry(created(sidecar_uri, R"([symbols]\n)" + entry_line + R"(\n)"))},
+      {"files without the tables", "[document]\ngroup = true\n", "[functions.f]\nlatex = 'F'\n",
+       false,
+       ignore(3, scientific) + "," +
+           extended(edit(toml_uri, 2, 0, 0, R"(\n[render]\nsyntax = \"extended\"\n)")),
+       entry(edit(sidecar_uri, 2, 0, 0, R"(\n[symbols]\n)" + entry_line + R"(\n)"))},
+      {"files with the tables", "[render]\nsyntax = \"core\"\nstyle = \"plain\"\n",
+       "[symbols]\ng = 'g_{0}'\n", false,
+       ignore(3, scientific) + "," + extended(edit(toml_uri, 1, 0, 15, R"(syntax = \"extended\")")),
+       entry(edit(sidecar_uri, 1, 0, 0, entry_line + R"(\n)"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "quillane.toml");
+    fs::remove(dir_ / "motion 1.quillane.toml");
+    if (!c.config.empty()) {
+      write("quillane.toml", c.config);
+    }
+    if (!c.sidecar.empty()) {
+      write("motion 1.quillane.toml", c.sidecar);
+    }
+    LspClient client(dir_);
+    json capabilities = {{"textDocument", {{"codeAction", json::object()}}}};
+    if (c.create) {
+      capabilities["workspace"] = {
+          {"workspaceEdit", {{"documentChanges", true}, {"resourceOperations", {"create"}}}}};
+    }
+    client.request(1, "initialize", {{"processId", nullptr}, {"capabilities", capabilities}});
+    EXPECT_EQ(json::parse(client.receive())["result"]["capabilities"]["codeActionProvider"].dump(),
+              R"({"codeActionKinds":["quickfix"]})");
+    client.notify("initialized", json::object());
+    open(client, setup);
+    const std::string published = client.receive();
+    EXPECT_EQ(published, diagnostics(1, scientific + "," + lambda));
+    const auto actions = [&](int id, int line, int character, const std::string& d) {
+      const json at = {{"line", line}, {"character", character}};
+      client.request(
+          id, "textDocument/codeAction",
+          {{"textDocument", document()},
+           {"range", {{"start", at}, {"end", at}}},
+           {"context",
+            {{"diagnostics", d.empty() ? json::array() : json::array({json::parse(d)})}}}});
+      return client.receive();
+    };
+    EXPECT_EQ(actions(2, 3, 0, scientific),
+              R"({"id":2,"jsonrpc":"2.0","result":[)" + c.on_alpha + "]}");
+    EXPECT_EQ(actions(3, 5, 2, ""), R"({"id":3,"jsonrpc":"2.0","result":[)" + c.on_dt_max + "]}");
+    // Not on a call, a number, a comment or a name with an entry.
+    EXPECT_EQ(actions(4, 3, 10, ""), R"({"id":4,"jsonrpc":"2.0","result":[]})");
+    EXPECT_EQ(actions(5, 3, 20, ""), R"({"id":5,"jsonrpc":"2.0","result":[]})");
+    // The ignore directive applied as the client applies it: that diagnostic goes.
+    EXPECT_EQ(actions(6, 4, 0, lambda),
+              R"({"id":6,"jsonrpc":"2.0","result":[)" + ignore(4, lambda) + "]}");
+    client.notify("textDocument/didChange", {{"textDocument", {{"uri", uri_}, {"version", 2}}},
+                                             {"contentChanges",
+                                              {{{"range",
+                                                 {{"start", {{"line", 4}, {"character", 0}}},
+                                                  {"end", {{"line", 4}, {"character", 0}}}}},
+                                                {"text", "# quillane: ignore\n"}}}}});
+    const std::string after = client.receive();
+    EXPECT_EQ(after.find("lambda"), std::string::npos) << after;
+    EXPECT_NE(after.find(R"("version":2)"), std::string::npos) << after;
+    finish(client);
+  }
+}
+
 TEST_F(Lsp, WatchesConfigurationFilesAndChecksAgainWhenTheyChange) {
   const auto client = start(nullptr, {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}});
   EXPECT_EQ(
