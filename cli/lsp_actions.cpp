@@ -127,7 +127,7 @@ std::string_view name_to_enter(DocumentStore& store, OpenDocument& document, std
 }  // namespace
 
 json code_actions(DocumentStore& store, OpenDocument& document, const json& params,
-                  PositionEncoding encoding, bool create_files) {
+                  PositionEncoding encoding, bool create_files, bool preview) {
   json actions = json::array();
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
   const json* context = member(params, "context");
@@ -189,6 +189,20 @@ json code_actions(DocumentStore& store, OpenDocument& document, const json& para
         actions.push_back(
             action("Add a sidecar entry for " + std::string(name), nullptr, std::move(*edit)));
       }
+    }
+  }
+  if (preview) {
+    const markdown::RenderedDocument& rendered = store.rendered(document);
+    const bool on_math =
+        std::any_of(rendered.blocks.begin(), rendered.blocks.end(), [&](const auto& block) {
+          return block.kind == "math" && offset >= block.span.start && offset < block.span.end;
+        });
+    if (on_math) {
+      actions.push_back({{"title", "Preview the document"},
+                         {"command",
+                          {{"title", "Preview the document"},
+                           {"command", "quillane.preview"},
+                           {"arguments", json::array({uri})}}}});
     }
   }
   return actions;

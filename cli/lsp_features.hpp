@@ -3,6 +3,7 @@
 // document's due diagnostics before it asks for an answer.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "cli/lsp_protocol.hpp"
@@ -39,9 +40,17 @@ json definition(DocumentStore& store, OpenDocument& document, ClientPosition pos
 /// The quick fixes for `params` of `textDocument/codeAction`: leave a statement that is
 /// not drawn out, draw the project in the extended language, add a sidecar entry for the
 /// name in a formula; each a workspace edit, files created only when `create_files`
-/// (lsp_actions.cpp).
+/// (lsp_actions.cpp); with `preview`, on a math line the `quillane.preview` command too.
 json code_actions(DocumentStore& store, OpenDocument& document, const json& params,
-                  PositionEncoding encoding, bool create_files);
+                  PositionEncoding encoding, bool create_files, bool preview);
+
+/// Where the preview of `document` is written in `directory`: its stem and a hash of its
+/// name (lsp_preview.cpp).
+std::filesystem::path preview_path(const std::filesystem::path& directory,
+                                   const OpenDocument& document);
+/// Writes `markdown` to `file` as `render` prints it (with a line feed after it), through a
+/// temporary renamed over it; false on failure.
+bool write_preview(const std::filesystem::path& file, const std::string& markdown);
 
 /// The outline: headings of the prose, nesting the statements under them, each named by
 /// its target (lsp_symbols.cpp).

@@ -1173,6 +1173,94 @@ TEST_F(Lsp, OffersQuickFixesAsWorkspaceEdits) {
   }
 }
 
+// The preview through standard requests: `quillane.preview` writes the buffer's Markdown
+// to the preview folder, asks the client to show it, and rewrites it after each edit.
+TEST_F(Lsp, WritesAPreviewTheClientShowsAndKeepsItUpToDate) {
+  LspClient client(dir_);
+  const fs::path cache = dir_ / "cache";
+  client.request(1, "initialize",
+                 {{"processId", nullptr},
+                  {"capabilities",
+                   {{"window", {{"showDocument", {{"support", true}}}}},
+                    {"textDocument", {{"codeAction", json::object()}}}}},
+                  {"initializationOptions", {{"previewDirectory", cache.string()}}}});
+  EXPECT_EQ(
+      json::parse(client.receive())["result"]["capabilities"]["executeCommandProvider"].dump(),
+      R"({"commands":["quillane.preview"]})");
+  client.notify("initialized", json::object());
+  open(client, oscillator);
+  EXPECT_NE(client.receive().find("publishDiagnostics"), std::string::npos);
+  // Offered on a math line, not in the prose.
+  const auto actions = [&](int id, int line) {
+    const json at = {{"line", line}, {"character", 0}};
+    client.request(id, "textDocument/codeAction",
+                   {{"textDocument", document()},
+                    {"range", {{"start", at}, {"end", at}}},
+                    {"context", {{"diagnostics", json::array()}}}});
+    return client.receive();
+  };
+  EXPECT_EQ(
+      actions(2, 8),
+      R"({"id":2,"jsonrpc":"2.0","result":[{"command":{"arguments":[")" + uri_ +
+          R"("],"command":"quillane.preview","title":"Preview the document"},"title":"Preview the document"}]})");
+  EXPECT_EQ(actions(3, 1), R"({"id":3,"jsonrpc":"2.0","result":[]})");
+
+  client.request(4, "workspace/executeCommand",
+                 {{"command", "quillane.preview"}, {"arguments", {uri_}}});
+  const std::string shown = client.receive();
+  const json request = json::parse(shown);
+  EXPECT_EQ(request["method"], "window/showDocument");
+  EXPECT_EQ(request["id"], "quillane/show-preview/1");
+  const std::string preview_uri = request["params"]["uri"].get<std::string>();
+  ASSERT_TRUE(preview_uri.starts_with("file://" + cache.string() + "/motion%201-")) << shown;
+  EXPECT_TRUE(preview_uri.ends_with(".md")) << shown;
+  EXPECT_EQ(
+      shown,
+      R"({"id":"quillane/show-preview/1","jsonrpc":"2.0","method":"window/showDocument","params":{"takeFocus":false,"uri":")" +
+          preview_uri + R"("}})");
+  EXPECT_EQ(client.receive(),
+            R"({"id":4,"jsonrpc":"2.0","result":{"uri":")" + preview_uri + R"("}})");
+  client.send(
+      {{"jsonrpc", "2.0"}, {"id", "quillane/show-preview/1"}, {"result", {{"success", true}}}});
+  // One file in the preview folder, holding what `render` prints for the same text.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(cache)) {
+    names.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(names.size(), 1u);
+  const fs::path file = cache / names.front();
+  EXPECT_EQ(preview_uri, "file://" + cache.string() + "/motion%201-" +
+                             names.front().substr(std::string_view("motion 1-").size()));
+  const auto rendered = [&](std::string_view text) {
+    write("motion 1.py", text);
+    return quillane::testing_support::run_binary(QUILLANE_BINARY, dir_, {"render", "motion 1.py"},
+                                                 dir_)
+        .out;
+  };
+  const std::string before = rendered(oscillator);
+  EXPECT_NE(before.find("\\omega_{d}"), std::string::npos);
+  EXPECT_EQ(quillane::testing_support::read_file_bytes(file), before);
+  // An edit: once its diagnostics are published, the preview follows it.
+  const std::string edited = std::string(oscillator) + "T_d = 2 * np.pi / omega_d\n";
+  client.notify("textDocument/didChange", {{"textDocument", {{"uri", uri_}, {"version", 2}}},
+                                           {"contentChanges", {{{"text", edited}}}}});
+  EXPECT_NE(client.receive().find(R"("version":2)"), std::string::npos);
+  const std::string after = rendered(edited);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(quillane::testing_support::read_file_bytes(file), after);
+  // Another command, or none of the document's.
+  client.request(5, "workspace/executeCommand", {{"command", "quillane.other"}});
+  EXPECT_EQ(
+      client.receive(),
+      R"({"error":{"code":-32602,"message":"the server runs \"quillane.preview\" with a document's URI, for a client that can show documents"},"id":5,"jsonrpc":"2.0"})");
+  client.request(6, "workspace/executeCommand",
+                 {{"command", "quillane.preview"}, {"arguments", {"file:///nowhere.py"}}});
+  EXPECT_EQ(
+      client.receive(),
+      R"({"error":{"code":-32602,"message":"no open document that can be rendered: file:///nowhere.py"},"id":6,"jsonrpc":"2.0"})");
+  finish(client);
+}
+
 TEST_F(Lsp, WatchesConfigurationFilesAndChecksAgainWhenTheyChange) {
   const auto client = start(nullptr, {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}});
   EXPECT_EQ(
