@@ -159,7 +159,8 @@ std::size_t utf8_length(unsigned char lead) {
   return lead >= 0xC0U ? 2 : 1;
 }
 
-// Deeper groups than this are copied without their braces and commands' backslashes.
+// Deeper groups and arguments than this are copied without their braces and commands'
+// backslashes.
 constexpr int max_depth = 64;
 
 class Reader {
@@ -182,6 +183,15 @@ class Reader {
   // Appends one item: a character, a group, a command with its arguments.
   void read_item(std::string& out, int depth) {
     const char c = text_[pos_];
+    if (depth > max_depth) {  // too deep to read: copied, without braces and backslashes
+      ++pos_;
+      if (c == '{') {
+        copy_flat(out);
+      } else if (c != '\\' && c != '}') {
+        out += c;
+      }
+      return;
+    }
     switch (c) {
     case '{':
       ++pos_;
@@ -250,7 +260,7 @@ class Reader {
     skip_spaces();
     std::string argument;
     if (pos_ < text_.size() && text_[pos_] != '}') {
-      read_item(argument, depth);
+      read_item(argument, depth + 1);
     }
     return argument;
   }
@@ -321,7 +331,7 @@ class Reader {
       if (pos_ < text_.size() && text_[pos_] == '[') {
         ++pos_;
         while (pos_ < text_.size() && text_[pos_] != ']') {
-          read_item(degree, depth);
+          read_item(degree, depth + 1);
         }
         pos_ = std::min(pos_ + 1, text_.size());
       }

@@ -75,6 +75,15 @@ TEST(UnicodeApproximation, DeepGroupsAreReadWithoutRecursingFurther) {
     return text;
   }();
   EXPECT_FALSE(unicode_approximation(powers).empty());
+  // Arguments inside arguments, without a brace: the depth bound holds there too.
+  for (const std::string_view piece : {"^", "_", "\\sqrt", "\\frac", "\\vec", "\\sqrt["}) {
+    std::string text = "x";
+    for (int i = 0; i < 50000; ++i) {
+      text += piece;
+    }
+    SCOPED_TRACE(piece);
+    EXPECT_LE(unicode_approximation(text + "y").size(), 16 * text.size());
+  }
 }
 
 }  // namespace
