@@ -33,10 +33,11 @@ namespace {
 using lsp::json;
 using lsp::member;
 
-// The files whose changes on disk the server asks to hear of, when the client can watch
-// files for it: configuration, sidecars and stubs.
+// The command that writes a document's preview and asks the client to show it.
 constexpr std::string_view preview_command = "quillane.preview";
 
+// The files whose changes on disk the server asks to hear of, when the client can watch
+// files for it: configuration, sidecars and stubs.
 constexpr std::array<std::string_view, 3> watched_globs = {"**/quillane.toml", "**/*.quillane.toml",
                                                            "**/*.pyi"};
 
