@@ -459,7 +459,16 @@ int run_check(const std::vector<std::string>& files, const CheckOptions& options
     const std::string name = path_text(path);
     markdown::RenderedDocument document = engine.render_source(path, name, read.text);
     check_cells(read, document);
-    for (const Diagnostic& diagnostic : document.diagnostics) {
+    // The located forms report each code as loud as the project's [check] severity says.
+    const markdown::CheckSeverities severities = options.format == "text"
+                                                     ? markdown::CheckSeverities{}
+                                                     : markdown::load_check_severities(path);
+    Diagnostics adjusted;
+    if (!severities.empty()) {
+      adjusted = with_severities(document.diagnostics, severities);
+    }
+    const Diagnostics& diagnostics = severities.empty() ? document.diagnostics : adjusted;
+    for (const Diagnostic& diagnostic : diagnostics) {
       if (options.fail_on && diagnostic.severity <= *options.fail_on) {
         threshold_reached = true;
       }
@@ -473,17 +482,26 @@ int run_check(const std::vector<std::string>& files, const CheckOptions& options
       continue;
     }
     std::vector<LocatedDiagnostic> located =
-        locate_diagnostics(read.text, plain_diagnostics(document.diagnostics));
+        locate_diagnostics(read.text, plain_diagnostics(diagnostics));
     // The problems of other files, grouped by file in the order they come.
     std::vector<CheckedFile> others;
     for (const SettingProblem& problem : document.settings) {
+      LocatedDiagnostic problem_located = located_problem(problem);
+      if (!severities.empty()) {
+        const std::optional<Severity> severity =
+            severity_in(severities, codes::config, problem.severity);
+        if (!severity) {
+          continue;
+        }
+        problem_located.diagnostic.severity = *severity;
+      }
       if (problem.file == name) {
-        located.push_back(located_problem(problem));
+        located.push_back(std::move(problem_located));
       } else if (!reported.contains(problem.file)) {
         if (others.empty() || others.back().path != problem.file) {
           others.push_back(CheckedFile{problem.file, {}});
         }
-        others.back().diagnostics.push_back(located_problem(problem));
+        others.back().diagnostics.push_back(std::move(problem_located));
       }
     }
     locate_in_cells(read, located);

@@ -30,13 +30,16 @@ std::string_view lower_severity(Severity severity) {
     return "warning";
   case Severity::Information:
     break;
+  case Severity::Hint:
+    return "hint";
   }
   return "information";
 }
 
 // The runner's command names: error, warning, notice.
 std::string_view github_command(Severity severity) {
-  return severity == Severity::Information ? "notice" : lower_severity(severity);
+  return severity == Severity::Information || severity == Severity::Hint ? "notice"
+                                                                         : lower_severity(severity);
 }
 
 std::string escape(std::string_view text, bool property) {
@@ -94,6 +97,26 @@ Diagnostics plain_diagnostics(const Diagnostics& diagnostics) {
     }
   }
   return plain;
+}
+
+std::optional<Severity> severity_in(const markdown::CheckSeverities& severities,
+                                    std::string_view code, Severity given) {
+  const auto found = severities.find(code);
+  return found == severities.end() ? std::optional(given) : found->second;
+}
+
+Diagnostics with_severities(const Diagnostics& diagnostics,
+                            const markdown::CheckSeverities& severities) {
+  Diagnostics kept;
+  kept.reserve(diagnostics.size());
+  for (const Diagnostic& diagnostic : diagnostics) {
+    if (const std::optional<Severity> severity =
+            severity_in(severities, diagnostic.code, diagnostic.severity)) {
+      kept.push_back(diagnostic);
+      kept.back().severity = *severity;
+    }
+  }
+  return kept;
 }
 
 std::vector<LocatedDiagnostic> locate_diagnostics(std::string_view text,

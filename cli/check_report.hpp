@@ -12,6 +12,7 @@
 
 #include "quillane_ast/diagnostic.hpp"
 #include "quillane_ast/source_file.hpp"
+#include "quillane_markdown/config.hpp"
 
 namespace quillane::cli {
 
@@ -41,6 +42,14 @@ bool is_located_syntax_error(const Diagnostic& diagnostic);
 /// The diagnostics the located forms report: one per statement (folded ones left out), each
 /// in plain words where it has them.
 Diagnostics plain_diagnostics(const Diagnostics& diagnostics);
+
+/// The severity a project's `[check] severity` gives `code` in the located forms and the
+/// language server: `given` when it names none, nothing when it turns the code off.
+std::optional<Severity> severity_in(const markdown::CheckSeverities& severities,
+                                    std::string_view code, Severity given);
+/// `diagnostics` with those severities, the ones turned off left out.
+Diagnostics with_severities(const Diagnostics& diagnostics,
+                            const markdown::CheckSeverities& severities);
 
 /// Locates each diagnostic in `text`, the checked file, at its `diagnostic_offsets`.
 std::vector<LocatedDiagnostic> locate_diagnostics(std::string_view text,

@@ -244,6 +244,76 @@ TEST_F(Check, ExitStatusFollowsReadFailuresAndFailOn) {
   EXPECT_EQ(run({"check", "-"}).err, "Error: No such file or directory\n");
 }
 
+// A project's [check] severity sets how loud each code is in the located forms and for
+// --fail-on; the text form stays as it always was.
+TEST_F(Check, ProjectSeveritiesSetHowLoudEachCodeIs) {
+  std::filesystem::create_directory(dir_ / "rod");
+  write("rod/setup.py",
+        "\"\"\"\n# Heat equation set-up\n\"\"\"\nimport numpy as np\n\n"
+        "L = 1.0  # Stabl\xc3\xa4nge\nalpha = 1.0e-4\nu0 = lambda x: np.sin(np.pi * x)\n");
+  const std::string first =
+      "`1.0e-4` is not drawn: unexpected `e`; scientific notation needs `[render] syntax = "
+      "\"extended\"` in quillane.toml [quillane::unsupported]\n";
+  const std::string second =
+      "`lambda x: np.sin(np.pi * x)` is not drawn: unexpected `x`; put `# quillane: ignore` on "
+      "the line above to leave it out [quillane::unsupported]\n";
+  struct Case {
+    std::string level;
+    std::string concise;  // the report of the concise form
+    std::string github;   // the first annotation's command
+    int fail_on_warning;
+    int fail_on_error;
+  };
+  const auto concise = [&](const std::string& severity) {
+    return "rod/setup.py:7:1: " + severity + ": " + first + "rod/setup.py:8:1: " + severity + ": " +
+           second;
+  };
+  const std::vector<Case> cases = {
+      {"", concise("warning"), "::warning", 1, 0},
+      {"warning", concise("warning"), "::warning", 1, 0},
+      {"hint", concise("hint"), "::notice", 0, 0},
+      {"information", concise("information"), "::notice", 0, 0},
+      {"error", concise("error"), "::error", 1, 1},
+      {"off", "", "", 0, 0},
+  };
+  const Outcome text_before = run({"check", "rod/setup.py"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    write("rod/quillane.toml", c.level.empty()
+                                   ? std::string("[render]\nstyle = \"plain\"\n")
+                                   : "[check.severity]\n\"quillane::unsupported\" = \"" + c.level +
+                                         "\"\n\"quillane::syntax\" = \"off\"\n");
+    EXPECT_EQ(run({"check", "--format", "concise", "rod/setup.py"}).out, c.concise);
+    EXPECT_EQ(run({"check", "--format", "github", "rod/setup.py"}).out.substr(0, c.github.size()),
+              c.github);
+    EXPECT_EQ(run({"check", "--format", "concise", "--fail-on", "warning", "rod/setup.py"}).status,
+              c.fail_on_warning);
+    EXPECT_EQ(run({"check", "--format", "jsonl", "--fail-on", "error", "rod/setup.py"}).status,
+              c.fail_on_error);
+    const nlohmann::json json =
+        nlohmann::json::parse(run({"check", "--format", "json", "rod/setup.py"}).out);
+    if (c.level == "off") {
+      EXPECT_TRUE(json[0]["diagnostics"].empty());
+    } else {
+      EXPECT_EQ(json[0]["diagnostics"][1]["severity"], c.level == "hint"          ? "Hint"
+                                                       : c.level == "information" ? "Information"
+                                                       : c.level == "error"       ? "Error"
+                                                                                  : "Warning");
+    }
+    // The text form, and its --fail-on, as always.
+    const Outcome text = run({"check", "--fail-on", "warning", "rod/setup.py"});
+    EXPECT_EQ(text.out, text_before.out);
+    EXPECT_EQ(text.status, 1);
+  }
+  // A settings problem is quieted by its code, quillane::config, in the file it is in too.
+  write("rod/quillane.toml",
+        "[check.severity]\n\"quillane::unsupported\" = \"off\"\n\"quillane::config\" = \"hint\"\n"
+        "[render]\nstlye = \"textbook\"\n");
+  EXPECT_EQ(run({"check", "--format", "concise", "--fail-on", "warning", "rod/setup.py"}).out,
+            "rod/quillane.toml:5:1: hint: unknown key \"stlye\" in [render]; did you mean "
+            "\"style\"? [quillane::config]\n");
+}
+
 TEST_F(Check, LostOutputIsReportedWhenTheStatusIsAlreadyOne) {
   if (!std::filesystem::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full";

@@ -14,7 +14,32 @@
 namespace quillane::cli::lsp {
 namespace {
 
-constexpr std::string_view too_large_code = "quillane::too-large";
+constexpr std::string_view too_large_code = codes::too_large;
+
+// Each diagnostic as loud as the project's `[check] severity` says: with its severity, or
+// left out.
+json quieted(json diagnostics, const markdown::CheckSeverities& severities) {
+  if (severities.empty()) {
+    return diagnostics;
+  }
+  json kept = json::array();
+  for (json& diagnostic : diagnostics) {
+    const auto found = severities.find(diagnostic["code"].get_ref<const std::string&>());
+    if (found == severities.end()) {
+      kept.push_back(std::move(diagnostic));
+    } else if (found->second) {
+      diagnostic["severity"] = lsp_severity(*found->second);
+      kept.push_back(std::move(diagnostic));
+    }
+  }
+  return kept;
+}
+
+// The `[check] severity` the document is checked with.
+markdown::CheckSeverities severities_of(DocumentStore& store, const OpenDocument& document) {
+  return document.path ? markdown::load_check_severities(*document.path, store.files())
+                       : markdown::CheckSeverities{};
+}
 
 void publish(Outbox& outbox, const std::string& uri, const json& version, json diagnostics) {
   json params{{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
@@ -45,7 +70,9 @@ void publish_settings(Outbox& outbox, DocumentStore& store, const std::string& u
 // The problems a Python document's settings have in other files (quillane.toml, the sidecar,
 // the stub), published on those files, and cleared on the files it reported before.
 void publish_settings_files(Outbox& outbox, DocumentStore& store, OpenDocument& document,
-                            const SettingProblems& problems, PositionEncoding encoding) {
+                            const SettingProblems& problems,
+                            const markdown::CheckSeverities& severities,
+                            PositionEncoding encoding) {
   std::vector<std::string> uris;
   for (std::size_t k = 0; k < problems.size();) {
     const std::string& file = problems[k].file;
@@ -61,7 +88,7 @@ void publish_settings_files(Outbox& outbox, DocumentStore& store, OpenDocument& 
         diagnostics.push_back(problem_json(text, problems[j], encoding));
       }
       uris.push_back(path_uri(file));
-      publish_settings(outbox, store, uris.back(), std::move(diagnostics));
+      publish_settings(outbox, store, uris.back(), quieted(std::move(diagnostics), severities));
     }
     k = end;
   }
@@ -88,7 +115,9 @@ void publish_settings_buffer(Outbox& outbox, DocumentStore& store, const std::st
       diagnostics.push_back(problem_json(document.text, problem, encoding));
     }
   }
-  publish_settings(outbox, store, uri, std::move(diagnostics));
+  // As loud as the documents drawn with it publish its problems.
+  publish_settings(outbox, store, uri,
+                   quieted(std::move(diagnostics), severities_of(store, document)));
 }
 
 }  // namespace
@@ -109,7 +138,8 @@ void publish_diagnostics(Outbox& outbox, DocumentStore& store, const std::string
          {"source", "quillane"},
          {"message", "the document is larger than " + std::to_string(store.max_document_bytes()) +
                          " bytes and is not checked"}});
-    publish(outbox, uri, document.version, std::move(diagnostics));
+    publish(outbox, uri, document.version,
+            quieted(std::move(diagnostics), severities_of(store, document)));
     return;
   }
   const markdown::RenderedDocument& rendered = store.rendered(document);
@@ -137,8 +167,9 @@ void publish_diagnostics(Outbox& outbox, DocumentStore& store, const std::string
       diagnostics.push_back(problem_json(document.text, problem, encoding));
     }
   }
-  publish(outbox, uri, document.version, std::move(diagnostics));
-  publish_settings_files(outbox, store, document, rendered.settings, encoding);
+  const markdown::CheckSeverities severities = severities_of(store, document);
+  publish(outbox, uri, document.version, quieted(std::move(diagnostics), severities));
+  publish_settings_files(outbox, store, document, rendered.settings, severities, encoding);
 }
 
 void publish_no_diagnostics(Outbox& outbox, const std::string& uri) {

@@ -6,27 +6,10 @@
 
 #include "cli/lsp_features.hpp"
 #include "quillane_ast/text.hpp"
+#include "quillane_latex/unicode.hpp"
 
 namespace quillane::cli::lsp {
 namespace {
-
-// The name under `offset` (with `dotted`, the dotted name it is part of); empty if none.
-std::string_view name_at(std::string_view text, std::uint64_t offset, bool dotted) {
-  const auto name_byte = [&](std::size_t i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    return c == '_' || c >= 0x80U || (c >= '0' && c <= '9') ||
-           is_ascii_letter(static_cast<char>(c)) || (dotted && c == '.');
-  };
-  std::size_t start = std::min<std::size_t>(offset, text.size());
-  std::size_t end = start;
-  while (start > 0 && name_byte(start - 1)) {
-    --start;
-  }
-  while (end < text.size() && name_byte(end)) {
-    ++end;
-  }
-  return text.substr(start, end - start);
-}
 
 // The "from:" line of a symbol: this file and its line, or the stub or sidecar by name.
 std::string symbol_origin(const metadata::EntryOrigin& origin) {
@@ -115,16 +98,58 @@ std::optional<std::string> symbol_entry(DocumentStore& store, OpenDocument& docu
 
 }  // namespace
 
+std::string_view name_at(std::string_view text, std::uint64_t offset, bool dotted) {
+  const auto name_byte = [&](std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    return c == '_' || c >= 0x80U || (c >= '0' && c <= '9') ||
+           is_ascii_letter(static_cast<char>(c)) || (dotted && c == '.');
+  };
+  std::size_t start = std::min<std::size_t>(offset, text.size());
+  std::size_t end = start;
+  while (start > 0 && name_byte(start - 1)) {
+    --start;
+  }
+  while (end < text.size() && name_byte(end)) {
+    ++end;
+  }
+  return text.substr(start, end - start);
+}
+
+bool in_code(const markdown::RenderedDocument& rendered, const ast::SourceFile& text,
+             std::uint64_t offset) {
+  const bool in_prose =
+      std::any_of(rendered.blocks.begin(), rendered.blocks.end(), [&](const auto& block) {
+        return block.kind == "markdown" && offset >= block.span.start && offset < block.span.end;
+      });
+  if (in_prose || offset >= text.text().size()) {
+    return false;
+  }
+  const std::vector<std::uint64_t>& starts = text.line_starts();
+  const auto line = std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1;
+  QuoteTracker quotes;
+  for (std::uint64_t i = starts[static_cast<std::size_t>(line)]; i < offset; ++i) {
+    if (quotes.is_code(text.text()[i]) && text.text()[i] == '#') {
+      return false;
+    }
+  }
+  return quotes.is_code(text.text()[offset]);
+}
+
 json hover(DocumentStore& store, OpenDocument& document, ClientPosition position,
-           PositionEncoding encoding) {
+           PositionEncoding encoding, bool text_first) {
   const std::uint64_t offset = offset_of(document.text, position, encoding);
   std::string contents;
   std::optional<ByteRange> span;
-  for (const markdown::RenderedBlock& block : store.rendered(document).blocks) {
+  const markdown::RenderedDocument& rendered = store.rendered(document);
+  for (const markdown::RenderedBlock& block : rendered.blocks) {
     if (block.kind != "math" || offset < block.span.start || offset >= block.span.end) {
       continue;
     }
-    contents = "$$\n" + block.latex.value_or("") + "\n$$";
+    const std::string formula = block.latex.value_or("");
+    if (text_first) {
+      contents = latex::unicode_approximation(formula) + "\n\n";
+    }
+    contents += "$$\n" + formula + "\n$$";
     for (const Diagnostic& d : block.diagnostics) {
       if (!d.folded) {  // one per statement, in plain words, as published
         contents += "\n\n" + std::string(severity_name(d.severity)) + "[" + d.code +
@@ -135,7 +160,9 @@ json hover(DocumentStore& store, OpenDocument& document, ClientPosition position
                      before_line_break(document.text.text(), block.span.start, block.span.end)};
     break;
   }
-  if (const std::optional<std::string> entry = symbol_entry(store, document, offset)) {
+  if (!in_code(rendered, document.text, offset)) {
+    // prose and comments: a formula's hover alone
+  } else if (const std::optional<std::string> entry = symbol_entry(store, document, offset)) {
     contents += (contents.empty() ? "" : "\n\n---\n\n") + *entry;
   }
   if (contents.empty()) {

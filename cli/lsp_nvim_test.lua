@@ -1,7 +1,8 @@
 -- Neovim as the language server's client, set up as the README says: opens the fixture,
 -- which starts `quillane lsp` for it,
--- waits for the diagnostics, asks for a hover on `v0` and writes what came back, one item
--- a line, to $QUILLANE_OUTPUT. Runs with `nvim --headless -u NONE`; Neovim 0.7 or later.
+-- waits for the diagnostics, asks for a hover on `v0` and for the quick fixes of its line,
+-- applies the first and waits for the diagnostics again, and writes what came back, one
+-- item a line, to $QUILLANE_OUTPUT. Runs with `nvim --headless -u NONE`; Neovim 0.7 or later.
 local binary = os.getenv('QUILLANE_BINARY')
 local fixture = os.getenv('QUILLANE_FIXTURE')
 local output = os.getenv('QUILLANE_OUTPUT')
@@ -58,6 +59,33 @@ local ok, failure = pcall(function()
   else
     table.insert(lines, 'hover ' .. response.result.contents.kind .. ':')
     table.insert(lines, response.result.contents.value)
+  end
+  -- The quick fixes on that line, for its diagnostics; the first applied as Neovim applies a
+  -- workspace edit, after which the diagnostics follow the edited buffer.
+  local context = {}
+  for _, d in ipairs(diagnostics) do
+    table.insert(context, {
+      range = { start = { line = d.lnum, character = 0 }, ['end'] = { line = d.end_lnum, character = 0 } },
+      code = d.code, message = d.message, severity = d.severity, source = d.source,
+    })
+  end
+  local answers = vim.lsp.buf_request_sync(buffer, 'textDocument/codeAction', {
+    textDocument = { uri = vim.uri_from_bufnr(buffer) },
+    range = { start = { line = 9, character = 0 }, ['end'] = { line = 9, character = 0 } },
+    context = { diagnostics = context },
+  }, 30000)
+  local actions = answers and answers[client_id] and answers[client_id].result or {}
+  for _, action in ipairs(actions) do
+    table.insert(lines, 'code action: ' .. action.title)
+  end
+  if actions[1] and actions[1].edit then
+    vim.lsp.util.apply_workspace_edit(actions[1].edit, 'utf-16')
+    table.insert(lines, 'line 9 now: ' .. vim.api.nvim_buf_get_lines(buffer, 9, 10, false)[1])
+    vim.wait(30000, function() return #vim.diagnostic.get(buffer) == 1 end, 20)
+    for _, d in ipairs(vim.diagnostic.get(buffer)) do
+      table.insert(lines, string.format('then diagnostic %d:%d severity %d %s', d.lnum, d.col,
+        d.severity, d.code or '?'))
+    end
   end
   vim.lsp.stop_client(client_id)
   vim.wait(30000, function() return exited end, 20)

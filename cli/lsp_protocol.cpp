@@ -79,6 +79,8 @@ int lsp_severity(Severity severity) {
     return 2;
   case Severity::Information:
     break;
+  case Severity::Hint:
+    return 4;
   }
   return 3;
 }

@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +25,7 @@
 #include "cli/lsp_store.hpp"
 #include "cli/lsp_transport.hpp"
 #include "quillane_ast/suggest.hpp"
+#include "quillane_ast/text.hpp"
 
 namespace quillane::cli {
 namespace {
@@ -29,10 +33,15 @@ namespace {
 using lsp::json;
 using lsp::member;
 
+// The command that writes a document's preview and asks the client to show it.
+constexpr std::string_view preview_command = "quillane.preview";
+
 // The files whose changes on disk the server asks to hear of, when the client can watch
 // files for it: configuration, sidecars and stubs.
 constexpr std::array<std::string_view, 3> watched_globs = {"**/quillane.toml", "**/*.quillane.toml",
                                                            "**/*.pyi"};
+
+enum class HoverMode : std::uint8_t { Math, Text, Off };
 
 class LanguageServer {
  public:
@@ -119,6 +128,7 @@ class LanguageServer {
       const std::string uri = params.at("textDocument").at("uri").get<std::string>();
       const lsp::OpenDocument* document = store_.find(uri);
       const bool published = document != nullptr && document->python;
+      previews_.erase(uri);
       if (store_.close(uri) && published) {
         lsp::publish_no_diagnostics(outbox_, uri);
       }
@@ -132,11 +142,28 @@ class LanguageServer {
     dispatcher_.on_request("textDocument/hover", [this](const json& id, const json& params) {
       lsp::OpenDocument* document = requested(params);
       outbox_.result(
-          id, document == nullptr
+          id, document == nullptr || hover_ == HoverMode::Off
                   ? json(nullptr)
                   : lsp::hover(store_, *document, lsp::client_position_of(params.at("position")),
-                               encoding_));
+                               encoding_, hover_ == HoverMode::Text));
     });
+    dispatcher_.on_request("textDocument/definition", [this](const json& id, const json& params) {
+      lsp::OpenDocument* document = requested(params);
+      outbox_.result(
+          id, document == nullptr
+                  ? json(nullptr)
+                  : lsp::definition(store_, *document,
+                                    lsp::client_position_of(params.at("position")), encoding_));
+    });
+    dispatcher_.on_request("textDocument/codeAction", [this](const json& id, const json& params) {
+      lsp::OpenDocument* document = requested(params);
+      outbox_.result(id, document == nullptr
+                             ? json(nullptr)
+                             : lsp::code_actions(store_, *document, params, encoding_,
+                                                 create_files_, preview_directory_.has_value()));
+    });
+    dispatcher_.on_request("workspace/executeCommand",
+                           [this](const json& id, const json& params) { execute(id, params); });
     dispatcher_.on_request("textDocument/documentSymbol", [this](const json& id,
                                                                  const json& params) {
       lsp::OpenDocument* document = requested(params);
@@ -174,14 +201,64 @@ class LanguageServer {
       store_.set_debounce(std::chrono::milliseconds(
           std::clamp<std::int64_t>(debounce->get<std::int64_t>(), 0, 10000)));
     }
+    const json* hover = options != nullptr ? member(*options, "hover") : nullptr;
+    if (hover != nullptr) {
+      hover_ = hover_mode(*hover).value_or(HoverMode::Math);
+    }
     check_initialization_options(options);
-    return json{{"capabilities",
+    json result{{"capabilities",
                  {{"positionEncoding", encoding_name(encoding_)},
                   {"textDocumentSync",
                    {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
-                  {"hoverProvider", true},
+                  {"hoverProvider", hover_ != HoverMode::Off},
                   {"documentSymbolProvider", true}}},
                 {"serverInfo", {{"name", "quillane"}, {"version", QUILLANE_VERSION}}}};
+    // The newer features are offered to the clients that say they can use them.
+    const json* text_document =
+        capabilities != nullptr ? member(*capabilities, "textDocument") : nullptr;
+    if (text_document != nullptr && member(*text_document, "definition") != nullptr) {
+      result["capabilities"]["definitionProvider"] = true;
+    }
+    if (text_document != nullptr && member(*text_document, "codeAction") != nullptr) {
+      result["capabilities"]["codeActionProvider"] = {{"codeActionKinds", {"quickfix"}}};
+    }
+    const json* window = capabilities != nullptr ? member(*capabilities, "window") : nullptr;
+    const json* show = window != nullptr ? member(*window, "showDocument") : nullptr;
+    const json* show_support = show != nullptr ? member(*show, "support") : nullptr;
+    if (show_support != nullptr && *show_support == true) {
+      const json* folder = options != nullptr ? member(*options, "previewDirectory") : nullptr;
+      preview_directory_ = folder != nullptr && folder->is_string()
+                               ? std::filesystem::path(folder->get<std::string>())
+                               : default_preview_directory();
+      result["capabilities"]["executeCommandProvider"] = {
+          {"commands", json::array({preview_command})}};
+    }
+    const json* edits = workspace != nullptr ? member(*workspace, "workspaceEdit") : nullptr;
+    const json* document_changes = edits != nullptr ? member(*edits, "documentChanges") : nullptr;
+    const json* operations = edits != nullptr ? member(*edits, "resourceOperations") : nullptr;
+    create_files_ =
+        document_changes != nullptr && *document_changes == true && operations != nullptr &&
+        operations->is_array() &&
+        std::find(operations->begin(), operations->end(), "create") != operations->end();
+    return result;
+  }
+
+  // What the initialization option "hover" asks for: true or "math" (the default), "text"
+  // (a formula's Unicode approximation first), false or "off".
+  static std::optional<HoverMode> hover_mode(const json& value) {
+    if (value.is_boolean()) {
+      return value.get<bool>() ? HoverMode::Math : HoverMode::Off;
+    }
+    if (value == "math") {
+      return HoverMode::Math;
+    }
+    if (value == "text") {
+      return HoverMode::Text;
+    }
+    if (value == "off") {
+      return HoverMode::Off;
+    }
+    return std::nullopt;
   }
 
   // Options the server does not read, or of a type it cannot read, are told to the user:
@@ -206,10 +283,28 @@ class LanguageServer {
         }
         continue;
       }
-      const std::optional<std::string_view> near = closest(key, {"debounceMilliseconds"});
+      if (key == "previewDirectory") {
+        if (!value.is_string()) {
+          outbox_.show_message(2,
+                               "quillane: the initialization option \"previewDirectory\" takes "
+                               "the path of a folder; it is passed over");
+        }
+        continue;
+      }
+      if (key == "hover") {
+        if (!hover_mode(value)) {
+          outbox_.show_message(2,
+                               "quillane: the initialization option \"hover\" takes true, "
+                               "false, \"math\", \"text\" or \"off\"; it is passed over");
+        }
+        continue;
+      }
+      const std::optional<std::string_view> near =
+          closest(key, {"debounceMilliseconds", "hover", "previewDirectory"});
       outbox_.show_message(2, "quillane: unknown initialization option \"" + key + "\"" +
                                   (near ? "; did you mean \"" + std::string(*near) + "\"?"
-                                        : "; the server reads debounceMilliseconds"));
+                                        : "; the server reads debounceMilliseconds, hover and "
+                                          "previewDirectory"));
     }
   }
 
@@ -261,7 +356,7 @@ class LanguageServer {
     const std::string uri = params.at("textDocument").at("uri").get<std::string>();
     lsp::OpenDocument* document = store_.checkable(uri);
     if (document != nullptr && document->due) {
-      lsp::publish_diagnostics(outbox_, store_, uri, *document, encoding_);
+      publish(uri, *document);
     }
     return document;
   }
@@ -269,9 +364,65 @@ class LanguageServer {
   void publish_due() {
     for (const std::string& uri : store_.due_by(lsp::Clock::now())) {
       if (lsp::OpenDocument* document = store_.find(uri)) {
-        lsp::publish_diagnostics(outbox_, store_, uri, *document, encoding_);
+        publish(uri, *document);
       }
     }
+  }
+
+  // The diagnostics of a document whose edits have paused; its preview follows, if open.
+  void publish(const std::string& uri, lsp::OpenDocument& document) {
+    lsp::publish_diagnostics(outbox_, store_, uri, document, encoding_);
+    const auto preview = previews_.find(uri);
+    if (preview != previews_.end() && document.python && !document.too_large) {
+      lsp::write_preview(preview->second, store_.rendered(document).markdown);
+    }
+  }
+
+  // The cache folder the previews go to: $XDG_CACHE_HOME/quillane/preview, else
+  // ~/.cache/quillane/preview, else one in the temporary folder.
+  static std::filesystem::path default_preview_directory() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/') {
+      return std::filesystem::path(cache) / "quillane" / "preview";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+      return std::filesystem::path(home) / ".cache" / "quillane" / "preview";
+    }
+    return std::filesystem::temp_directory_path() /
+           ("quillane-preview-" + std::to_string(::getuid()));
+  }
+
+  // `quillane.preview` with the document's URI: its rendered Markdown written to the
+  // preview folder, then the client asked to show that file.
+  void execute(const json& id, const json& params) {
+    const json& command = params.at("command");
+    const json* arguments = member(params, "arguments");
+    if (command != preview_command || !preview_directory_ || arguments == nullptr ||
+        !arguments->is_array() || arguments->empty() || !(*arguments)[0].is_string()) {
+      outbox_.error(id, lsp::error_code::invalid_params,
+                    "the server runs \"quillane.preview\" with a document's URI, for a client "
+                    "that can show documents");
+      return;
+    }
+    const std::string uri = (*arguments)[0].get<std::string>();
+    lsp::OpenDocument* document = requested({{"textDocument", {{"uri", uri}}}});
+    if (document == nullptr || document->too_large) {
+      outbox_.error(id, lsp::error_code::invalid_params,
+                    "no open document that can be rendered: " + uri);
+      return;
+    }
+    const std::filesystem::path file = lsp::preview_path(*preview_directory_, *document);
+    if (!lsp::write_preview(file, store_.rendered(*document).markdown)) {
+      outbox_.error(id, lsp::error_code::internal_error,
+                    "the preview cannot be written to " + path_text(file));
+      return;
+    }
+    previews_[uri] = file;
+    const std::string preview_uri = lsp::path_uri(path_text(file));
+    outbox_.request("quillane/show-preview/" + std::to_string(++previews_shown_),
+                    "window/showDocument", {{"uri", preview_uri}, {"takeFocus", false}});
+    outbox_.result(id, {{"uri", preview_uri}});
   }
 
   int in_fd_;
@@ -281,7 +432,13 @@ class LanguageServer {
   lsp::Dispatcher dispatcher_;
   lsp::DocumentStore store_;
   PositionEncoding encoding_ = PositionEncoding::Utf16;
+  HoverMode hover_ = HoverMode::Math;
   bool watch_files_ = false;
+  bool create_files_ = false;  // the client applies workspace edits that create files
+  // The folder previews are written to, for a client that can show documents.
+  std::optional<std::filesystem::path> preview_directory_;
+  std::map<std::string, std::filesystem::path> previews_;  // by the document's URI
+  int previews_shown_ = 0;
   bool input_closed_ = false;
 };
 

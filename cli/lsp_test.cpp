@@ -1011,6 +1011,420 @@ TEST_F(Lsp, TellsInitializationOptionsItDoesNotRead) {
   finish(client);
 }
 
+// A lecture script: prose, comments and plain code that name what the formulas use.
+constexpr std::string_view oscillator =
+    "\"\"\"\n"
+    "# Damped oscillator\n"
+    "\n"
+    "The damped frequency omega_d follows from omega_0 and gamma.\n"
+    "\"\"\"\n"
+    "import numpy as np\n"
+    "\n"
+    "omega_0 = 2.0  # Eigenfrequenz\n"
+    "gamma = 0.1\n"
+    "omega_d = np.sqrt(omega_0**2 - gamma**2)\n"
+    "# omega_d sets the period of the plot\n"
+    "print(f\"omega_d = {omega_d:.3f}\", np.sqrt(2))\n";
+
+// Hover answers on formulas and on names with metadata in code, and nowhere else; the
+// initialization option "hover" puts a formula's Unicode approximation first, or turns
+// hover off.
+TEST_F(Lsp, HoversOnlyWhereItAddsSomethingAsTheClientAsks) {
+  write("motion 1.quillane.toml", "[symbols]\nomega_d = '\\omega_{d}'\n");
+  struct Case {
+    json option;
+    bool provider;
+    std::string formula;  // the start of a formula's hover
+  };
+  const std::string display = R"($$\n\\omega_{d} = \\sqrt{\\omega_{0}^{2} - \\gamma^{2}}\n$$)";
+  const std::vector<Case> cases = {
+      {nullptr, true, display},
+      {true, true, display},
+      {"math", true, display},
+      {"text", true,
+       "\xCF\x89_d = \xE2\x88\x9A(\xCF\x89\xE2\x82\x80\xC2\xB2 \xE2\x88\x92 "
+       "\xCE\xB3\xC2\xB2)\\n\\n" +
+           display},
+      {false, false, ""},
+      {"off", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option.dump());
+    LspClient client(dir_);
+    json options = json::object();
+    if (!c.option.is_null()) {
+      options["hover"] = c.option;
+    }
+    client.request(1, "initialize",
+                   {{"processId", nullptr},
+                    {"capabilities", json::object()},
+                    {"initializationOptions", options}});
+    EXPECT_EQ(json::parse(client.receive())["result"]["capabilities"]["hoverProvider"], c.provider);
+    client.notify("initialized", json::object());
+    open(client, oscillator);
+    EXPECT_NE(client.receive().find("publishDiagnostics"), std::string::npos);
+    int id = 1;
+    const auto hover = [&](int line, int character) {
+      client.request(
+          ++id, "textDocument/hover",
+          {{"textDocument", document()}, {"position", {{"line", line}, {"character", character}}}});
+      return client.receive();
+    };
+    const auto answer = [&](const std::string& value, const std::string& range) {
+      return R"({"id":)" + std::to_string(id) +
+             R"(,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":")" + value +
+             R"("})" + range + "}}";
+    };
+    const auto null = [&](const std::string& answered) {
+      EXPECT_EQ(answered, R"({"id":)" + std::to_string(id) + R"(,"jsonrpc":"2.0","result":null})");
+    };
+    const std::string entry =
+        R"(`omega_d` is drawn as $\\omega_{d}$\n\n- LaTeX: `\\omega_{d}`\n- from: motion 1.quillane.toml)";
+    const std::string statement =
+        R"(,"range":{"end":{"character":40,"line":9},"start":{"character":0,"line":9}})";
+    // On the statement, over a name with an entry: the formula, then the entry.
+    const std::string on_formula = hover(9, 2);
+    if (c.provider) {
+      EXPECT_EQ(on_formula, answer(c.formula + R"(\n\n---\n\n)" + entry, statement));
+    } else {
+      null(on_formula);
+    }
+    // The same name in the docstring, in a comment and inside a string: no name there.
+    null(hover(3, 23));
+    null(hover(10, 3));
+    null(hover(11, 9));
+    // In plain code: a name with an entry has it, one without gets nothing.
+    const std::string on_call = hover(11, 37);
+    null(hover(11, 2));
+    if (c.provider) {
+      EXPECT_EQ(
+          on_call,
+          R"({"id":6,"jsonrpc":"2.0","result":{"contents":{"kind":"markdown","value":"`np.sqrt` is a function with metadata (Template)\n\n- LaTeX: `\\sqrt{{{0}}}`\n- from: the built-in templates"}}})");
+    } else {
+      EXPECT_EQ(on_call, R"({"id":6,"jsonrpc":"2.0","result":null})");
+    }
+    finish(client);
+  }
+}
+
+TEST_F(Lsp, TellsAHoverOptionItCannotRead) {
+  LspClient client(dir_);
+  client.request(1, "initialize",
+                 {{"processId", nullptr},
+                  {"capabilities", json::object()},
+                  {"initializationOptions", {{"hover", "unicode"}, {"hovr", false}}}});
+  EXPECT_EQ(
+      client.receive(),
+      R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"quillane: the initialization option \"hover\" takes true, false, \"math\", \"text\" or \"off\"; it is passed over","type":2}})");
+  EXPECT_EQ(
+      client.receive(),
+      R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"quillane: unknown initialization option \"hovr\"; did you mean \"hover\"?","type":2}})");
+  EXPECT_NE(client.receive().find(R"("hoverProvider":true)"), std::string::npos);
+  finish(client);
+}
+
+// The project's [check] severity sets how loud each code is published, as it is typed.
+TEST_F(Lsp, PublishesEachCodeAsLoudAsTheProjectSays) {
+  write("quillane.toml",
+        "[check.severity]\n\"quillane::unsupported\" = \"hint\"\n\"quillane::syntax\" = \"off\"\n");
+  const auto client = start();
+  open(*client, fixture);
+  const auto unsupported = [&](int severity) {
+    return diagnostic(
+        "quillane::unsupported",
+        "`v0 * \xCE\xB8 + \xF0\x9F\x99\x82 * 2` is not drawn: cannot read "
+        "`\xF0\x9F\x99\x82`; put `# quillane: ignore` on the line above to leave it out",
+        0, 19, severity);
+  };
+  EXPECT_EQ(client->receive(), diagnostics(1, unsupported(4)));
+  const std::string config_uri = "file://" + dir_.string() + "/quillane.toml";
+  const auto settings = [&](const std::string& items) {
+    return R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[)" +
+           items + R"(],"uri":")" + config_uri + R"("}})";
+  };
+  // Unsaved in the editor: its levels count at once, its own mistakes too.
+  open_beside(*client, "quillane.toml",
+              "[check.severity]\n\"quillane::unsupported\" = \"error\"\n"
+              "\"quillane::syntax\" = \"information\"\n\"quillane::config\" = \"hint\"\n"
+              "[render]\nstlye = 1\n");
+  EXPECT_EQ(client->receive(),
+            diagnostics(1, diagnostic("quillane::syntax",
+                                      "Python cannot parse the file: invalid character "
+                                      "'\xF0\x9F\x99\x82' (U+1F642)",
+                                      13, 13, 3) +
+                               "," + unsupported(1)));
+  EXPECT_EQ(
+      client->receive(),
+      settings(
+          R"({"code":"quillane::config","message":"unknown key \"stlye\" in [render]; did you mean \"style\"?","range":{"end":{"character":0,"line":5},"start":{"character":0,"line":5}},"severity":4,"source":"quillane"})"));
+  finish(*client);
+}
+
+// Go to definition: the line of each layer's entry; nothing for built-ins, for names
+// without an entry and for words in comments.
+TEST_F(Lsp, GoesToTheEntryOfANameOrCallInEachLayer) {
+  write("motion 1.quillane.toml",
+        "[symbols]\ng = 'g_{E}'\n\n[functions.clip]\n"
+        "latex = '\\operatorname{clip}\\left({0}, {1}, {2}\\right)'\n");
+  write("motion 1.pyi",
+        "from typing import Annotated\nL: Annotated[float, Symbol('\\ell')]\n\n"
+        "@render_as(latex=r'T\\left({0}\\right)')\ndef period(w): ...\n");
+  LspClient client(dir_);
+  client.request(1, "initialize",
+                 {{"processId", nullptr},
+                  {"capabilities", {{"textDocument", {{"definition", json::object()}}}}}});
+  EXPECT_EQ(json::parse(client.receive())["result"]["capabilities"]["definitionProvider"], true);
+  client.notify("initialized", json::object());
+  open(client,
+       "\"\"\"\n# Pendulum\n\"\"\"\nfrom typing import Annotated\n\n"
+       "theta_0: Annotated[float, Symbol('\\theta_{0}')] = 0.3  # Auslenkung\n"
+       "L = 2.0\nomega = sqrt(g / L)\nT = period(omega)\nx = clip(theta_0, 0, 1)\n"
+       "y = np.sqrt(L)  # g\n");
+  EXPECT_NE(client.receive().find("publishDiagnostics"), std::string::npos);
+  const std::string here = "file://" + dir_.string() + "/motion%201";
+  struct Case {
+    int line;
+    int character;
+    std::string uri;  // "" for null
+    int target;
+  };
+  const std::vector<Case> cases = {
+      {6, 0, here + ".pyi", 1},             // a symbol of the stub
+      {7, 13, here + ".quillane.toml", 1},  // a symbol of the sidecar
+      {8, 6, here + ".pyi", 3},             // a decorated function of the stub
+      {9, 5, here + ".quillane.toml", 3},   // a function of the sidecar
+      {9, 11, here + ".py", 5},             // an annotation in the document
+      {7, 9, "", 0},                        // sqrt: a built-in template
+      {10, 6, "", 0},                       // np.sqrt, by its dotted name
+      {7, 2, "", 0},                        // omega: no entry
+      {10, 18, "", 0},                      // g in a comment
+  };
+  int id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.line) + ":" + std::to_string(c.character));
+    client.request(++id, "textDocument/definition",
+                   {{"textDocument", document()},
+                    {"position", {{"line", c.line}, {"character", c.character}}}});
+    const std::string place = R"({"character":0,"line":)" + std::to_string(c.target) + "}";
+    EXPECT_EQ(client.receive(),
+              R"({"id":)" + std::to_string(id) + R"(,"jsonrpc":"2.0","result":)" +
+                  (c.uri.empty() ? std::string("null")
+                                 : R"({"range":{"end":)" + place + R"(,"start":)" + place +
+                                       R"(},"uri":")" + c.uri + R"("})") +
+                  "}");
+  }
+  finish(client);
+}
+
+// Quick fixes are workspace edits for the client to apply: the ignore directive above a
+// statement that is not drawn, the extended language in quillane.toml (edited, or created
+// when the client can create files), a sidecar entry for a name in a formula.
+TEST_F(Lsp, OffersQuickFixesAsWorkspaceEdits) {
+  const std::string setup =
+      "\"\"\"\n# Heat equation set-up\n\"\"\"\nalpha = 1.0e-4  # Diffusivit\xc3\xa4t\n"
+      "u0 = lambda x: x\ndt_max = 0.4 / alpha\n";
+  const std::string scientific =
+      R"({"code":"quillane::unsupported","message":"`1.0e-4` is not drawn: unexpected `e`; scientific notation needs `[render] syntax = \"extended\"` in quillane.toml","range":{"end":{"character":30,"line":3},"start":{"character":0,"line":3}},"severity":2,"source":"quillane"})";
+  const std::string lambda =
+      R"({"code":"quillane::unsupported","message":"`lambda x: x` is not drawn: unexpected `x`; put `# quillane: ignore` on the line above to leave it out","range":{"end":{"character":16,"line":4},"start":{"character":0,"line":4}},"severity":2,"source":"quillane"})";
+  const std::string py = "file://" + dir_.string() + "/motion%201.py";
+  const std::string toml_uri = "file://" + dir_.string() + "/quillane.toml";
+  const std::string sidecar_uri = "file://" + dir_.string() + "/motion%201.quillane.toml";
+  const auto ignore = [&](int line, const std::string& d) {
+    const std::string at = R"({"character":0,"line":)" + std::to_string(line) + "}";
+    return R"({"diagnostics":[)" + d + R"(],"edit":{"changes":{")" + py +
+           R"(":[{"newText":"# quillane: ignore\n","range":{"end":)" + at + R"(,"start":)" + at +
+           R"(}}]}},"kind":"quickfix","title":"Leave this statement out"})";
+  };
+  const auto edit = [](const std::string& uri, int line, int start, int end,
+                       const std::string& text) {
+    return R"({"changes":{")" + uri + R"(":[{"newText":")" + text +
+           R"(","range":{"end":{"character":)" + std::to_string(end) + R"(,"line":)" +
+           std::to_string(line) + R"(},"start":{"character":)" + std::to_string(start) +
+           R"(,"line":)" + std::to_string(line) + "}}}]}}";
+  };
+  const auto created = [](const std::string& uri, const std::string& text) {
+    return R"({"documentChanges":[{"kind":"create","options":{"ignoreIfExists":true},"uri":")" +
+           uri + R"("},{"edits":[{"newText":")" + text +
+           R"(","range":{"end":{"character":0,"line":0},"start":{"character":0,"line":0}}}],"textDocument":{"uri":")" +
+           uri + R"(","version":null}}]})";
+  };
+  const auto extended = [&](const std::string& workspace_edit) {
+    return R"({"diagnostics":[)" + scientific + R"(],"edit":)" + workspace_edit +
+           R"(,"kind":"quickfix","title":"Draw this project's statements with the extended language"})";
+  };
+  const auto entry = [&](const std::string& workspace_edit) {
+    return R"({"edit":)" + workspace_edit +
+           R"(,"kind":"quickfix","title":"Add a sidecar entry for dt_max"})";
+  };
+  struct Case {
+    const char* name;
+    std::string config;   // quillane.toml, if any
+    std::string sidecar;  // the sidecar, if any
+    bool create;          // the client creates files
+    std::string on_alpha;
+    std::string on_dt_max;
+  };
+  const std::string toml_new = R"([render]\nsyntax = \"extended\"\n)";
+  const std::string entry_line = R"(dt_max = '\\operatorname{dt}_{max}')";
+  const std::vector<Case> cases = {
+      {"no files, a client that cannot create them", "", "", false, ignore(3, scientific), ""},
+      {"no files, a client that creates them", "", "", true,
+       ignore(3, scientific) + "," + extended(created(toml_uri, toml_new)),
+       entry(created(sidecar_uri, R"([symbols]\n)" + entry_line + R"(\n)"))},
+      {"files without the tables", "[document]\ngroup = true\n", "[functions.f]\nlatex = 'F'\n",
+       false,
+       ignore(3, scientific) + "," +
+           extended(edit(toml_uri, 2, 0, 0, R"(\n[render]\nsyntax = \"extended\"\n)")),
+       entry(edit(sidecar_uri, 2, 0, 0, R"(\n[symbols]\n)" + entry_line + R"(\n)"))},
+      {"files with the tables", "[render]\nsyntax = \"core\"\nstyle = \"plain\"\n",
+       "[symbols]\ng = 'g_{0}'\n", false,
+       ignore(3, scientific) + "," + extended(edit(toml_uri, 1, 0, 15, R"(syntax = \"extended\")")),
+       entry(edit(sidecar_uri, 1, 0, 0, entry_line + R"(\n)"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "quillane.toml");
+    fs::remove(dir_ / "motion 1.quillane.toml");
+    if (!c.config.empty()) {
+      write("quillane.toml", c.config);
+    }
+    if (!c.sidecar.empty()) {
+      write("motion 1.quillane.toml", c.sidecar);
+    }
+    LspClient client(dir_);
+    json capabilities = {{"textDocument", {{"codeAction", json::object()}}}};
+    if (c.create) {
+      capabilities["workspace"] = {
+          {"workspaceEdit", {{"documentChanges", true}, {"resourceOperations", {"create"}}}}};
+    }
+    client.request(1, "initialize", {{"processId", nullptr}, {"capabilities", capabilities}});
+    EXPECT_EQ(json::parse(client.receive())["result"]["capabilities"]["codeActionProvider"].dump(),
+              R"({"codeActionKinds":["quickfix"]})");
+    client.notify("initialized", json::object());
+    open(client, setup);
+    const std::string published = client.receive();
+    EXPECT_EQ(published, diagnostics(1, scientific + "," + lambda));
+    const auto actions = [&](int id, int line, int character, const std::string& d) {
+      const json at = {{"line", line}, {"character", character}};
+      client.request(
+          id, "textDocument/codeAction",
+          {{"textDocument", document()},
+           {"range", {{"start", at}, {"end", at}}},
+           {"context",
+            {{"diagnostics", d.empty() ? json::array() : json::array({json::parse(d)})}}}});
+      return client.receive();
+    };
+    EXPECT_EQ(actions(2, 3, 0, scientific),
+              R"({"id":2,"jsonrpc":"2.0","result":[)" + c.on_alpha + "]}");
+    EXPECT_EQ(actions(3, 5, 2, ""), R"({"id":3,"jsonrpc":"2.0","result":[)" + c.on_dt_max + "]}");
+    // Not on a call, a number, a comment or a name with an entry.
+    EXPECT_EQ(actions(4, 3, 10, ""), R"({"id":4,"jsonrpc":"2.0","result":[]})");
+    EXPECT_EQ(actions(5, 3, 20, ""), R"({"id":5,"jsonrpc":"2.0","result":[]})");
+    // The ignore directive applied as the client applies it: that diagnostic goes.
+    EXPECT_EQ(actions(6, 4, 0, lambda),
+              R"({"id":6,"jsonrpc":"2.0","result":[)" + ignore(4, lambda) + "]}");
+    client.notify("textDocument/didChange", {{"textDocument", {{"uri", uri_}, {"version", 2}}},
+                                             {"contentChanges",
+                                              {{{"range",
+                                                 {{"start", {{"line", 4}, {"character", 0}}},
+                                                  {"end", {{"line", 4}, {"character", 0}}}}},
+                                                {"text", "# quillane: ignore\n"}}}}});
+    const std::string after = client.receive();
+    EXPECT_EQ(after.find("lambda"), std::string::npos) << after;
+    EXPECT_NE(after.find(R"("version":2)"), std::string::npos) << after;
+    finish(client);
+  }
+}
+
+// The preview through standard requests: `quillane.preview` writes the buffer's Markdown
+// to the preview folder, asks the client to show it, and rewrites it after each edit.
+TEST_F(Lsp, WritesAPreviewTheClientShowsAndKeepsItUpToDate) {
+  LspClient client(dir_);
+  const fs::path cache = dir_ / "cache";
+  client.request(1, "initialize",
+                 {{"processId", nullptr},
+                  {"capabilities",
+                   {{"window", {{"showDocument", {{"support", true}}}}},
+                    {"textDocument", {{"codeAction", json::object()}}}}},
+                  {"initializationOptions", {{"previewDirectory", cache.string()}}}});
+  EXPECT_EQ(
+      json::parse(client.receive())["result"]["capabilities"]["executeCommandProvider"].dump(),
+      R"({"commands":["quillane.preview"]})");
+  client.notify("initialized", json::object());
+  open(client, oscillator);
+  EXPECT_NE(client.receive().find("publishDiagnostics"), std::string::npos);
+  // Offered on a math line, not in the prose.
+  const auto actions = [&](int id, int line) {
+    const json at = {{"line", line}, {"character", 0}};
+    client.request(id, "textDocument/codeAction",
+                   {{"textDocument", document()},
+                    {"range", {{"start", at}, {"end", at}}},
+                    {"context", {{"diagnostics", json::array()}}}});
+    return client.receive();
+  };
+  EXPECT_EQ(
+      actions(2, 8),
+      R"({"id":2,"jsonrpc":"2.0","result":[{"command":{"arguments":[")" + uri_ +
+          R"("],"command":"quillane.preview","title":"Preview the document"},"title":"Preview the document"}]})");
+  EXPECT_EQ(actions(3, 1), R"({"id":3,"jsonrpc":"2.0","result":[]})");
+
+  client.request(4, "workspace/executeCommand",
+                 {{"command", "quillane.preview"}, {"arguments", {uri_}}});
+  const std::string shown = client.receive();
+  const json request = json::parse(shown);
+  EXPECT_EQ(request["method"], "window/showDocument");
+  EXPECT_EQ(request["id"], "quillane/show-preview/1");
+  const std::string preview_uri = request["params"]["uri"].get<std::string>();
+  ASSERT_TRUE(preview_uri.starts_with("file://" + cache.string() + "/motion%201-")) << shown;
+  EXPECT_TRUE(preview_uri.ends_with(".md")) << shown;
+  EXPECT_EQ(
+      shown,
+      R"({"id":"quillane/show-preview/1","jsonrpc":"2.0","method":"window/showDocument","params":{"takeFocus":false,"uri":")" +
+          preview_uri + R"("}})");
+  EXPECT_EQ(client.receive(),
+            R"({"id":4,"jsonrpc":"2.0","result":{"uri":")" + preview_uri + R"("}})");
+  client.send(
+      {{"jsonrpc", "2.0"}, {"id", "quillane/show-preview/1"}, {"result", {{"success", true}}}});
+  // One file in the preview folder, holding what `render` prints for the same text.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(cache)) {
+    names.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(names.size(), 1u);
+  const fs::path file = cache / names.front();
+  EXPECT_EQ(preview_uri, "file://" + cache.string() + "/motion%201-" +
+                             names.front().substr(std::string_view("motion 1-").size()));
+  const auto rendered = [&](std::string_view text) {
+    write("motion 1.py", text);
+    return quillane::testing_support::run_binary(QUILLANE_BINARY, dir_, {"render", "motion 1.py"},
+                                                 dir_)
+        .out;
+  };
+  const std::string before = rendered(oscillator);
+  EXPECT_NE(before.find("\\omega_{d}"), std::string::npos);
+  EXPECT_EQ(quillane::testing_support::read_file_bytes(file), before);
+  // An edit: once its diagnostics are published, the preview follows it.
+  const std::string edited = std::string(oscillator) + "T_d = 2 * np.pi / omega_d\n";
+  client.notify("textDocument/didChange", {{"textDocument", {{"uri", uri_}, {"version", 2}}},
+                                           {"contentChanges", {{{"text", edited}}}}});
+  EXPECT_NE(client.receive().find(R"("version":2)"), std::string::npos);
+  const std::string after = rendered(edited);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(quillane::testing_support::read_file_bytes(file), after);
+  // Another command, or none of the document's.
+  client.request(5, "workspace/executeCommand", {{"command", "quillane.other"}});
+  EXPECT_EQ(
+      client.receive(),
+      R"({"error":{"code":-32602,"message":"the server runs \"quillane.preview\" with a document's URI, for a client that can show documents"},"id":5,"jsonrpc":"2.0"})");
+  client.request(6, "workspace/executeCommand",
+                 {{"command", "quillane.preview"}, {"arguments", {"file:///nowhere.py"}}});
+  EXPECT_EQ(
+      client.receive(),
+      R"({"error":{"code":-32602,"message":"no open document that can be rendered: file:///nowhere.py"},"id":6,"jsonrpc":"2.0"})");
+  finish(client);
+}
+
 TEST_F(Lsp, WatchesConfigurationFilesAndChecksAgainWhenTheyChange) {
   const auto client = start(nullptr, {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}});
   EXPECT_EQ(

@@ -11,6 +11,8 @@ std::string_view severity_name(Severity severity) {
     return "Warning";
   case Severity::Information:
     return "Information";
+  case Severity::Hint:
+    return "Hint";
   }
   return "Error";
 }

@@ -2,6 +2,7 @@
 // Shared by every stage of the pipeline; the command line picks the exit status.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,9 +18,10 @@ struct ByteRange {
   friend bool operator==(const ByteRange&, const ByteRange&) = default;
 };
 
-enum class Severity : std::uint8_t { Error, Warning, Information };
+/// From the most severe; `Hint` is given only by a project's `[check] severity`.
+enum class Severity : std::uint8_t { Error, Warning, Information, Hint };
 
-/// The member's name: "Error", "Warning" or "Information".
+/// The member's name: "Error", "Warning", "Information" or "Hint".
 std::string_view severity_name(Severity severity);
 
 struct Diagnostic {
@@ -65,6 +67,12 @@ inline constexpr std::string_view empty = "quillane::empty";
 inline constexpr std::string_view name_collision = "quillane::name-collision";
 inline constexpr std::string_view equation_string = "quillane::equation-string";
 inline constexpr std::string_view config = "quillane::config";
+/// The language server's, for a document too large to check.
+inline constexpr std::string_view too_large = "quillane::too-large";
+/// Every code, as `[check] severity` in quillane.toml may name them.
+inline constexpr std::array<std::string_view, 9> all = {
+    syntax,         unsupported,     template_arity, tensor_index, empty,
+    name_collision, equation_string, config,         too_large};
 }  // namespace codes
 
 }  // namespace quillane

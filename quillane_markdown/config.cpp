@@ -33,6 +33,9 @@ constexpr std::array<std::string_view, 2> styles = {"plain", "textbook"};
 constexpr std::array<std::string_view, 3> multiplications = {"juxtapose", "cdot", "times"};
 constexpr std::array<std::string_view, 3> unsupported_forms = {"text", "code", "omit"};
 constexpr std::array<std::string_view, 2> statement_selections = {"all", "formulas"};
+// `[check] severity`: a table of diagnostic codes, each taking one of these.
+constexpr std::array<std::string_view, 5> check_levels = {"error", "warning", "information", "hint",
+                                                          "off"};
 
 // What one key sets, by the position of its value among its choices (false, true for a
 // boolean), and reads back.
@@ -136,9 +139,11 @@ struct Key {
   std::string_view name;
   std::span<const std::string_view> choices;
   std::array<std::optional<Setting>, 2> sets;
+  /// A table of diagnostic codes, each taking one of `choices` (`[check] severity`).
+  bool per_code = false;
 };
 
-constexpr std::array<Key, 19> keys = {{
+constexpr std::array<Key, 20> keys = {{
     {"", "auto_name", booleans, {Setting::AutoNameSubscript, Setting::AutoNameSymbol}},
     {"auto_name", "subscript", booleans, {Setting::AutoNameSubscript, std::nullopt}},
     {"auto_name", "symbol", booleans, {Setting::AutoNameSymbol, std::nullopt}},
@@ -158,6 +163,7 @@ constexpr std::array<Key, 19> keys = {{
     {"document", "equation_strings", booleans, {Setting::EquationStrings, std::nullopt}},
     {"document", "equation_labels", booleans, {Setting::EquationLabels, std::nullopt}},
     {"document", "front_matter", booleans, {Setting::FrontMatter, std::nullopt}},
+    {"check", "severity", check_levels, {std::nullopt, std::nullopt}, true},
 }};
 
 // How the settings are listed: their table, their name and their values.
@@ -284,7 +290,7 @@ std::vector<std::string_view> names_in(std::string_view table) {
     }
   }
   if (table.empty()) {
-    names.insert(names.end(), {"render", "document"});
+    names.insert(names.end(), {"render", "document", "check"});
   }
   if (table == "document") {
     names.push_back(exclude_key);
@@ -344,8 +350,9 @@ class Checker {
       const std::string_view key = key_name.str();
       const auto found = std::find_if(
           keys.begin(), keys.end(), [&](const Key& k) { return k.table == name && k.name == key; });
-      const bool table_here = name.empty() && (key == "render" || key == "document" ||
-                                               (key == "auto_name" && node.is_table()));
+      const bool table_here =
+          name.empty() && (key == "render" || key == "document" || key == "check" ||
+                           (key == "auto_name" && node.is_table()));
       if (table_here) {
         if (const toml::table* inner = node.as_table()) {
           check_table(*inner, key);
@@ -368,8 +375,48 @@ class Checker {
         report(key_name, unknown_key(key, name));
         continue;
       }
+      if (found->per_code) {
+        check_per_code(*found, node);
+        continue;
+      }
       if (!value_of(*found, node)) {
         report(node, bad_value(*found, node));
+      }
+    }
+  }
+
+  // `[check] severity`: a table whose keys are diagnostic codes, each with a level.
+  void check_per_code(const Key& key, const toml::node& node) {
+    const toml::table* codes = node.as_table();
+    if (codes == nullptr) {
+      report(node, "\"" + std::string(key.name) + "\" " + table_text(key.table) +
+                       " takes a table of diagnostic codes, such as [check.severity] with "
+                       "\"quillane::unsupported\" = \"hint\"");
+      return;
+    }
+    for (const auto& [code_name, level] : *codes) {
+      const std::string_view code = code_name.str();
+      if (std::find(codes::all.begin(), codes::all.end(), code) == codes::all.end()) {
+        const std::optional<std::string_view> near =
+            closest(code, std::vector<std::string_view>(codes::all.begin(), codes::all.end()));
+        report(code_name, "unknown diagnostic code \"" + std::string(code) + "\" in [" +
+                              std::string(key.table) + "." + std::string(key.name) + "]" +
+                              (near ? "; did you mean \"" + std::string(*near) + "\"?"
+                                    : "; the codes are " + listed(codes::all, true)));
+        continue;
+      }
+      if (!value_of(key, level)) {
+        std::string message = "\"" + std::string(code) + "\" in [" + std::string(key.table) + "." +
+                              std::string(key.name) + "] takes " + choices_text(key.choices) +
+                              ", not " + value_text(key, level);
+        if (const toml::value<std::string>* text = level.as_string()) {
+          if (const std::optional<std::string_view> near =
+                  closest(text->get(),
+                          std::vector<std::string_view>(key.choices.begin(), key.choices.end()))) {
+            message += "; did you mean \"" + std::string(*near) + "\"?";
+          }
+        }
+        report(level, std::move(message));
       }
     }
   }
@@ -383,7 +430,8 @@ class Checker {
       return message + "; \"" + std::string(key) + "\" belongs " + table_text(*home);
     }
     if (const std::optional<std::string_view> near = closest(key, names_in(table))) {
-      const bool near_table = table.empty() && (*near == "render" || *near == "document");
+      const bool near_table =
+          table.empty() && (*near == "render" || *near == "document" || *near == "check");
       return message + "; did you mean " +
              (near_table ? "[" + std::string(*near) + "]" : "\"" + std::string(*near) + "\"") + "?";
     }
@@ -509,6 +557,28 @@ std::optional<Exclusions> load_exclusions(const std::filesystem::path& path,
     return std::nullopt;
   }
   return Exclusions{file->parent_path(), std::move(*globs)};
+}
+
+CheckSeverities load_check_severities(const std::filesystem::path& path, const FileSystem& files) {
+  CheckSeverities severities;
+  const std::optional<fs::path> file = find_config(path, files);
+  const ReadResult text = file ? files.read_regular_text(*file) : ReadResult{};
+  const std::optional<toml::table> document =
+      file && text.ok() ? metadata::parse_toml_document(text.text) : std::nullopt;
+  const toml::table* check = document ? (*document)["check"].as_table() : nullptr;
+  const toml::table* codes = check != nullptr ? (*check)["severity"].as_table() : nullptr;
+  if (codes == nullptr) {
+    return severities;
+  }
+  const Key& key = keys.back();
+  for (const auto& [code, level] : *codes) {
+    const std::optional<std::size_t> value = value_of(key, level);
+    if (value && std::find(codes::all.begin(), codes::all.end(), code.str()) != codes::all.end()) {
+      severities.emplace(std::string(code.str()),
+                         *value == 4 ? std::nullopt : std::optional(static_cast<Severity>(*value)));
+    }
+  }
+  return severities;
 }
 
 bool excludes(const Exclusions& exclusions, const std::filesystem::path& path) {

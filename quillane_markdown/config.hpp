@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +94,16 @@ std::optional<Exclusions> load_exclusions(const std::filesystem::path& path,
 /// Whether a glob of `exclusions` names `path`: a glob with a "/" matches the path from their
 /// folder (its "*" crosses folders), one without matches the file's name or a folder's.
 bool excludes(const Exclusions& exclusions, const std::filesystem::path& path);
+
+/// `[check] severity` of the project file: the severity each named diagnostic code is
+/// reported with by the located forms of `check` and the language server, nothing for
+/// "off" (the code is not reported).
+using CheckSeverities = std::map<std::string, std::optional<Severity>, std::less<>>;
+
+/// The `[check] severity` of the project file found for `path`; empty when there is none,
+/// and values of another type or choice are passed over (`check_config_text` tells them).
+CheckSeverities load_check_severities(const std::filesystem::path& path,
+                                      const FileSystem& files = disk_file_system());
 
 /// The problems of a quillane.toml's text, named `file` in them: TOML syntax (an error: the
 /// file is passed over), unknown tables and keys (with the name meant where one is close),

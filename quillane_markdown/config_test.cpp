@@ -212,6 +212,30 @@ TEST_F(ConfigFiles, DocumentTableTakesKnownValuesOnly) {
   EXPECT_EQ(load_project(subscript_off, std::nullopt), (ProjectConfig{subscript_off, {}}));
 }
 
+// `[check] severity` as the located forms and the language server read it: known codes with
+// known levels, the rest passed over; nothing without a file.
+TEST_F(ConfigFiles, CheckSeverityTakesKnownCodesAndLevels) {
+  write("quillane.toml",
+        "[render]\nsyntax = \"extended\"\n\n[check.severity]\n\"quillane::unsupported\" = "
+        "\"hint\"\n\"quillane::syntax\" = \"error\"\n\"quillane::name-collision\" = \"off\"\n"
+        "\"quillane::empty\" = \"information\"\n\"quillane::config\" = \"warning\"\n"
+        "\"quillane::typo\" = \"off\"\n\"quillane::tensor-index\" = \"loud\"\n");
+  const CheckSeverities expected = {{"quillane::config", Severity::Warning},
+                                    {"quillane::empty", Severity::Information},
+                                    {"quillane::name-collision", std::nullopt},
+                                    {"quillane::syntax", Severity::Error},
+                                    {"quillane::unsupported", Severity::Hint}};
+  fs::create_directories(dir_ / "sim");
+  EXPECT_EQ(load_check_severities(dir_ / "sim" / "setup.py"), expected);
+  for (const char* text : {"[check]\nseverity = \"hint\"\n", "[check]\n", "check = 1\n",
+                           "[check.severity]\n\"quillane::empty\" = \"off\"\n[check.severity]\n"}) {
+    SCOPED_TRACE(text);
+    write("quillane.toml", text);
+    EXPECT_TRUE(load_check_severities(dir_ / "model.py").empty());
+  }
+  EXPECT_TRUE(load_check_severities(fs::path("/") / "model.py").empty());
+}
+
 TEST_F(ConfigFiles, SyntaxTakesKnownValuesOnly) {
   RenderOptions textbook = all_on;
   textbook.style = latex::Style::Textbook;
@@ -423,6 +447,19 @@ TEST(CheckConfigText, EachMistakeIsOneLocatedMessage) {
       {"[document]\nexclude = \"build\"\n",
        "2:11 warning \"exclude\" in [document] takes an array of globs in quotes, such as "
        "[\"build/*\", \"scratch_*.py\"]"},
+      {"[chek]\n", "1:2 warning unknown table [chek]; did you mean [check]?"},
+      {"[check]\nseverity = \"hint\"\n",
+       "2:12 warning \"severity\" in [check] takes a table of diagnostic codes, such as "
+       "[check.severity] with \"quillane::unsupported\" = \"hint\""},
+      {"[check.severity]\n\"quillane::unsuported\" = \"hint\"\n",
+       "2:1 warning unknown diagnostic code \"quillane::unsuported\" in [check.severity]; did "
+       "you mean \"quillane::unsupported\"?"},
+      {"[check.severity]\n\"quillane::syntax\" = \"of\"\n",
+       "2:22 warning \"quillane::syntax\" in [check.severity] takes \"error\", \"warning\", "
+       "\"information\", \"hint\" or \"off\", not the string \"of\"; did you mean \"off\"?"},
+      {"[check.severity]\n\"quillane::syntax\" = false\n",
+       "2:22 warning \"quillane::syntax\" in [check.severity] takes \"error\", \"warning\", "
+       "\"information\", \"hint\" or \"off\", not a boolean"},
       {"[render\n",
        "1:8 error not valid TOML, so the whole file is passed over: expected ']', saw '\\n'"},
   };
@@ -442,7 +479,9 @@ TEST(CheckConfigText, EachMistakeIsOneLocatedMessage) {
       "[document]\ngroup = true\ncomments = false\nunsupported = \"omit\"\n"
       "statements = \"formulas\"\nfunctions = true\nloops = true\nfigures = true\n"
       "equation_strings = true\nequation_labels = true\nfront_matter = false\n"
-      "exclude = [\"build/*\", \"scratch_*.py\"]\n";
+      "exclude = [\"build/*\", \"scratch_*.py\"]\n"
+      "[check.severity]\n\"quillane::unsupported\" = \"hint\"\n\"quillane::syntax\" = \"off\"\n"
+      "\"quillane::config\" = \"information\"\n";
   EXPECT_TRUE(check_config_text("quillane.toml", "auto_name = false\n").empty());
   EXPECT_TRUE(check_config_text("quillane.toml", "[auto_name]\nsubscript = false\nsymbol = true\n")
                   .empty());
