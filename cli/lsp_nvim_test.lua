@@ -1,7 +1,8 @@
 -- Neovim as the language server's client, set up as the README says: opens the fixture,
 -- which starts `quillane lsp` for it,
 -- waits for the diagnostics, asks for a hover on `v0` and for the quick fixes of its line,
--- applies the first and waits for the diagnostics again, and writes what came back, one
+-- applies the first and waits for the diagnostics again, opens the preview and edits the
+-- buffer until the preview follows, and writes what came back, one
 -- item a line, to $QUILLANE_OUTPUT. Runs with `nvim --headless -u NONE`; Neovim 0.7 or later.
 local binary = os.getenv('QUILLANE_BINARY')
 local fixture = os.getenv('QUILLANE_FIXTURE')
@@ -23,6 +24,20 @@ local ok, failure = pcall(function()
   quillane.on_exit = function(code)
     exited = true
     table.insert(lines, 'exit ' .. code)
+  end
+  -- Neovim 0.7 does not announce that it can show documents; the test's client does, so that
+  -- the server offers its preview (a document it asks to show is left to a handler below).
+  local make_capabilities = vim.lsp.protocol.make_client_capabilities
+  vim.lsp.protocol.make_client_capabilities = function()
+    local capabilities = make_capabilities()
+    capabilities.window = capabilities.window or {}
+    capabilities.window.showDocument = { support = true }
+    return capabilities
+  end
+  local shown = nil
+  vim.lsp.handlers['window/showDocument'] = function(_, result)
+    shown = result.uri
+    return { success = true }
   end
   vim.cmd('filetype on')
   vim.cmd('edit ' .. vim.fn.fnameescape(fixture))
@@ -86,6 +101,33 @@ local ok, failure = pcall(function()
       table.insert(lines, string.format('then diagnostic %d:%d severity %d %s', d.lnum, d.col,
         d.severity, d.code or '?'))
     end
+  end
+  -- The preview: the server writes the buffer's Markdown to a file, asks the client to show it
+  -- and writes it again after an edit.
+  local client = vim.lsp.get_client_by_id(client_id)
+  local answer = client.request_sync('workspace/executeCommand', {
+    command = 'quillane.preview', arguments = { vim.uri_from_bufnr(buffer) },
+  }, 30000, buffer)
+  local preview = answer and answer.result and vim.uri_to_fname(answer.result.uri)
+  local function preview_text()
+    local file = preview and io.open(preview, 'r')
+    if not file then return '' end
+    local text = file:read('*a')
+    file:close()
+    return text
+  end
+  if not preview then
+    table.insert(lines, 'no preview')
+  else
+    vim.wait(30000, function() return shown ~= nil end, 20)
+    table.insert(lines, 'preview shown: ' .. tostring(shown == answer.result.uri))
+    table.insert(lines, 'preview holds the formula: ' ..
+      tostring(preview_text():find('\\theta = 0.5', 1, true) ~= nil))
+    vim.api.nvim_buf_set_lines(buffer, -1, -1, false, { 'E = m * c**2' })
+    local followed = vim.wait(30000, function()
+      return preview_text():find('E = mc^{2}', 1, true) ~= nil
+    end, 20)
+    table.insert(lines, 'preview follows the edit: ' .. tostring(followed))
   end
   vim.lsp.stop_client(client_id)
   vim.wait(30000, function() return exited end, 20)
