@@ -71,7 +71,7 @@ const Suite suites[] = {
 const char* const document_options[] = {
     "group",  "comments",  "code",   "omit",      "formulas",
     "all",    "updates",   "bodies", "equations", "equations_textbook",
-    "pandoc", "typography"};
+    "pandoc", "typography", "values", "values_steps"};
 const std::vector<Form> document_forms = {
     {".md", {"render", "{}"}, true},
     {".json", {"render", "{}", "--format", "json"}, false},

@@ -617,10 +617,16 @@ const std::string* assigned_name(const ir::Statement& statement) {
 
 // A bare number, signed or not: a parameter, drawn as it is.
 bool is_bare_number(const ir::Expr& expr) {
-  if (const auto* unary = std::get_if<ir::UnaryOp>(&expr.node)) {
-    return std::holds_alternative<ir::Number>(unary->operand->node);
+  const ir::Expr* inner = &expr;
+  for (int sign = 0; sign < 2; ++sign) {
+    while (const auto* paren = std::get_if<ir::Paren>(&inner->node)) {
+      inner = paren->inner.get();
+    }
+    if (const auto* unary = std::get_if<ir::UnaryOp>(&inner->node); unary != nullptr && sign == 0) {
+      inner = unary->operand.get();
+    }
   }
-  return std::holds_alternative<ir::Number>(expr.node);
+  return std::holds_alternative<ir::Number>(inner->node);
 }
 
 }  // namespace
