@@ -885,8 +885,11 @@ std::vector<std::optional<RenderedBlock::Value>> draw_values(
                               block_syntax(block, environment.syntax), index_of(environment));
       if (auto* assign = std::get_if<ir::Assign>(&again.statement)) {
         substitute_values(*assign->value, values[k]->used, precision);
+        // Numbers side by side would read as one: every product of the line has its sign.
+        latex::RenderOptions options = drawn.options;
+        options.multiplication = latex::Multiplication::Cdot;
         const std::string steps =
-            latex::render_expr(*assign->value, index_of(environment), drawn.options,
+            latex::render_expr(*assign->value, index_of(environment), options,
                                block_syntax(block, environment.syntax), {}, block.start_offset,
                                block.end_offset)
                 .latex;
