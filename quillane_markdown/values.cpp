@@ -11,6 +11,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "quillane_ast/bindings.hpp"
 
@@ -558,10 +559,11 @@ namespace {
 
 class Known final : public Evaluator {
  public:
+  // With `once`, only names the file binds once: a drawn body's constants.
   Known(const std::unordered_map<std::string, Number>& values, const Imports& imports,
-        const std::unordered_map<std::string, std::size_t>& bound,
+        const std::unordered_map<std::string, std::size_t>& bound, bool once,
         std::vector<std::pair<std::string, Number>>* used)
-      : values_(values), imports_(imports), bound_(bound), used_(used) {}
+      : values_(values), imports_(imports), bound_(bound), once_(once), used_(used) {}
 
   std::optional<Number> name(const std::string& id) const override {
     const auto found = values_.find(id);
@@ -572,14 +574,14 @@ class Known final : public Evaluator {
       }
       return std::nullopt;
     }
-    if (used_ != nullptr) {
-      bool seen = false;
-      for (const auto& [name, number] : *used_) {
-        seen = seen || name == id;
+    if (once_) {
+      const auto binds = bound_.find(id);
+      if (binds == bound_.end() || binds->second != 1) {
+        return std::nullopt;
       }
-      if (!seen) {
-        used_->emplace_back(id, found->second);
-      }
+    }
+    if (used_ != nullptr && seen_.insert(found->first).second) {
+      used_->emplace_back(id, found->second);
     }
     return found->second;
   }
@@ -602,7 +604,9 @@ class Known final : public Evaluator {
   const std::unordered_map<std::string, Number>& values_;
   const Imports& imports_;
   const std::unordered_map<std::string, std::size_t>& bound_;
+  bool once_;
   std::vector<std::pair<std::string, Number>>* used_;
+  mutable std::unordered_set<std::string_view> seen_;  // views into the keys of `values_`
 };
 
 // The name a statement assigns, when it is a module-level assignment to one name.
@@ -668,7 +672,7 @@ std::vector<std::optional<StatementValue>> statement_values(
     std::optional<Number> number;
     std::vector<std::pair<std::string, Number>> used;
     if (assign != nullptr && module_level) {
-      number = evaluate(*assign->value, Known(known, imports, bound, &used));
+      number = evaluate(*assign->value, Known(known, imports, bound, false, &used));
       if (const std::string* name = assigned_name(*statements[k]);
           name != nullptr && followed(*name)) {
         if (number) {
@@ -679,13 +683,7 @@ std::vector<std::optional<StatementValue>> statement_values(
       }
     } else if (assign != nullptr) {
       // In a body: only names bound once in the file, by a module-level statement above.
-      std::unordered_map<std::string, Number> constants;
-      for (const auto& [name, value] : known) {
-        if (bound[name] == 1) {
-          constants.emplace(name, value);
-        }
-      }
-      number = evaluate(*assign->value, Known(constants, imports, bound, &used));
+      number = evaluate(*assign->value, Known(known, imports, bound, true, &used));
     }
     if (number && !is_bare_number(*assign->value)) {
       values[k] = StatementValue{*number, number_text(*number, precision), std::move(used)};
@@ -696,21 +694,22 @@ std::vector<std::optional<StatementValue>> statement_values(
 
 void substitute_values(ir::Expr& expr, const std::vector<std::pair<std::string, Number>>& used,
                        int precision) {
+  std::unordered_map<std::string_view, const Number*> numbers;
+  for (const auto& [id, number] : used) {
+    numbers.emplace(id, &number);
+  }
   std::vector<ir::Expr*> pending = {&expr};
   while (!pending.empty()) {
     ir::Expr* node = pending.back();
     pending.pop_back();
     if (const auto* name = std::get_if<ir::Name>(&node->node)) {
-      for (const auto& [id, number] : used) {
-        if (id == name->id) {
-          std::string text = number_text(number, precision);
-          if (text.starts_with('-')) {
-            node->node = ir::Paren{ir::make_expr(
-                ir::UnaryOp{ir::UnaryOperator::Minus, ir::make_expr(ir::Number{text.substr(1)})})};
-          } else {
-            node->node = ir::Number{std::move(text)};
-          }
-          break;
+      if (const auto found = numbers.find(name->id); found != numbers.end()) {
+        std::string text = number_text(*found->second, precision);
+        if (text.starts_with('-')) {
+          node->node = ir::Paren{ir::make_expr(
+              ir::UnaryOp{ir::UnaryOperator::Minus, ir::make_expr(ir::Number{text.substr(1)})})};
+        } else {
+          node->node = ir::Number{std::move(text)};
         }
       }
     } else if (auto* unary = std::get_if<ir::UnaryOp>(&node->node)) {
