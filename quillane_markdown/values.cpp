@@ -20,7 +20,6 @@ namespace {
 
 __extension__ using Wide = __int128;
 
-constexpr double exact_limit = 9007199254740992.0;  // 2^53: every int up to it is a double
 
 std::optional<Number> whole(Wide value) {
   return Number{true, value, 0.0};
