@@ -888,11 +888,10 @@ std::vector<std::optional<RenderedBlock::Value>> draw_values(
         // Numbers side by side would read as one: every product of the line has its sign.
         latex::RenderOptions options = drawn.options;
         options.multiplication = latex::Multiplication::Cdot;
-        const std::string steps =
-            latex::render_expr(*assign->value, index_of(environment), options,
-                               block_syntax(block, environment.syntax), {}, block.start_offset,
-                               block.end_offset)
-                .latex;
+        const std::string steps = latex::render_expr(*assign->value, index_of(environment), options,
+                                                     block_syntax(block, environment.syntax), {},
+                                                     block.start_offset, block.end_offset)
+                                      .latex;
         if (steps != number) {
           suffix = " = " + steps + suffix;
         }

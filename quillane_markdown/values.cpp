@@ -20,7 +20,6 @@ namespace {
 
 __extension__ using Wide = __int128;
 
-
 std::optional<Number> whole(Wide value) {
   return Number{true, value, 0.0};
 }
