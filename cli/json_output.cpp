@@ -219,6 +219,10 @@ void write_document_json(std::ostream& out, const markdown::RenderedDocument& do
       json.begin_object();
       json.key("number");
       json.real(block.value->number);
+      if (block.value->imaginary) {
+        json.key("imaginary");
+        json.real(*block.value->imaginary);
+      }
       json.member("text", block.value->text);
       json.member("latex", block.value->latex);
       json.end_object();

@@ -843,11 +843,7 @@ namespace {
 // A computed number as the document draws numbers.
 std::string value_latex(const StatementValue& value, const ast::RenderableBlock& block,
                         const DrawnStatement& drawn, const BlockEnvironment& environment) {
-  const bool negative = value.text.starts_with('-');
-  ir::ExprPtr number = ir::make_expr(ir::Number{negative ? value.text.substr(1) : value.text});
-  if (negative) {
-    number = ir::make_expr(ir::UnaryOp{ir::UnaryOperator::Minus, std::move(number)});
-  }
+  const ir::ExprPtr number = number_expr(value.number, environment.document.precision);
   return latex::render_expr(*number, index_of(environment), drawn.options,
                             block_syntax(block, environment.syntax), {}, block.start_offset,
                             block.end_offset)
@@ -902,6 +898,9 @@ std::vector<std::optional<RenderedBlock::Value>> draw_values(
                                                ? static_cast<double>(values[k]->number.whole)
                                                : values[k]->number.real,
                                            values[k]->text, number};
+    if (values[k]->number.complex) {
+      drawn_values[k]->imaginary = values[k]->number.imaginary;
+    }
   }
   return drawn_values;
 }

@@ -31,6 +31,13 @@ std::optional<Number> real(double value) {
   return Number{false, 0, value};
 }
 
+std::optional<Number> complex_number(double real, double imaginary) {
+  if (!std::isfinite(real) || !std::isfinite(imaginary)) {
+    return std::nullopt;
+  }
+  return Number{false, 0, real, true, imaginary};
+}
+
 double as_double(const Number& number) {
   return number.integer ? static_cast<double>(number.whole) : number.real;
 }
@@ -53,8 +60,18 @@ std::optional<Number> literal(std::string_view text) {
       digits.push_back(c);
     }
   }
-  if (digits.empty() || digits.back() == 'j' || digits.back() == 'J') {
+  if (digits.empty()) {
     return std::nullopt;
+  }
+  if (digits.back() == 'j' || digits.back() == 'J') {
+    double value = 0.0;
+    const char* end = digits.data() + digits.size() - 1;
+    const auto [stop, error] =
+        std::from_chars(digits.data(), end, value, std::chars_format::general);
+    if (error != std::errc() || stop != end) {
+      return std::nullopt;
+    }
+    return complex_number(0.0, value);
   }
   int base = 10;
   std::string_view body = digits;
@@ -123,6 +140,77 @@ std::optional<Number> float_divmod(double a, double b, bool want_mod) {
   return real(want_mod ? mod : floordiv);
 }
 
+struct Complex {
+  double real;
+  double imaginary;
+};
+
+Complex product(Complex a, Complex b) {
+  return {a.real * b.real - a.imaginary * b.imaginary, a.real * b.imaginary + a.imaginary * b.real};
+}
+
+// Python's complex division (Smith's method, as CPython's _Py_c_quot); nothing for zero.
+std::optional<Complex> quotient(Complex a, Complex b) {
+  const double abs_real = std::fabs(b.real);
+  const double abs_imaginary = std::fabs(b.imaginary);
+  if (abs_real >= abs_imaginary) {
+    if (abs_real == 0.0) {
+      return std::nullopt;
+    }
+    const double ratio = b.imaginary / b.real;
+    const double denominator = b.real + b.imaginary * ratio;
+    return Complex{(a.real + a.imaginary * ratio) / denominator,
+                   (a.imaginary - a.real * ratio) / denominator};
+  }
+  if (abs_imaginary >= abs_real) {
+    const double ratio = b.real / b.imaginary;
+    const double denominator = b.real * ratio + b.imaginary;
+    return Complex{(a.real * ratio + a.imaginary) / denominator,
+                   (a.imaginary * ratio - a.real) / denominator};
+  }
+  return std::nullopt;  // NaN
+}
+
+// Python's complex power: repeated products for a small int exponent, else the polar form.
+std::optional<Complex> complex_power(Complex a, Complex b) {
+  if (b.imaginary == 0.0 && b.real == std::floor(b.real) && std::fabs(b.real) <= 100.0) {
+    auto n = static_cast<long>(b.real);
+    const bool negative = n < 0;
+    n = negative ? -n : n;
+    Complex result{1.0, 0.0};
+    Complex power = a;
+    for (long mask = 1; mask > 0 && n >= mask; mask <<= 1) {
+      if ((n & mask) != 0) {
+        result = product(result, power);
+      }
+      power = product(power, power);
+    }
+    return negative ? quotient(Complex{1.0, 0.0}, result) : std::optional<Complex>(result);
+  }
+  if (b.real == 0.0 && b.imaginary == 0.0) {
+    return Complex{1.0, 0.0};
+  }
+  if (a.real == 0.0 && a.imaginary == 0.0) {
+    if (b.imaginary != 0.0 || b.real < 0.0) {
+      return std::nullopt;  // ZeroDivisionError
+    }
+    return Complex{0.0, 0.0};
+  }
+  const double magnitude = std::hypot(a.real, a.imaginary);
+  double length = std::pow(magnitude, b.real);
+  const double angle = std::atan2(a.imaginary, a.real);
+  double phase = angle * b.real;
+  if (b.imaginary != 0.0) {
+    length /= std::exp(angle * b.imaginary);
+    phase += b.imaginary * std::log(magnitude);
+  }
+  return Complex{length * std::cos(phase), length * std::sin(phase)};
+}
+
+std::optional<Number> from_complex(std::optional<Complex> value) {
+  return value ? complex_number(value->real, value->imaginary) : std::nullopt;
+}
+
 std::optional<Number> float_power(double a, double b) {
   if (b == 0.0) {
     return real(1.0);
@@ -131,7 +219,7 @@ std::optional<Number> float_power(double a, double b) {
     return std::nullopt;  // ZeroDivisionError
   }
   if (a < 0.0 && b != std::floor(b)) {
-    return std::nullopt;  // a complex number in Python
+    return from_complex(complex_power(Complex{a, 0.0}, Complex{b, 0.0}));  // as Python does
   }
   return real(std::pow(a, b));
 }
@@ -157,8 +245,33 @@ std::optional<Number> int_power(Wide base, Wide exponent) {
   return whole(result);
 }
 
+std::optional<Number> complex_binary(ir::Operator op, const Number& a, const Number& b) {
+  if (!fits_double(a) || !fits_double(b)) {
+    return std::nullopt;
+  }
+  const Complex x{a.complex ? a.real : as_double(a), a.complex ? a.imaginary : 0.0};
+  const Complex y{b.complex ? b.real : as_double(b), b.complex ? b.imaginary : 0.0};
+  switch (op) {
+  case ir::Operator::Add:
+    return complex_number(x.real + y.real, x.imaginary + y.imaginary);
+  case ir::Operator::Sub:
+    return complex_number(x.real - y.real, x.imaginary - y.imaginary);
+  case ir::Operator::Mul:
+    return from_complex(product(x, y));
+  case ir::Operator::Div:
+    return from_complex(quotient(x, y));
+  case ir::Operator::Pow:
+    return from_complex(complex_power(x, y));
+  default:
+    return std::nullopt;  // // and % of a complex number raise
+  }
+}
+
 std::optional<Number> binary(ir::Operator op, const Number& a, const Number& b) {
   using ir::Operator;
+  if (a.complex || b.complex) {
+    return complex_binary(op, a, b);
+  }
   if (a.integer && b.integer) {
     Wide result = 0;
     switch (op) {
@@ -316,6 +429,9 @@ class Walk {
       if (unary->op == ir::UnaryOperator::Plus) {
         return operand;
       }
+      if (operand->complex) {
+        return complex_number(-operand->real, -operand->imaginary);
+      }
       if (operand->integer) {
         Wide negated = 0;
         return __builtin_sub_overflow(static_cast<Wide>(0), operand->whole, &negated)
@@ -390,6 +506,11 @@ class Walk {
       }
       arguments.push_back(*number);
     }
+    for (const Number& number : arguments) {
+      if (number.complex && !(qualified == "abs" && arguments.size() == 1)) {
+        return std::nullopt;  // no order, and math's functions take no complex number
+      }
+    }
     if (qualified == "min" || qualified == "max") {
       return extreme(arguments, qualified == "max");
     }
@@ -398,6 +519,9 @@ class Walk {
     }
     const Number& x = arguments.front();
     if (qualified == "abs") {
+      if (x.complex) {
+        return real(std::hypot(x.real, x.imaginary));
+      }
       if (x.integer) {
         return x.whole < 0
                    ? (x.whole == std::numeric_limits<Wide>::min() ? std::nullopt : whole(-x.whole))
@@ -537,6 +661,11 @@ std::string number_text(const Number& number, int precision) {
     }
     return text;
   }
+  if (number.complex) {
+    const std::string imaginary = number_text(Number{false, 0, number.imaginary}, precision);
+    return number_text(Number{false, 0, number.real}, precision) +
+           (imaginary.starts_with('-') ? "" : "+") + imaginary + "j";
+  }
   // %g's notation, as Python's format(x, ".4g"): scientific below 1e-4 and from 10^precision.
   std::array<char, 64> buffer{};
   const int written = std::snprintf(buffer.data(), buffer.size(), "%.*g", precision, number.real);
@@ -551,6 +680,34 @@ std::string number_text(const Number& number, int precision) {
     text = text.substr(0, e + 1) + (minus ? "-" : "") + exponent;
   }
   return text;
+}
+
+namespace {
+
+// A real number's tree: its digits, under a minus sign when negative.
+ir::ExprPtr signed_number(const std::string& text, bool imaginary) {
+  const bool negative = text.starts_with('-');
+  ir::ExprPtr number =
+      ir::make_expr(ir::Number{(negative ? text.substr(1) : text) + (imaginary ? "j" : "")});
+  return negative ? ir::make_expr(ir::UnaryOp{ir::UnaryOperator::Minus, std::move(number)})
+                  : std::move(number);
+}
+
+}  // namespace
+
+ir::ExprPtr number_expr(const Number& number, int precision) {
+  if (!number.complex) {
+    return signed_number(number_text(number, precision), false);
+  }
+  const std::string imaginary = number_text(Number{false, 0, number.imaginary}, precision);
+  if (number.real == 0.0) {
+    return signed_number(imaginary, true);
+  }
+  const bool minus = imaginary.starts_with('-');
+  return ir::make_expr(
+      ir::BinOp{minus ? ir::Operator::Sub : ir::Operator::Add,
+                signed_number(number_text(Number{false, 0, number.real}, precision), false),
+                signed_number(minus ? imaginary.substr(1) : imaginary, true)});
 }
 
 namespace {
@@ -702,12 +859,11 @@ void substitute_values(ir::Expr& expr, const std::vector<std::pair<std::string, 
     pending.pop_back();
     if (const auto* name = std::get_if<ir::Name>(&node->node)) {
       if (const auto found = numbers.find(name->id); found != numbers.end()) {
-        std::string text = number_text(*found->second, precision);
-        if (text.starts_with('-')) {
-          node->node = ir::Paren{ir::make_expr(
-              ir::UnaryOp{ir::UnaryOperator::Minus, ir::make_expr(ir::Number{text.substr(1)})})};
+        ir::ExprPtr number = number_expr(*found->second, precision);
+        if (std::holds_alternative<ir::Number>(number->node)) {
+          node->node = std::move(number->node);
         } else {
-          node->node = ir::Number{std::move(text)};
+          node->node = ir::Paren{std::move(number)};  // a sign or a sum
         }
       }
     } else if (auto* unary = std::get_if<ir::UnaryOp>(&node->node)) {

@@ -15,11 +15,14 @@
 
 namespace quillane::markdown {
 
-/// A number as Python holds it: an int (kept exactly up to 2^127) or a float.
+/// A number as Python holds it: an int (kept exactly up to 2^127), a float, or a complex
+/// number (`real` and `imaginary`).
 struct Number {
   bool integer = false;
   __extension__ __int128 whole = 0;
   double real = 0.0;
+  bool complex = false;
+  double imaginary = 0.0;
 };
 
 /// The value of `expr` under `known` (a name's number, if it has one) and `functions` (the
@@ -36,8 +39,12 @@ struct Evaluator {
 std::optional<Number> evaluate(const ir::Expr& expr, const Evaluator& evaluator);
 
 /// The number as a script's reader would write it with `precision` significant digits, in
-/// Python's notation ("19.62", "6.674e-11"); an int in full.
+/// Python's notation ("19.62", "6.674e-11", "1+1.732j"); an int in full.
 std::string number_text(const Number& number, int precision);
+
+/// The number as a tree the renderer draws as it draws numbers: a sign, a sum of a real and
+/// an imaginary part (the imaginary part alone when the real one is zero).
+ir::ExprPtr number_expr(const Number& number, int precision);
 
 /// A value drawn beside its statement.
 struct StatementValue {

@@ -2,7 +2,7 @@
 
 Draws each fixture with values = "result" at two precisions and runs the same fixture in
 Debian's python3, module-level statement by statement, recording each assigned name's value.
-A statement that raises, or gives a float that is infinite or NaN, or a complex number, unbinds
+A statement that raises, or gives a float or complex number that is infinite or NaN, unbinds
 its name, as the program forgets it. Then:
 
 - every value the program draws equals Python's, formatted with the same significant digits;
@@ -16,6 +16,7 @@ import json
 import math
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -29,12 +30,13 @@ def python_text(value, precision):
         return None
     if isinstance(value, int):
         return str(value)
-    if isinstance(value, float) and math.isfinite(value):
-        text = format(value, f".{precision}g")
-        if "e" in text:
-            mantissa, exponent = text.split("e")
-            text = f"{mantissa}e{int(exponent)}"
-        return text
+    finite = isinstance(value, float) and math.isfinite(value)
+    if isinstance(value, complex):
+        finite = math.isfinite(value.real) and math.isfinite(value.imag)
+    if finite:
+        # 1e+20 is written 1e20, as in a script.
+        return re.sub(r"e([+-])0*(\d)", lambda m: "e" + m[1].replace("+", "") + m[2],
+                      format(value, f".{precision}g"))
     return None
 
 
@@ -106,7 +108,7 @@ def drawn_values(quillane, source, precision):
 FUNCTIONS = ["math.sqrt", "math.exp", "math.log", "math.log10", "math.sin", "math.cos",
              "math.tan", "math.atan", "math.asin", "math.cosh", "math.tanh", "abs"]
 LITERALS = ["0", "1", "2", "3", "7", "-2", "10", "0.1", "0.2", "2.5", "9.81", "1e-3",
-            "6.02e23", "1_000", "3.0", "0x1F", "0.5"]
+            "6.02e23", "1_000", "3.0", "0x1F", "0.5", "2j", "0.5j"]
 OPERATORS = ["+", "-", "*", "/", "//", "%"]
 
 

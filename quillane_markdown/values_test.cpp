@@ -43,6 +43,8 @@ TEST(NumberText, IntsInFullFloatsToTheirSignificantDigits) {
       {real(0.00001234), 4, "1.234e-5"},
       {real(-0.0), 4, "-0"},
       {real(2.0), 4, "2"},
+      {Number{false, 0, 1.0000000000000002, true, 1.7320508075688772}, 4, "1+1.732j"},
+      {Number{false, 0, 0.0, true, -2.5e-7}, 4, "0-2.5e-7j"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(number_text(row.number, row.precision), row.text);
@@ -103,18 +105,26 @@ TEST(Evaluate, PythonsRulesAndNoValueForWhatItCannotFollow) {
       {"abs(n) + max(1, n)", "4"},
       {"min(t, 2.0) * 10**20", "200000000000000000000"},  // the first of equals: the int 2
       {"math.e", "2.71828"},
-      // Python raises, or the value would be infinite, NaN or complex: no value.
+      // Complex numbers as Python computes them: a negative float to a fractional power too.
+      {"3j * 2", "0+6j"},
+      {"(-8) ** (1 / 3)", "1+1.73205j"},
+      {"(1 + 2j) ** 2 / (1 - 1j)", "-3.5+0.5j"},
+      {"abs(3 + 4j)", "5"},
+      {"-(2j) ** 0.5", "-1-1j"},
+      {"math.sqrt(2j)", "-"},
+      {"min(1j, 2)", "-"},
+      {"1j // 2", "-"},
+      {"1j / 0", "-"},
+      // Python raises, or the value would be infinite or NaN: no value.
       {"1 / 0", "-"},
       {"5 % 0", "-"},
       {"0.0 ** -1", "-"},
       {"1e308 * 10", "-"},
-      {"(-8) ** (1 / 3)", "-"},
       {"math.log(0)", "-"},
       {"math.sqrt(-1)", "-"},
       {"2 ** 127", "-"},
       {"10 ** 20 / 3", "-"},  // a true division past 2^53 is not an IEEE division
       // What is not plain arithmetic over known numbers: no value.
-      {"3j * 2", "-"},
       {"x + 1", "-"},
       {"math.inf", "-"},
       {"np.abs(n)", "-"},  // NumPy's ints wrap
