@@ -840,7 +840,8 @@ std::vector<std::optional<StatementValue>> statement_values(
       // In a body: only names bound once in the file, by a module-level statement above.
       number = evaluate(*assign->value, Known(known, imports, bound, true, &used));
     }
-    if (number && !is_bare_number(*assign->value)) {
+    // An element or an attribute may store another number than its value (an int array).
+    if (number && assigned_name(*statements[k]) != nullptr && !is_bare_number(*assign->value)) {
       values[k] = StatementValue{*number, number_text(*number, precision), std::move(used)};
     }
   }

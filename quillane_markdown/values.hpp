@@ -54,7 +54,7 @@ struct StatementValue {
   std::vector<std::pair<std::string, Number>> used;
 };
 
-/// For each block, the value of its statement, when it has one: a module-level assignment
+/// For each block, the value of its statement, when it has one: an assignment to one name
 /// whose value is no bare number, evaluated over the names assigned above it in source order.
 /// A name the source binds anywhere else (a loop, a branch, a body, an unpacking, a statement
 /// left out) has no value. A statement in a drawn body takes values only from names bound

@@ -48,10 +48,12 @@ def is_bare_number(node):
 
 def python_values(source):
     """{line (0-based): value} for each module-level assignment to one name that Python
-    computes, and the lines of those whose value is a bare number."""
+    computes, the lines of those whose value is a bare number, and whether an import failed
+    (NumPy is not installed beside Debian's python3)."""
     tree = ast.parse(source)
     records = {}
     bare = set()
+    missing_module = False
     env = {"__name__": "__oracle__"}
     for statement in tree.body:
         target = None
@@ -65,6 +67,9 @@ def python_values(source):
         module = ast.Module(body=[statement], type_ignores=[])
         try:
             exec(compile(module, "<fixture>", "exec"), env)
+        except ImportError:
+            missing_module = True
+            continue
         except Exception:
             if name is not None:
                 env.pop(name, None)
@@ -72,11 +77,11 @@ def python_values(source):
         if name is None or name not in env:
             continue
         value = env[name]
-        if python_text(value, PRECISIONS[0]) is None:
-            env.pop(name)
-            continue
-        records[statement.lineno - 1] = value
-    return records, bare
+        if python_text(value, PRECISIONS[0]) is not None:
+            records[statement.lineno - 1] = value
+        elif isinstance(value, (float, complex)):
+            env.pop(name)  # infinite or NaN: forgotten, as the program forgets it
+    return records, bare, missing_module
 
 
 def drawn_values(quillane, source, precision):
@@ -147,11 +152,14 @@ def generated_script(rng):
 
 
 def compare(quillane, label, source, complete, totals):
-    records, bare = python_values(source)
+    records, bare, missing_module = python_values(source)
     for precision in PRECISIONS:
         drawn = drawn_values(quillane, source, precision)
         for line, value in drawn.items():
             expected = python_text(records[line], precision) if line in records else None
+            if expected is None and missing_module:
+                totals["unverified"] += 1  # Python could not import what the line uses
+                continue
             if expected != value["text"]:
                 raise SystemExit(f"{label}, line {line + 1}, precision {precision}: the program "
                                  f"draws {value['text']}, Python gives {expected}\n{source}")
@@ -165,13 +173,17 @@ def compare(quillane, label, source, complete, totals):
 
 
 def main():
-    quillane, folders = sys.argv[1], sys.argv[2:]
-    totals = {"compared": 0, "unknown": 0}
+    quillane = os.path.abspath(sys.argv[1])
+    folders = [os.path.abspath(folder) for folder in sys.argv[2:]]
+    # The scripts run here: what they write (figures, tables) goes nowhere else.
+    scratch = tempfile.TemporaryDirectory()
+    os.chdir(scratch.name)
+    totals = {"compared": 0, "unknown": 0, "unverified": 0}
     rng = random.Random(20270104)
     scripts = 0
     while scripts < 150:
         source = generated_script(rng)
-        records, _ = python_values(source)
+        records, _, _ = python_values(source)
         if any(isinstance(v, int) and abs(v) > EXACT for v in records.values()):
             continue  # ints past 2^53 meet floats the program refuses to mix with them
         compare(quillane, f"generated script {scripts}", source, True, totals)
@@ -182,7 +194,8 @@ def main():
                 with open(os.path.join(folder, name), encoding="utf-8") as fixture:
                     compare(quillane, name, fixture.read(), False, totals)
     print(f"{totals['compared']} values equal to Python's; "
-          f"{totals['unknown']} statements Python computes left without one in the fixtures")
+          f"{totals['unknown']} statements Python computes left without one in the fixtures; "
+          f"{totals['unverified']} values over a module Python could not import")
 
 
 if __name__ == "__main__":

@@ -186,7 +186,8 @@ constexpr std::string_view heat_script =
     "    return r\n"                                  // 23
     "dx = dx / 2\n"                                   // 24
     "kappa = math.sqrt(alpha) + dx\n"                 // 25
-    "u = g * 2\n";                                    // 26
+    "u = g * 2\n"
+    "field[0] = dx * 2\n";  // 26
 
 TEST_F(ValuesTest, FollowTheSourceAndForgetWhatTheyCannotFollow) {
   const std::map<std::uint32_t, std::string> module_level = {
@@ -194,7 +195,8 @@ TEST_F(ValuesTest, FollowTheSourceAndForgetWhatTheyCannotFollow) {
       {24, "0.01"},                                            // dx's value above, then its own
       {25, "0.02095"},                                         // the latest dx
   };
-  // T is bound in the loop, a and b by unpacking, g nowhere: no value for T_end, c, u.
+  // T is bound in the loop, a and b by unpacking, g nowhere: no value for T_end, c, u; an
+  // element may store another number than its value (an int array): none for field[0].
   EXPECT_EQ(values("values = \"result\"\n", heat_script), module_level);
   EXPECT_TRUE(values("values = \"none\"\n", heat_script).empty());
   // In drawn bodies only names bound once: alpha, not dx (bound twice) nor k (a parameter).
