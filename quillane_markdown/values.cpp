@@ -487,14 +487,11 @@ class Walk {
       }
       qualified = *module + "." + attribute->attr;
     } else if (const auto* name = std::get_if<ir::Name>(&call.func->node)) {
-      if (const std::optional<std::string> imported = evaluator_.imported(name->id)) {
-        qualified = *imported;
-      } else if (!evaluator_.name(name->id) &&
-                 (name->id == "abs" || name->id == "min" || name->id == "max")) {
-        qualified = name->id;  // a built-in the source does not rebind
-      } else {
+      const std::optional<std::string> imported = evaluator_.imported(name->id);
+      if (!imported) {
         return std::nullopt;
       }
+      qualified = *imported;
     } else {
       return std::nullopt;
     }
@@ -555,6 +552,8 @@ struct Imports {
   std::unordered_map<std::string, std::string> modules;    // alias -> math or numpy
   std::unordered_map<std::string, std::string> functions;  // bare name -> math.sqrt
   std::unordered_map<std::string, Number> constants;       // bare name -> its value
+  /// The names other imports, `def` and `class` bind: never followed, never a function.
+  std::vector<std::string> others;
   bool star = false;  // `from M import *` may bind any name: nothing is followed
 };
 
@@ -601,7 +600,19 @@ Imports read_imports(std::string_view text) {
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     line = trim(line.substr(0, line.find('#')));
+    for (const std::string_view keyword : {"def ", "async def ", "class "}) {
+      if (line.starts_with(keyword)) {
+        const std::string_view rest = line.substr(keyword.size());
+        imports.others.emplace_back(trim(rest.substr(0, rest.find_first_of("(:"))));
+      }
+    }
+    const bool is_import = line.starts_with("import ") || line.starts_with("from ");
     if (line.find_first_of("()\\;") != std::string_view::npos) {
+      // An import over several lines, or beside another statement: its names are not read,
+      // so any name may be bound by it.
+      imports.star =
+          imports.star || (is_import && line.find(" import") != std::string_view::npos &&
+                           !line.starts_with("from math ") && !line.starts_with("from numpy "));
       continue;
     }
     if (line.starts_with("import ")) {
@@ -609,6 +620,8 @@ Imports read_imports(std::string_view text) {
         auto [module, alias] = aliased(item);
         if (module == "math" || module == "numpy") {
           imports.modules[alias] = module;
+        } else {
+          imports.others.push_back(alias.substr(0, alias.find('.')));
         }
       });
     } else if (line.starts_with("from ")) {
@@ -622,6 +635,9 @@ Imports read_imports(std::string_view text) {
       }
       const std::string_view module = trim(line.substr(5, import - 5));
       if (module != "math" && module != "numpy") {
+        for_each_item(line.substr(import + 8), [&](std::string_view item) {
+          imports.others.push_back(aliased(item).second);
+        });
         continue;
       }
       for_each_item(line.substr(import + 8), [&](std::string_view item) {
@@ -748,11 +764,17 @@ class Known final : public Evaluator {
     return found->second;
   }
   std::optional<std::string> imported(const std::string& id) const override {
-    const auto found = imports_.functions.find(id);
-    if (found == imports_.functions.end() || bound_.contains(id)) {
+    if (bound_.contains(id)) {
       return std::nullopt;
     }
-    return found->second;
+    const auto found = imports_.functions.find(id);
+    if (found != imports_.functions.end()) {
+      return found->second;
+    }
+    if (id == "abs" || id == "min" || id == "max") {
+      return id;  // a built-in the source does not rebind
+    }
+    return std::nullopt;
   }
 
  private:
@@ -803,6 +825,9 @@ std::vector<std::optional<StatementValue>> statement_values(
   std::unordered_map<std::string, std::size_t> bound;
   for (const ast::Binding& binding : ast::source_bindings(source)) {
     ++bound[binding.name];
+  }
+  for (const std::string& name : imports.others) {
+    ++bound[name];
   }
   std::unordered_map<std::string, std::size_t> assigned;
   for (std::size_t k = 0; k < blocks.size(); ++k) {

@@ -33,7 +33,8 @@ struct Evaluator {
   virtual std::optional<Number> name(const std::string& id) const = 0;
   /// "math" or "numpy" for a module alias the source imports (np, math), else nothing.
   virtual std::optional<std::string> module(const std::string& id) const = 0;
-  /// The qualified function ("math.sqrt") a bare name is imported as, else nothing.
+  /// The qualified function ("math.sqrt") a bare name is imported as, or the built-in
+  /// ("abs", "min", "max") it is, else nothing.
   virtual std::optional<std::string> imported(const std::string& id) const = 0;
 };
 std::optional<Number> evaluate(const ir::Expr& expr, const Evaluator& evaluator);

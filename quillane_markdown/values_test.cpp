@@ -73,6 +73,9 @@ class Names final : public Evaluator {
     return id == "math" ? std::optional<std::string>("math") : std::nullopt;
   }
   std::optional<std::string> imported(const std::string& id) const override {
+    if (id == "abs" || id == "min" || id == "max") {
+      return id;
+    }
     return id == "sqrt" ? std::optional<std::string>("math.sqrt") : std::nullopt;
   }
 };
@@ -204,8 +207,17 @@ TEST_F(ValuesTest, FollowTheSourceAndForgetWhatTheyCannotFollow) {
   with_bodies[14] = "0.00024";
   EXPECT_EQ(values("values = \"result\"\nfunctions = true\nloops = true\n", heat_script),
             with_bodies);
-  // A star import may bind any name: nothing is followed.
+  // A star import, or one whose names are not read, may bind any name: nothing is followed.
   EXPECT_TRUE(values("values = \"result\"\n", "from numpy import *\nx = 2\ny = x * 3\n").empty());
+  EXPECT_TRUE(values("values = \"result\"\n", "from units import (\n    x,\n)\nx = 2\ny = x * 3\n")
+                  .empty());
+  // A function, a class or another import rebinds a name: no value through it.
+  const std::map<std::uint32_t, std::string> shadowed = {{4, "3.5"}};
+  EXPECT_EQ(values("values = \"result\"\n",
+                   "from math import sqrt\nfrom mpmath import exp\nx = 2\ny = max(x, 3.5)\n"
+                   "z = sqrt(x) + exp(1)\ndef abs(v):\n    return 2 * v\nw = abs(-x)\n"
+                   "class g:\n    pass\ng = 9.81\nh = g * 2\n"),
+            shadowed);
 }
 
 TEST_F(ValuesTest, StepsReplaceTheKnownNamesInTheSameLayout) {
