@@ -225,6 +225,12 @@ figures = true                # savefig calls with a literal path are images (de
 equation_strings = true       # add_equation("..."), Equations("...") as their equations (false)
 equation_labels = true        # eq_NAME = A == B is tagged NAME, with an anchor #eq-NAME (false)
 # front_matter = false        # a YAML title block first, for pandoc, Sphinx and site tools
+# values = "none"             # "none", "result" (h = ... = 19.62) or "steps" (the numbers too)
+# precision = 4               # significant digits of a value, 1 to 17
+# exclude = ["scratch_*"]     # what render --out-dir leaves out of a folder it walks
+
+# [check.severity]            # how loud each diagnostic code is in check's located forms
+# "quillane::unsupported" = "hint"  # "error", "warning", "information", "hint" or "off"
 )";
 
 // Writes DIR/quillane.toml with the recommended settings; an existing file is left alone.

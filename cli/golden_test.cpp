@@ -84,9 +84,9 @@ const Suite suites[] = {
 // The document options, one directory each (its quillane.toml turns the option on; "all"
 // turns on all four); the ".off.md" form shows the same source without them.
 const char* const document_options[] = {
-    "group",  "comments",  "code",   "omit",      "formulas",
-    "all",    "updates",   "bodies", "equations", "equations_textbook",
-    "pandoc", "typography"};
+    "group",  "comments",   "code",   "omit",        "formulas",
+    "all",    "updates",    "bodies", "equations",   "equations_textbook",
+    "pandoc", "typography", "values", "values_steps"};
 const std::vector<Form> document_forms = {
     {".md", {"render", "{}"}, true},
     {".json", {"render", "{}", "--format", "json"}, false},

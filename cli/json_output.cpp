@@ -4,6 +4,8 @@
 #include "cli/json_output.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -41,6 +43,14 @@ class JsonWriter {
   void value(std::uint64_t number) {
     before_value();
     out_ << std::to_string(number);
+  }
+  /// The shortest text that reads back as the same double; finite numbers only.
+  void real(double number) {
+    before_value();
+    std::array<char, 32> text{};
+    const std::to_chars_result written =
+        std::to_chars(text.data(), text.data() + text.size(), number);
+    out_ << std::string_view(text.data(), static_cast<std::size_t>(written.ptr - text.data()));
   }
   void null() {
     before_value();
@@ -210,6 +220,20 @@ void write_document_json(std::ostream& out, const markdown::RenderedDocument& do
     write_range(json, block.range, notebook);
     json.member("markdown", block.markdown);
     json.member("latex", block.latex);
+    if (block.value) {
+      // The value `[document] values` computed: the number, its text, its drawing.
+      json.key("value");
+      json.begin_object();
+      json.key("number");
+      json.real(block.value->number);
+      if (block.value->imaginary) {
+        json.key("imaginary");
+        json.real(*block.value->imaginary);
+      }
+      json.member("text", block.value->text);
+      json.member("latex", block.value->latex);
+      json.end_object();
+    }
     write_diagnostics(json, block.diagnostics);
     if (block.scope) {
       // The header the block belongs to, so that an editor can fold its body.

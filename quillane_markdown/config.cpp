@@ -36,6 +36,10 @@ constexpr std::array<std::string_view, 2> statement_selections = {"all", "formul
 // `[check] severity`: a table of diagnostic codes, each taking one of these.
 constexpr std::array<std::string_view, 5> check_levels = {"error", "warning", "information", "hint",
                                                           "off"};
+constexpr std::array<std::string_view, 3> value_forms = {"none", "result", "steps"};
+// `[document] precision`, the one key that takes an integer: significant digits, 1 to 17.
+constexpr std::array<std::string_view, 1> digits = {"an integer from 1 to 17"};
+constexpr std::int64_t most_digits = 17;
 
 // What one key sets, by the position of its value among its choices (false, true for a
 // boolean), and reads back.
@@ -92,6 +96,14 @@ void set(ProjectConfig& config, Setting setting, std::size_t value) {
   case Setting::FrontMatter:
     config.document.front_matter = on;
     break;
+  case Setting::Values:
+    config.document.values = value == 2   ? ValueForm::Steps
+                             : value == 1 ? ValueForm::Result
+                                          : ValueForm::None;
+    break;
+  case Setting::Precision:
+    config.document.precision = static_cast<int>(value);
+    break;
   }
 }
 
@@ -127,6 +139,10 @@ std::size_t get(const ProjectConfig& config, Setting setting) {
     return config.document.equation_labels ? 1 : 0;
   case Setting::FrontMatter:
     return config.document.front_matter ? 1 : 0;
+  case Setting::Values:
+    return static_cast<std::size_t>(config.document.values);
+  case Setting::Precision:
+    return static_cast<std::size_t>(config.document.precision);
   }
   return 0;
 }
@@ -143,7 +159,7 @@ struct Key {
   bool per_code = false;
 };
 
-constexpr std::array<Key, 20> keys = {{
+constexpr std::array<Key, 22> keys = {{
     {"", "auto_name", booleans, {Setting::AutoNameSubscript, Setting::AutoNameSymbol}},
     {"auto_name", "subscript", booleans, {Setting::AutoNameSubscript, std::nullopt}},
     {"auto_name", "symbol", booleans, {Setting::AutoNameSymbol, std::nullopt}},
@@ -163,6 +179,8 @@ constexpr std::array<Key, 20> keys = {{
     {"document", "equation_strings", booleans, {Setting::EquationStrings, std::nullopt}},
     {"document", "equation_labels", booleans, {Setting::EquationLabels, std::nullopt}},
     {"document", "front_matter", booleans, {Setting::FrontMatter, std::nullopt}},
+    {"document", "values", value_forms, {Setting::Values, std::nullopt}},
+    {"document", "precision", digits, {Setting::Precision, std::nullopt}},
     {"check", "severity", check_levels, {std::nullopt, std::nullopt}, true},
 }};
 
@@ -190,10 +208,16 @@ constexpr std::array<Shown, setting_count> shown = {{
     {Setting::EquationStrings, "document", "equation_strings", booleans},
     {Setting::EquationLabels, "document", "equation_labels", booleans},
     {Setting::FrontMatter, "document", "front_matter", booleans},
+    {Setting::Values, "document", "values", value_forms},
+    {Setting::Precision, "document", "precision", digits},
 }};
 
 bool is_boolean(const Key& key) {
   return key.choices.data() == booleans.data();
+}
+
+bool is_integer(std::span<const std::string_view> choices) {
+  return choices.data() == digits.data();
 }
 
 // The position of the node's value among the key's choices, or nothing for another type or
@@ -202,6 +226,12 @@ std::optional<std::size_t> value_of(const Key& key, const toml::node& node) {
   if (is_boolean(key)) {
     const toml::value<bool>* value = node.as_boolean();
     return value != nullptr ? std::optional<std::size_t>(value->get() ? 1 : 0) : std::nullopt;
+  }
+  if (is_integer(key.choices)) {
+    const toml::value<std::int64_t>* value = node.as_integer();
+    return value != nullptr && value->get() >= 1 && value->get() <= most_digits
+               ? std::optional<std::size_t>(static_cast<std::size_t>(value->get()))
+               : std::nullopt;
   }
   const toml::value<std::string>* value = node.as_string();
   if (value == nullptr) {
@@ -274,6 +304,9 @@ std::string listed(std::span<const std::string_view> names, bool quote) {
 
 // A key's values as the file writes them: true or false, or strings.
 std::string choices_text(std::span<const std::string_view> choices) {
+  if (is_integer(choices)) {
+    return std::string(choices.front());
+  }
   return choices.data() == booleans.data() ? "true or false" : listed(choices, true);
 }
 
@@ -461,7 +494,8 @@ class Checker {
       }
       return message;
     }
-    if (const toml::value<std::string>* text = node.as_string()) {
+    if (const toml::value<std::string>* text = node.as_string();
+        text != nullptr && !is_integer(key.choices)) {
       if (const std::optional<std::string_view> near = closest(
               text->get(), std::vector<std::string_view>(key.choices.begin(), key.choices.end()))) {
         message += "; did you mean \"" + std::string(*near) + "\"?";
@@ -570,7 +604,7 @@ CheckSeverities load_check_severities(const std::filesystem::path& path, const F
   if (codes == nullptr) {
     return severities;
   }
-  const Key& key = keys.back();
+  const Key& key = keys.back();  // [check] severity, the last key
   for (const auto& [code, level] : *codes) {
     const std::optional<std::size_t> value = value_of(key, level);
     if (value && std::find(codes::all.begin(), codes::all.end(), code.str()) != codes::all.end()) {
@@ -631,9 +665,11 @@ SettingsInForce settings_in_force(const latex::RenderOptions& defaults,
   for (const Shown& setting : shown) {
     const std::size_t value = get(found.config, setting.setting);
     const std::uint32_t line = lines[static_cast<std::size_t>(setting.setting)];
-    found.settings.push_back(SettingInForce{
-        std::string(setting.table), std::string(setting.name), std::string(setting.choices[value]),
-        !setting.choices.empty() && setting.choices.data() != booleans.data(), line});
+    const bool integer = is_integer(setting.choices);
+    found.settings.push_back(
+        SettingInForce{std::string(setting.table), std::string(setting.name),
+                       integer ? std::to_string(value) : std::string(setting.choices[value]),
+                       !integer && setting.choices.data() != booleans.data(), line});
   }
   if (found.file) {
     if (const ReadResult text = files.read_regular_text(*found.file); text.ok()) {

@@ -53,8 +53,10 @@ enum class Setting : std::uint8_t {
   EquationStrings,
   EquationLabels,
   FrontMatter,
+  Values,
+  Precision,
 };
-inline constexpr std::size_t setting_count = 15;
+inline constexpr std::size_t setting_count = 17;
 
 /// One setting as it is in force: its table and name, its value as the file writes it
 /// (`quoted` for a string), and the line of the file that set it (0: the default).

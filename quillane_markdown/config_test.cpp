@@ -440,7 +440,7 @@ TEST(CheckConfigText, EachMistakeIsOneLocatedMessage) {
       {"[document]\nzebra = 1\n",
        "2:1 warning unknown key \"zebra\" in [document]; in [document] a file takes group, "
        "comments, unsupported, statements, functions, loops, figures, equation_strings, "
-       "equation_labels, front_matter or exclude"},
+       "equation_labels, front_matter, values, precision or exclude"},
       {"[render]\nstyle = \"plain\"\nstyle = \"textbook\"\n",
        "3:9 error not valid TOML, so the whole file is passed over: cannot redefine existing "
        "string 'style'"},
@@ -460,6 +460,16 @@ TEST(CheckConfigText, EachMistakeIsOneLocatedMessage) {
       {"[check.severity]\n\"quillane::syntax\" = false\n",
        "2:22 warning \"quillane::syntax\" in [check.severity] takes \"error\", \"warning\", "
        "\"information\", \"hint\" or \"off\", not a boolean"},
+      {"[document]\nvalues = \"step\"\n",
+       "2:10 warning \"values\" in [document] takes \"none\", \"result\" or \"steps\", not the "
+       "string \"step\"; did you mean \"steps\"?"},
+      {"[document]\nprecision = 0\n",
+       "2:13 warning \"precision\" in [document] takes an integer from 1 to 17, not a number"},
+      {"[document]\nprecision = 18\n",
+       "2:13 warning \"precision\" in [document] takes an integer from 1 to 17, not a number"},
+      {"[document]\nprecision = \"4\"\n",
+       "2:13 warning \"precision\" in [document] takes an integer from 1 to 17, not the string "
+       "\"4\""},
       {"[render\n",
        "1:8 error not valid TOML, so the whole file is passed over: expected ']', saw '\\n'"},
   };
@@ -479,6 +489,7 @@ TEST(CheckConfigText, EachMistakeIsOneLocatedMessage) {
       "[document]\ngroup = true\ncomments = false\nunsupported = \"omit\"\n"
       "statements = \"formulas\"\nfunctions = true\nloops = true\nfigures = true\n"
       "equation_strings = true\nequation_labels = true\nfront_matter = false\n"
+      "values = \"steps\"\nprecision = 6\n"
       "exclude = [\"build/*\", \"scratch_*.py\"]\n"
       "[check.severity]\n\"quillane::unsupported\" = \"hint\"\n\"quillane::syntax\" = \"off\"\n"
       "\"quillane::config\" = \"information\"\n";
@@ -513,7 +524,8 @@ TEST_F(ConfigFiles, SettingsInForceSayWhereEachComesFrom) {
             "document.group=true@7 document.comments=false@0 document.unsupported=text@0 "
             "document.statements=all@0 document.functions=false@0 document.loops=false@0 "
             "document.figures=false@0 document.equation_strings=false@0 "
-            "document.equation_labels=false@0 document.front_matter=false@0 ");
+            "document.equation_labels=false@0 document.front_matter=false@0 "
+            "document.values=none@0 document.precision=4@0 ");
   ASSERT_EQ(found.problems.size(), 1u);
   EXPECT_EQ(found.problems.front().line, 5u);
   EXPECT_EQ(found.config, load_project({}, dir_ / "model.py"));

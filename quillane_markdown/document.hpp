@@ -24,6 +24,16 @@ struct RenderedBlock {
   ByteRange span = {};
   /// The innermost drawn function, class, loop or branch the block belongs to.
   std::optional<ast::ScopeRef> scope = std::nullopt;
+  /// The value computed for the statement under `[document] values`: the number (the real
+  /// part of a complex one, whose imaginary part follows), its text at the document's
+  /// precision, and its LaTeX as drawn after the last `=`.
+  struct Value {
+    double number = 0.0;
+    std::string text;
+    std::string latex;
+    std::optional<double> imaginary = std::nullopt;
+  };
+  std::optional<Value> value = std::nullopt;
 };
 
 struct RenderedDocument {

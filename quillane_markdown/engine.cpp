@@ -22,6 +22,7 @@
 #include "quillane_markdown/images.hpp"
 #include "quillane_markdown/parse.hpp"
 #include "quillane_markdown/summary.hpp"
+#include "quillane_markdown/values.hpp"
 #include "quillane_metadata/checks.hpp"
 #include "quillane_metadata/inline.hpp"
 #include "quillane_metadata/loader.hpp"
@@ -849,6 +850,75 @@ std::string take_title(const ast::SourceFile& source,
          "\n---\n\n";
 }
 
+namespace {
+
+// A computed number as the document draws numbers.
+std::string value_latex(const StatementValue& value, const ast::RenderableBlock& block,
+                        const DrawnStatement& drawn, const BlockEnvironment& environment) {
+  const ir::ExprPtr number = number_expr(value.number, environment.document.precision);
+  return latex::render_expr(*number, index_of(environment), drawn.options,
+                            block_syntax(block, environment.syntax), {}, block.start_offset,
+                            block.end_offset)
+      .latex;
+}
+
+// `[document] values`: each statement with a value ends with it, after its substitution
+// line under "steps" when that says more than the formula and the number; the values for
+// JSON by block.
+std::vector<std::optional<RenderedBlock::Value>> draw_values(
+    const ast::SourceFile& source, const std::vector<ast::RenderableBlock>& blocks,
+    std::vector<std::optional<DrawnStatement>>& statements, const BlockEnvironment& environment) {
+  std::vector<std::optional<RenderedBlock::Value>> drawn_values(blocks.size());
+  std::vector<const ir::Statement*> lowered(blocks.size(), nullptr);
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    if (statements[k] && !is_unsupported(statements[k]->lowered.diagnostics)) {
+      lowered[k] = &statements[k]->lowered.statement;
+    }
+  }
+  const int precision = environment.document.precision;
+  const std::vector<std::optional<StatementValue>> values =
+      statement_values(source, blocks, lowered, precision);
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    if (!values[k]) {
+      continue;
+    }
+    const ast::RenderableBlock& block = blocks[k];
+    DrawnStatement& drawn = *statements[k];
+    const std::string number = value_latex(*values[k], block, drawn, environment);
+    std::string suffix = " = " + number;
+    if (environment.document.values == ValueForm::Steps && !values[k]->used.empty()) {
+      const auto& math = std::get<ast::MathBlock>(block.kind);
+      ir::LoweredStatement again =
+          ir::lower_statement(math.source, block.start_offset, block.end_offset,
+                              block_syntax(block, environment.syntax), index_of(environment));
+      if (auto* assign = std::get_if<ir::Assign>(&again.statement)) {
+        substitute_values(*assign->value, values[k]->used, precision);
+        // Numbers side by side would read as one: every product of the line has its sign.
+        latex::RenderOptions options = drawn.options;
+        options.multiplication = latex::Multiplication::Cdot;
+        const std::string steps = latex::render_expr(*assign->value, index_of(environment), options,
+                                                     block_syntax(block, environment.syntax), {},
+                                                     block.start_offset, block.end_offset)
+                                      .latex;
+        if (steps != number) {
+          suffix = " = " + steps + suffix;
+        }
+      }
+    }
+    drawn.statement.latex += suffix;
+    drawn_values[k] = RenderedBlock::Value{values[k]->number.integer
+                                               ? static_cast<double>(values[k]->number.whole)
+                                               : values[k]->number.real,
+                                           values[k]->text, number};
+    if (values[k]->number.complex) {
+      drawn_values[k]->imaginary = values[k]->number.imaginary;
+    }
+  }
+  return drawn_values;
+}
+
+}  // namespace
+
 RenderedDocument render_blocks(const ast::SourceFile& source,
                                const std::vector<ast::RenderableBlock>& blocks,
                                Diagnostics parse_diagnostics, const BlockEnvironment& environment,
@@ -861,6 +931,10 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
   BlockEnvironment document_environment = environment;
   std::vector<Diagnostics> warnings = draw_names_apart(
       blocks, source.text().size(), environment, statements, document_index, document_environment);
+  std::vector<std::optional<RenderedBlock::Value>> values;
+  if (environment.document.values != ValueForm::None) {
+    values = draw_values(source, blocks, statements, document_environment);
+  }
   std::vector<Piece> pieces;
   std::vector<std::size_t> selected;  // the block of each piece
   for (std::size_t k = 0; k < blocks.size(); ++k) {
@@ -872,6 +946,9 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
     BlockRendering rendering = render_with_layout(block, source, document_environment,
                                                   statements[k] ? &*statements[k] : nullptr);
     RenderedBlock& rendered = rendering.block;
+    if (!values.empty()) {
+      rendered.value = std::move(values[k]);
+    }
     for (Diagnostic& warning : warnings[k]) {
       rendered.diagnostics.push_back(std::move(warning));
     }

@@ -25,6 +25,13 @@ enum class StatementSelection : std::uint8_t {
   Formulas,  ///< not the object plumbing that `is_plumbing` finds
 };
 
+/// Which statements are drawn with the value the program computes for them.
+enum class ValueForm : std::uint8_t {
+  None,    ///< no values
+  Result,  ///< h = \frac{g t^{2}}{2} = 19.62
+  Steps,   ///< also the known names replaced by their values: = \frac{9.81 \cdot 2^{2}}{2}
+};
+
 /// The defaults draw every document as it always was.
 struct DocumentOptions {
   /// Adjacent math statements share one aligned display.
@@ -49,6 +56,10 @@ struct DocumentOptions {
   /// The document begins with a YAML block holding the title (the module docstring's first
   /// heading, moved there), and a captioned image is written so that pandoc draws one caption.
   bool front_matter = false;
+  /// Statements whose value can be computed from the numbers above them end with it.
+  ValueForm values = ValueForm::None;
+  /// The significant digits of a computed float.
+  int precision = 4;
   friend bool operator==(const DocumentOptions&, const DocumentOptions&) = default;
 };
 
