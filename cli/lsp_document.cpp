@@ -3,19 +3,10 @@
 
 #include <algorithm>
 
+#include "quillane_ast/text.hpp"
+
 namespace quillane::cli {
 namespace {
-
-// Bytes in the UTF-8 sequence that `lead` starts (1 for a stray continuation byte).
-std::size_t sequence_length(unsigned char lead) {
-  if (lead >= 0xF0U) {
-    return 4;
-  }
-  if (lead >= 0xE0U) {
-    return 3;
-  }
-  return lead >= 0xC0U ? 2 : 1;
-}
 
 // The line's text without its line break.
 std::string_view line_content(const ast::SourceFile& text, std::size_t line) {
@@ -44,8 +35,8 @@ std::uint64_t offset_of(const ast::SourceFile& text, ClientPosition position,
   std::size_t pos = 0;
   std::uint64_t units = 0;
   while (pos < content.size() && units < position.character) {
-    const std::size_t length =
-        std::min(sequence_length(static_cast<unsigned char>(content[pos])), content.size() - pos);
+    const std::size_t length = std::min(
+        utf8_sequence_length(static_cast<unsigned char>(content[pos])), content.size() - pos);
     const std::uint64_t width = encoding == PositionEncoding::Utf8 ? length : (length == 4 ? 2 : 1);
     if (units + width > position.character) {
       break;

@@ -22,6 +22,11 @@ inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 /// Requires pos < text.size().
 char32_t decode_utf8(std::string_view text, std::size_t& pos);
 
+/// Bytes in the UTF-8 sequence that `lead` starts (1 for a stray continuation byte).
+constexpr std::size_t utf8_sequence_length(unsigned char lead) {
+  return lead >= 0xF0U ? 4 : lead >= 0xE0U ? 3 : lead >= 0xC0U ? 2 : 1;
+}
+
 /// Appends the UTF-8 encoding of `c` to `out`.
 void append_utf8(std::string& out, char32_t c);
 

@@ -1046,7 +1046,7 @@ std::string code_text(std::string_view text, std::size_t limit) {
       continue;
     }
     // A whole character, or nothing of it: the bytes its lead byte announces.
-    const std::size_t width = byte >= 0xF0U ? 4 : byte >= 0xE0U ? 3 : byte >= 0xC0U ? 2 : 1;
+    const std::size_t width = utf8_sequence_length(byte);
     if (flat.size() + (space ? 1 : 0) + width > limit) {
       cut = true;
       break;

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "quillane_ast/text.hpp"
 #include "quillane_metadata/greek.hpp"
 
 namespace quillane::latex {
@@ -149,16 +150,6 @@ std::optional<std::string_view> find(const std::array<Pair, N>& table, std::stri
   return found == table.end() ? std::nullopt : std::optional(found->second);
 }
 
-std::size_t utf8_length(unsigned char lead) {
-  if (lead >= 0xF0U) {
-    return 4;
-  }
-  if (lead >= 0xE0U) {
-    return 3;
-  }
-  return lead >= 0xC0U ? 2 : 1;
-}
-
 // Deeper groups and arguments than this are copied without their braces and commands'
 // backslashes.
 constexpr int max_depth = 64;
@@ -218,7 +209,7 @@ class Reader {
       return;
     default: {
       const std::size_t length =
-          std::min(utf8_length(static_cast<unsigned char>(c)), text_.size() - pos_);
+          std::min(utf8_sequence_length(static_cast<unsigned char>(c)), text_.size() - pos_);
       out.append(text_.substr(pos_, length));
       pos_ += length;
       return;
@@ -394,8 +385,8 @@ class Reader {
     std::string mapped;
     bool every = !argument.empty();
     for (std::size_t i = 0; i < argument.size() && every;) {
-      const std::size_t length =
-          std::min(utf8_length(static_cast<unsigned char>(argument[i])), argument.size() - i);
+      const std::size_t length = std::min(
+          utf8_sequence_length(static_cast<unsigned char>(argument[i])), argument.size() - i);
       const std::string_view character = argument.substr(i, length);
       std::optional<std::string_view> found =
           superscript ? find(superscripts, character) : find(subscripts, character);
@@ -415,7 +406,7 @@ class Reader {
     }
     out += superscript ? '^' : '_';
     const std::size_t first =
-        argument.empty() ? 0 : utf8_length(static_cast<unsigned char>(argument[0]));
+        argument.empty() ? 0 : utf8_sequence_length(static_cast<unsigned char>(argument[0]));
     if (argument.size() <= first) {
       out += argument;
     } else {
