@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -24,11 +26,13 @@
 #include "cli/output.hpp"
 #include "cli/range.hpp"
 #include "cli/tree.hpp"
+#include "cli/workers.hpp"
 #include "quillane_ast/file.hpp"
 #include "quillane_ast/source_file.hpp"
 #include "quillane_ast/text.hpp"
 #include "quillane_markdown/config.hpp"
 #include "quillane_markdown/engine.hpp"
+#include "quillane_markdown/python_check.hpp"
 #include "quillane_metadata/loader.hpp"
 
 namespace quillane::cli {
@@ -394,6 +398,7 @@ int run_config(const fs::path& path, std::ostream& out, std::ostream& err) {
 struct CheckOptions {
   std::string format;               // text, concise, json, jsonl or github
   std::optional<Severity> fail_on;  // the least severe diagnostic that fails the run
+  unsigned jobs = 1;                // the processes that check files at once
 };
 
 // The report of `check FILE` as it always was: every diagnostic, or "ok".
@@ -407,18 +412,204 @@ void write_check_text(std::ostream& out, const Diagnostics& diagnostics) {
   }
 }
 
-// Checks every file in turn with one engine (the interpreter starts once). A file that
-// cannot be read is reported on standard error and the others are still checked.
-// Checks every file in turn with one engine (the interpreter starts once). A file that
-// cannot be read is reported on standard error and the others are still checked. The
-// located forms also report the mistakes in the settings each file is drawn with: those of
-// the file itself with it, those of a quillane.toml, a sidecar or a stub once per run, before
-// the first file drawn with them.
+// What checking one file found, before any of it is printed: computed in a worker process
+// when several check at once, printed by the one that started them.
+struct FileCheck {
+  std::optional<Failure> failure;  // the file could not be read
+  std::string name;
+  Diagnostics diagnostics;                 // the text form's: the document's own
+  std::vector<LocatedDiagnostic> located;  // the located forms': the file's own
+  // The located forms': the problems of the settings files it is drawn with, in the order
+  // they come, each with its file; which of them are new to the run is the printer's to say.
+  std::vector<std::pair<std::string, LocatedDiagnostic>> others;
+  bool threshold_reached = false;  // by the file's own diagnostics
+};
+
+void write_diagnostic(ByteWriter& out, const Diagnostic& diagnostic) {
+  out.text(diagnostic.code);
+  out.text(diagnostic.message);
+  out.number(diagnostic.range.start);
+  out.number(diagnostic.range.end);
+  out.number(static_cast<std::uint64_t>(diagnostic.severity));
+  out.flag(diagnostic.offset.has_value());
+  out.number(diagnostic.offset.value_or(0));
+  out.flag(diagnostic.plain.has_value());
+  out.text(diagnostic.plain.value_or(""));
+  out.flag(diagnostic.folded);
+}
+
+Diagnostic read_diagnostic(ByteReader& in) {
+  Diagnostic diagnostic;
+  diagnostic.code = in.text();
+  diagnostic.message = in.text();
+  diagnostic.range.start = in.number();
+  diagnostic.range.end = in.number();
+  diagnostic.severity = static_cast<Severity>(in.number());
+  const bool has_offset = in.flag();
+  const std::uint64_t offset = in.number();
+  if (has_offset) {
+    diagnostic.offset = offset;
+  }
+  const bool has_plain = in.flag();
+  std::string plain = in.text();
+  if (has_plain) {
+    diagnostic.plain = std::move(plain);
+  }
+  diagnostic.folded = in.flag();
+  return diagnostic;
+}
+
+void write_located(ByteWriter& out, const LocatedDiagnostic& located) {
+  write_diagnostic(out, located.diagnostic);
+  out.number(located.line);
+  out.number(located.column);
+  out.flag(located.cell.has_value());
+  out.number(located.cell.value_or(0));
+}
+
+LocatedDiagnostic read_located(ByteReader& in) {
+  LocatedDiagnostic located{read_diagnostic(in)};
+  located.line = static_cast<std::uint32_t>(in.number());
+  located.column = static_cast<std::uint32_t>(in.number());
+  const bool has_cell = in.flag();
+  const auto cell = static_cast<std::uint32_t>(in.number());
+  if (has_cell) {
+    located.cell = cell;
+  }
+  return located;
+}
+
+std::string encode(const FileCheck& check) {
+  ByteWriter out;
+  out.flag(check.failure.has_value());
+  if (check.failure) {
+    out.text(check.failure->message);
+    out.flag(check.failure->cause.has_value());
+    out.text(check.failure->cause.value_or(""));
+  }
+  out.text(check.name);
+  out.number(check.diagnostics.size());
+  for (const Diagnostic& diagnostic : check.diagnostics) {
+    write_diagnostic(out, diagnostic);
+  }
+  out.number(check.located.size());
+  for (const LocatedDiagnostic& located : check.located) {
+    write_located(out, located);
+  }
+  out.number(check.others.size());
+  for (const auto& [file, located] : check.others) {
+    out.text(file);
+    write_located(out, located);
+  }
+  out.flag(check.threshold_reached);
+  return out.take();
+}
+
+FileCheck decode(std::string_view bytes) {
+  ByteReader in(bytes);
+  FileCheck check;
+  if (in.flag()) {
+    Failure failure{in.text(), std::nullopt};
+    const bool has_cause = in.flag();
+    std::string cause = in.text();
+    if (has_cause) {
+      failure.cause = std::move(cause);
+    }
+    check.failure = std::move(failure);
+  }
+  check.name = in.text();
+  check.diagnostics.resize(in.number());
+  for (Diagnostic& diagnostic : check.diagnostics) {
+    diagnostic = read_diagnostic(in);
+  }
+  check.located.reserve(in.number());
+  for (std::size_t k = check.located.capacity(); k > 0; --k) {
+    check.located.push_back(read_located(in));
+  }
+  const std::uint64_t others = in.number();
+  check.others.reserve(others);
+  for (std::uint64_t k = 0; k < others; ++k) {
+    std::string file = in.text();
+    check.others.emplace_back(std::move(file), read_located(in));
+  }
+  check.threshold_reached = in.flag();
+  return check;
+}
+
+// Checks one file of a run of `count`: reads it, draws it with `engine` and locates what the
+// located forms report. Prints nothing.
+FileCheck check_file(const markdown::RenderEngine& engine, const std::string& file,
+                     std::size_t count, const CheckOptions& options) {
+  FileCheck check;
+  const fs::path path(file);
+  ReadResult read_file = read_text_file(path);
+  if (!read_file.ok()) {
+    // One file in the text form reports exactly as `check FILE` always did.
+    const bool single_text = count == 1 && options.format == "text";
+    check.failure = single_text
+                        ? Failure{std::move(*read_file.error), std::nullopt}
+                        : Failure{"failed to read " + path_text(path), std::move(read_file.error)};
+    return check;
+  }
+  FileText read{path, std::move(read_file.text)};
+  if (is_notebook_path(path)) {
+    if (auto failure = read_notebook_text(path, read)) {
+      check.failure = std::move(*failure);
+      return check;
+    }
+  }
+  check.name = path_text(path);
+  markdown::RenderedDocument document = engine.render_source(path, check.name, read.text);
+  check_cells(read, document);
+  // The located forms report each code as loud as the project's [check] severity says.
+  const markdown::CheckSeverities severities = options.format == "text"
+                                                   ? markdown::CheckSeverities{}
+                                                   : markdown::load_check_severities(path);
+  Diagnostics adjusted;
+  if (!severities.empty()) {
+    adjusted = with_severities(document.diagnostics, severities);
+  }
+  const Diagnostics& diagnostics = severities.empty() ? document.diagnostics : adjusted;
+  for (const Diagnostic& diagnostic : diagnostics) {
+    if (options.fail_on && diagnostic.severity <= *options.fail_on) {
+      check.threshold_reached = true;
+    }
+  }
+  if (options.format == "text") {
+    check.diagnostics = std::move(document.diagnostics);
+    return check;
+  }
+  check.located = locate_diagnostics(read.text, plain_diagnostics(diagnostics));
+  for (const SettingProblem& problem : document.settings) {
+    LocatedDiagnostic problem_located = located_problem(problem);
+    if (!severities.empty()) {
+      const std::optional<Severity> severity =
+          severity_in(severities, codes::config, problem.severity);
+      if (!severity) {
+        continue;
+      }
+      problem_located.diagnostic.severity = *severity;
+    }
+    if (problem.file == check.name) {
+      check.located.push_back(std::move(problem_located));
+    } else {
+      check.others.emplace_back(problem.file, std::move(problem_located));
+    }
+  }
+  locate_in_cells(read, check.located);
+  return check;
+}
+
+// Checks every file with one engine (the interpreter starts once), in `jobs` processes when
+// there are several files, and prints the reports in the order the files were named, as
+// one process checking them in turn would. A file that cannot be read is reported on
+// standard error and the others are still checked. The located forms also report the
+// mistakes in the settings each file is drawn with: those of the file itself with it, those
+// of a quillane.toml, a sidecar or a stub once per run, before the first file drawn with them.
 int run_check(const std::vector<std::string>& files, const CheckOptions& options,
               DescriptorOutput& out, std::ostream& err) {
   markdown::RenderEngine engine(latex::RenderOptions{true, true});
   engine.explain(options.format != "text");
-  // One file in the text form reports exactly as `check FILE` always did.
   const bool single_text = files.size() == 1 && options.format == "text";
   bool read_failed = false;
   bool threshold_reached = false;
@@ -441,81 +632,51 @@ int run_check(const std::vector<std::string>& files, const CheckOptions& options
       checked.push_back(std::move(file));
     }
   };
-  for (const std::string& file : files) {
-    const fs::path path(file);
-    ReadResult read_file = read_text_file(path);
-    if (!read_file.ok()) {
+  const auto print = [&](FileCheck check) {
+    if (check.failure) {
       read_failed = true;
       out.flush();
-      report_failure(single_text
-                         ? Failure{std::move(*read_file.error), std::nullopt}
-                         : Failure{"failed to read " + path_text(path), std::move(read_file.error)},
-                     err);
-      continue;
+      report_failure(*check.failure, err);
+      return;
     }
-    FileText read{path, std::move(read_file.text)};
-    if (is_notebook_path(path)) {
-      if (auto failure = read_notebook_text(path, read)) {
-        read_failed = true;
-        out.flush();
-        report_failure(*failure, err);
-        continue;
-      }
-    }
-    const std::string name = path_text(path);
-    markdown::RenderedDocument document = engine.render_source(path, name, read.text);
-    check_cells(read, document);
-    // The located forms report each code as loud as the project's [check] severity says.
-    const markdown::CheckSeverities severities = options.format == "text"
-                                                     ? markdown::CheckSeverities{}
-                                                     : markdown::load_check_severities(path);
-    Diagnostics adjusted;
-    if (!severities.empty()) {
-      adjusted = with_severities(document.diagnostics, severities);
-    }
-    const Diagnostics& diagnostics = severities.empty() ? document.diagnostics : adjusted;
-    for (const Diagnostic& diagnostic : diagnostics) {
-      if (options.fail_on && diagnostic.severity <= *options.fail_on) {
-        threshold_reached = true;
-      }
-    }
+    threshold_reached = threshold_reached || check.threshold_reached;
     if (options.format == "text") {
       if (!single_text) {
-        out << (first_report ? "" : "\n") << name << ":\n";
+        out << (first_report ? "" : "\n") << check.name << ":\n";
       }
-      write_check_text(out, document.diagnostics);
+      write_check_text(out, check.diagnostics);
       first_report = false;
-      continue;
+      return;
     }
-    std::vector<LocatedDiagnostic> located =
-        locate_diagnostics(read.text, plain_diagnostics(diagnostics));
     // The problems of other files, grouped by file in the order they come.
     std::vector<CheckedFile> others;
-    for (const SettingProblem& problem : document.settings) {
-      LocatedDiagnostic problem_located = located_problem(problem);
-      if (!severities.empty()) {
-        const std::optional<Severity> severity =
-            severity_in(severities, codes::config, problem.severity);
-        if (!severity) {
-          continue;
-        }
-        problem_located.diagnostic.severity = *severity;
+    for (auto& [file, located] : check.others) {
+      if (reported.contains(file)) {
+        continue;
       }
-      if (problem.file == name) {
-        located.push_back(std::move(problem_located));
-      } else if (!reported.contains(problem.file)) {
-        if (others.empty() || others.back().path != problem.file) {
-          others.push_back(CheckedFile{problem.file, {}});
-        }
-        others.back().diagnostics.push_back(std::move(problem_located));
+      if (others.empty() || others.back().path != file) {
+        others.push_back(CheckedFile{file, {}});
       }
+      others.back().diagnostics.push_back(std::move(located));
     }
-    locate_in_cells(read, located);
     for (CheckedFile& other : others) {
       reported.insert(other.path);
       report(std::move(other));
     }
-    report(CheckedFile{name, std::move(located)});
+    report(CheckedFile{std::move(check.name), std::move(check.located)});
+  };
+  const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(options.jobs, files.size()));
+  const bool forked =
+      workers > 1 && run_in_workers(
+                         files.size(), workers,
+                         [&](std::size_t k) {
+                           return encode(check_file(engine, files[k], files.size(), options));
+                         },
+                         [&](std::size_t, std::string bytes) { print(decode(bytes)); });
+  if (!forked) {
+    for (const std::string& file : files) {
+      print(check_file(engine, file, files.size(), options));
+    }
   }
   if (options.format == "json") {
     write_check_json(out, checked);
@@ -631,6 +792,12 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
                    "Exit with status 1 when a diagnostic this severe "
                    "or worse was found: error or warning")
       ->type_name("SEVERITY");
+  std::optional<unsigned> jobs;
+  check
+      ->add_option("-j,--jobs", jobs,
+                   "Check files in N processes at once (default: one per processor; 1: in "
+                   "this process, one after another)")
+      ->type_name("N");
 
   CLI::App* lsp = app.add_subcommand(
       "lsp", "Serve the Language Server Protocol on standard input and output until \"exit\"");
@@ -775,7 +942,12 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
                          err);
       return exit_usage;
     }
-    CheckOptions options{check_format, std::nullopt};
+    CheckOptions options{check_format, std::nullopt, jobs.value_or(available_processors())};
+    if (options.jobs == 0) {
+      report_usage_error(
+          UsageError{"invalid value '0' for '--jobs <N>': at least one process", check_usage}, err);
+      return exit_usage;
+    }
     if (fail_on == "error") {
       options.fail_on = Severity::Error;
     } else if (fail_on == "warning") {
@@ -811,6 +983,14 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
 int run(int argc, const char* const* argv, DescriptorOutput& out, std::ostream& err) {
   int status = 0;
   try {
+    // The commands that parse Python start the interpreter at once, on the parser's thread,
+    // while the arguments are parsed and the files read here.
+    if (argc > 1) {
+      const std::string_view command = argv[1];
+      if (command == "render" || command == "check" || command == "lsp") {
+        markdown::start_python();
+      }
+    }
     status = run_command(argc, argv, out, err);
   } catch (const std::bad_alloc&) {
     // Whatever the command built is gone by now, so the report has memory to work with.

@@ -335,6 +335,47 @@ TEST_F(Check, LostOutputIsReportedWhenTheStatusIsAlreadyOne) {
       "Error: failed to read missing.py\n\nCaused by:\n    No such file or directory\n" + lost);
 }
 
+// Files checked in several processes are reported in the order they were named, byte for
+// byte as one process reports them: a settings file's problems once, before the first file
+// drawn with it, whichever process drew that file; read failures in between; the status.
+TEST_F(Check, ManyProcessesPrintWhatOneDoes) {
+  write("quillane.toml", "[render]\nstlye = \"plain\"\n");
+  write("sub/quillane.toml", "[document]\ngroup = \"true\"\n");
+  write("sub/deep.py", "E = m * c**2\n");
+  const std::vector<std::string> files = {"sub/deep.py", "valid.py",  "unsupported.py",
+                                          "missing.py",  "syntax.py", "latin1.py",
+                                          "sub/deep.py", "sub",       "valid.py"};
+  for (const std::string format : {"text", "concise", "github", "json", "jsonl"}) {
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, std::vector<std::string>{"--fail-on", "warning"}}) {
+      std::vector<Outcome> outcomes;
+      for (const char* jobs : {"1", "2", "4", "9", "16"}) {
+        std::vector<std::string> args = {"check", "-j", jobs, "--format", format};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), files.begin(), files.end());
+        outcomes.push_back(run(args));
+      }
+      ASSERT_NE(outcomes.front().out, "");
+      for (const Outcome& outcome : outcomes) {
+        EXPECT_EQ(outcome.out, outcomes.front().out) << format;
+        EXPECT_EQ(outcome.err, outcomes.front().err) << format;
+        EXPECT_EQ(outcome.status, outcomes.front().status) << format;
+      }
+    }
+  }
+  const Outcome concise =
+      run({"check", "-j", "3", "--format", "concise", "sub/deep.py", "valid.py", "sub/deep.py"});
+  EXPECT_EQ(concise.out,
+            "sub/quillane.toml:2:9: warning: \"group\" in [document] takes true or false, not the "
+            "string \"true\"; write it without quotes [quillane::config]\n"
+            "quillane.toml:2:1: warning: unknown key \"stlye\" in [render]; did you mean "
+            "\"style\"? [quillane::config]\n");
+  const Outcome zero = run({"check", "-j", "0", "valid.py"});
+  EXPECT_EQ(zero.status, 2);
+  EXPECT_EQ(zero.err.substr(0, zero.err.find('\n')),
+            "error: invalid value '0' for '--jobs <N>': at least one process");
+}
+
 TEST(GithubEscaping, FollowsTheRunnersRules) {
   struct Case {
     std::string_view text;

@@ -977,6 +977,24 @@ RenderedDocument render_blocks(const ast::SourceFile& source,
   return document;
 }
 
+namespace {
+
+// The parse step's diagnostics go first, as if the document had been drawn with them: a
+// document with one has no "no renderable blocks" note.
+void add_syntax_diagnostics(RenderedDocument& document, Diagnostics syntax) {
+  if (syntax.empty()) {
+    return;
+  }
+  if (document.blocks.empty() && document.diagnostics.size() == 1 &&
+      document.diagnostics.front().code == codes::empty) {
+    document.diagnostics.clear();
+  }
+  document.diagnostics.insert(document.diagnostics.begin(), std::make_move_iterator(syntax.begin()),
+                              std::make_move_iterator(syntax.end()));
+}
+
+}  // namespace
+
 // The mistakes in the settings a source is drawn with, each in its file: quillane.toml (as
 // the search found it), the sidecar, the stub, the metadata and the directives of the source.
 SettingProblems find_setting_problems(const std::optional<fs::path>& path,
@@ -1019,7 +1037,9 @@ SettingProblems find_setting_problems(const std::optional<fs::path>& path,
 RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::string name,
                                       std::string source, std::optional<ByteRange> span) const {
   const ProjectConfig config = load_project(defaults_, path, *files_);
-  ParsedSource parsed = parse_source(
+  // Python parses the file on its own thread while the rest is drawn here.
+  SyntaxStep syntax_check(source);
+  ParsedSource parsed = scan_source(
       std::move(name), std::move(source), config.syntax,
       ast::BodyOptions{config.document.functions, config.document.loops, config.document.figures});
   metadata::MetadataIndex index =
@@ -1068,9 +1088,9 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
   }
   SettingProblems settings =
       explain_ ? find_setting_problems(path, parsed, *files_) : SettingProblems{};
-  RenderedDocument document =
-      render_blocks(parsed.source, parsed.blocks, std::move(parsed.diagnostics), environment, span);
+  RenderedDocument document = render_blocks(parsed.source, parsed.blocks, {}, environment, span);
   document.settings = std::move(settings);
+  add_syntax_diagnostics(document, syntax_check.wait());
   return document;
 }
 

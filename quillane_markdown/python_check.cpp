@@ -19,9 +19,19 @@
 
 #include "quillane_markdown/python_check.hpp"
 
+#include <unistd.h>
+
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "quillane_ast/text.hpp"
@@ -183,12 +193,6 @@ std::optional<std::string> start_interpreter() {
   // third of the parse time on a 40,000-line file). The arena parse creates few objects.
   PyGC_Disable();
   return std::nullopt;
-}
-
-// The start-up result, computed on first use; a failed start is not retried.
-const std::optional<std::string>& interpreter_failure() {
-  static const std::optional<std::string> failure = start_interpreter();
-  return failure;
 }
 
 std::string text_of(PyObject* value) {
@@ -683,10 +687,19 @@ std::uint64_t python_location_offset(std::string_view text, long line, long colu
   return pos;
 }
 
-std::optional<PythonSyntaxError> check_python_syntax(const std::string& source) {
-  if (const std::optional<std::string>& failure = interpreter_failure()) {
-    return PythonSyntaxError{*failure, 0};
-  }
+// One syntax check handed to the parser's thread: the text it owns, then the verdict.
+struct SyntaxJob {
+  std::string owned;
+  const std::string* source = &owned;  // the owned text, or the waiting caller's
+  std::optional<PythonSyntaxError> error;
+  std::exception_ptr thrown;  // what the check threw (std::bad_alloc), for the waiter
+  bool done = false;
+};
+
+namespace {
+
+// The parse of `source` as a module; the interpreter is up and the caller holds the GIL.
+std::optional<PythonSyntaxError> parse_module(const std::string& source) {
   // The parse below ignores coding cookies (the text is UTF-8 already), and that path
   // rejects U+FEFF; Python itself skips a leading byte-order mark, so it is cut here and
   // its three bytes added back to the reported offset.
@@ -722,10 +735,8 @@ std::optional<PythonSyntaxError> check_python_syntax(const std::string& source) 
   return error;
 }
 
-bool parses_as_python(const std::string& text) {
-  if (interpreter_failure() || text.find('\0') != std::string::npos) {
-    return false;
-  }
+// Whether `text` parses as a module; the interpreter is up and the caller holds the GIL.
+bool parse_verdict(const std::string& text) {
   PyCompilerFlags flags{};
   flags.cf_flags = PyCF_ONLY_AST | PyCF_IGNORE_COOKIE | PyCF_SOURCE_IS_UTF8;
   flags.cf_feature_version = PY_MINOR_VERSION;
@@ -743,6 +754,209 @@ bool parses_as_python(const std::string& text) {
   PyErr_Clear();
   return static_cast<bool>(tree);
 #endif
+}
+
+// The one thread that starts the interpreter and runs every parse, in the order asked for.
+// CPython 3.11 parses one text at a time per process, so a second thread would only queue
+// behind it; with one, the interpreter's start-up and each file's parse overlap the caller's
+// own work. The thread holds the GIL only while it parses; other callers of the C API (the
+// comment classifier, a fork) take it with PyGILState_Ensure. It lives as long as the
+// process: neither it nor this object is ever destroyed, so exit never waits for it.
+class ParserThread {
+ public:
+  static ParserThread& get() {
+    static ParserThread* const thread = new ParserThread();  // never destroyed
+    return *thread;
+  }
+
+  // The start-up's failure, once the interpreter has started or failed to.
+  const std::optional<std::string>& failure() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return started_; });
+    if (out_of_memory_) {
+      throw std::bad_alloc();
+    }
+    return failure_;
+  }
+
+  void submit(std::shared_ptr<SyntaxJob> job) {
+    if (direct_) {
+      run(*job);
+      return;
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    changed_.notify_all();
+  }
+
+  // Waits for `job`, then rethrows what it threw.
+  void wait(SyntaxJob& job) {
+    if (!direct_) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&job] { return job.done; });
+    }
+    if (job.thrown) {
+      std::rethrow_exception(std::exchange(job.thrown, nullptr));
+    }
+    if (out_of_memory_) {
+      throw std::bad_alloc();
+    }
+  }
+
+  // After a fork, in the child: the thread is gone, and the one that forked, which holds the
+  // GIL, runs every parse itself from now on.
+  void run_here() { direct_ = true; }
+
+ private:
+  ParserThread() {
+    try {
+      std::thread([this] { serve(); }).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had: the interpreter starts here, and every parse runs on the
+      // thread that asks for it.
+      failure_ = start_interpreter();
+      if (!failure_) {
+        PyEval_SaveThread();
+      }
+      started_ = true;
+      direct_ = true;
+    }
+  }
+
+  void run(SyntaxJob& job) const {
+    if (failure_) {
+      job.error = PythonSyntaxError{*failure_, 0};
+      return;
+    }
+    const PyGILState_STATE state = PyGILState_Ensure();
+    try {
+      job.error = parse_module(*job.source);
+    } catch (...) {
+      job.thrown = std::current_exception();
+    }
+    PyGILState_Release(state);
+  }
+
+  void serve() {
+    std::optional<std::string> failure;
+    try {
+      failure = start_interpreter();
+    } catch (const std::bad_alloc&) {
+      // Not even the message fits: every caller gets the std::bad_alloc instead.
+      out_of_memory_ = true;
+    }
+    // Py_InitializeFromConfig leaves this thread holding the GIL; released between parses.
+    PyThreadState* const state = failure || out_of_memory_ ? nullptr : PyEval_SaveThread();
+    {
+      const std::lock_guard lock(mutex_);
+      failure_ = std::move(failure);
+      started_ = true;
+    }
+    changed_.notify_all();
+    while (true) {
+      std::shared_ptr<SyntaxJob> job;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !jobs_.empty(); });
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      if (state != nullptr) {
+        PyEval_RestoreThread(state);
+        try {
+          job->error = parse_module(*job->source);
+        } catch (...) {
+          job->thrown = std::current_exception();
+        }
+        PyEval_SaveThread();
+      } else if (failure_) {
+        job->error = PythonSyntaxError{*failure_, 0};
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        job->done = true;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool started_ = false;
+  std::optional<std::string> failure_;
+  std::deque<std::shared_ptr<SyntaxJob>> jobs_;
+  bool out_of_memory_ = false;  // the start-up ran out of memory
+  // No thread of its own (none could be started, or this is a forked child, where only the
+  // thread that forked lives on): every parse runs on the thread that asks for it.
+  bool direct_ = false;
+};
+
+}  // namespace
+
+void start_python() {
+  ParserThread::get();
+}
+
+PendingSyntaxCheck::PendingSyntaxCheck(std::string source) : job_(std::make_shared<SyntaxJob>()) {
+  job_->owned = std::move(source);
+  ParserThread::get().submit(job_);
+}
+
+std::optional<PythonSyntaxError> PendingSyntaxCheck::wait() {
+  if (!job_) {
+    return std::nullopt;
+  }
+  ParserThread::get().wait(*job_);
+  std::optional<PythonSyntaxError> error = std::move(job_->error);
+  job_.reset();
+  return error;
+}
+
+std::optional<PythonSyntaxError> check_python_syntax(const std::string& source) {
+  // The caller waits, so the parser reads its text in place.
+  const auto job = std::make_shared<SyntaxJob>();
+  job->source = &source;
+  ParserThread& thread = ParserThread::get();
+  thread.submit(job);
+  thread.wait(*job);
+  return std::move(job->error);
+}
+
+bool parses_as_python(const std::string& text) {
+  ParserThread& thread = ParserThread::get();
+  if (thread.failure() || text.find('\0') != std::string::npos) {
+    return false;
+  }
+  const PyGILState_STATE state = PyGILState_Ensure();
+  const bool parsed = parse_verdict(text);
+  PyGILState_Release(state);
+  return parsed;
+}
+
+pid_t fork_with_python() {
+  ParserThread& thread = ParserThread::get();
+  if (thread.failure()) {
+    const pid_t child = fork();
+    if (child == 0) {
+      thread.run_here();
+    }
+    return child;
+  }
+  // As os.fork does: the GIL and the import lock are held across the fork, and the child's
+  // interpreter keeps only the thread that forked.
+  const PyGILState_STATE state = PyGILState_Ensure();
+  PyOS_BeforeFork();
+  const pid_t child = fork();
+  if (child == 0) {
+    PyOS_AfterFork_Child();
+    thread.run_here();
+    return 0;  // the GIL stays with this thread for the child's life
+  }
+  PyOS_AfterFork_Parent();
+  PyGILState_Release(state);
+  return child;
 }
 
 }  // namespace quillane::markdown

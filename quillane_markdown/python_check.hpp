@@ -2,7 +2,10 @@
 // (the linked libpython's grammar). The syntax tree is discarded; only the verdict counts.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,16 +20,41 @@ struct PythonSyntaxError {
   friend bool operator==(const PythonSyntaxError&, const PythonSyntaxError&) = default;
 };
 
+/// Starts the interpreter now, on the parser's own thread, so that it comes up while the
+/// caller goes on (reads files, its configuration). Optional: the first check starts it.
+/// The interpreter stays for the life of the process; every parse runs on that one thread,
+/// in the order asked for, whichever thread asks.
+void start_python();
+
+struct SyntaxJob;
+
+/// A syntax check running on the parser's thread while the caller does other work.
+class PendingSyntaxCheck {
+ public:
+  /// Hands `source` to the parser; the verdict is `wait`'s.
+  explicit PendingSyntaxCheck(std::string source);
+  /// The verdict, as check_python_syntax gives it; waits for the parse to end. Once only:
+  /// nullopt after.
+  std::optional<PythonSyntaxError> wait();
+
+ private:
+  std::shared_ptr<SyntaxJob> job_;
+};
+
 /// Parses `source` as a Python module; nullopt when it is valid. Never fails otherwise:
-/// every exception the parser raises becomes the result. The interpreter starts on the
-/// first call and stays for the life of the process; calls must come from one thread.
-/// Takes a std::string so that the parser reads its C string in place, without a copy.
+/// every exception the parser raises becomes the result. Takes a std::string so that the
+/// parser reads its C string in place, without a copy.
 std::optional<PythonSyntaxError> check_python_syntax(const std::string& source);
 
 /// Whether Python's parser accepts `text` as a module of its own: one compile, its tree and
 /// any error dropped at once. False when the interpreter cannot start or `text` holds a NUL.
-/// Meant for short texts such as one comment line; same thread rule as above.
+/// Meant for short texts such as one comment line; runs on the calling thread.
 bool parses_as_python(const std::string& text);
+
+/// fork(), with the interpreter carried into the child as os.fork carries it: once the
+/// interpreter has started, the child parses on the thread that forked (which has no other
+/// thread beside it), and both processes go on checking. Returns what fork() returns.
+pid_t fork_with_python();
 
 /// The byte offset of CPython's error location (1-based line, 1-based column in
 /// characters) in `text`, with CPython's line breaks (CR LF, lone CR, LF). A location past
