@@ -768,6 +768,12 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
                    "Draw every FILE (a directory: its *.py files) into a page under DIR, with "
                    "an index")
       ->type_name("DIR");
+  std::optional<unsigned> render_jobs;
+  render
+      ->add_option("-j,--jobs", render_jobs,
+                   "With --out-dir: draw pages in N processes at once (default: one per "
+                   "processor; 1: in this process, one after another)")
+      ->type_name("N");
   bool watch = false;
   render->add_flag("--watch", watch,
                    "With --out-dir: draw a page again when its source, sidecar, stub or a "
@@ -899,13 +905,24 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
             UsageError{"--range draws one file; it does not go with --out-dir", render_usage}, err);
         return exit_usage;
       }
-      const int status =
-          render_tree(render_files, TreeOptions{*out_dir, format, true, watch}, out, err);
+      const unsigned page_jobs = render_jobs.value_or(available_processors());
+      if (page_jobs == 0) {
+        report_usage_error(
+            UsageError{"invalid value '0' for '--jobs <N>': at least one process", render_usage},
+            err);
+        return exit_usage;
+      }
+      const int status = render_tree(
+          render_files, TreeOptions{*out_dir, format, true, watch, page_jobs}, out, err);
       out.flush();
       return status;
     }
     if (watch) {
       report_usage_error(UsageError{"--watch needs --out-dir", render_usage}, err);
+      return exit_usage;
+    }
+    if (render_jobs) {
+      report_usage_error(UsageError{"--jobs needs --out-dir", render_usage}, err);
       return exit_usage;
     }
     if (render_files.size() > 1) {

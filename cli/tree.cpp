@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "cli/json_output.hpp"
+#include "cli/workers.hpp"
 #include "quillane_ast/file.hpp"
 #include "quillane_ast/text.hpp"
 #include "quillane_markdown/config.hpp"
@@ -255,16 +256,40 @@ class TreeBuild {
     pages_.clear();
     std::size_t written = 0;
     const bool terminal = options_.progress && ::isatty(STDERR_FILENO) == 1;
-    for (std::size_t k = 0; k < sources_.size(); ++k) {
+    const auto progress = [&](std::size_t k) {
       if (terminal) {
         err_ << "\r\x1b[K" << (k + 1) << "/" << sources_.size() << " "
              << path_text(relative_of(sources_[k])) << std::flush;
       }
-      bool changed = false;
-      if (!build(sources_[k], changed, terminal)) {
+    };
+    std::set<fs::path> changed;  // a page drawn twice (a.py and a.ipynb) counts once
+    const auto taken = [&](Drawn drawn) {
+      if (drawn.changed && drawn.page && changed.insert(drawn.page->output).second) {
+        ++written;
+      }
+      if (!take(std::move(drawn), terminal)) {
         status = 1;
       }
-      written += changed ? 1 : 0;
+    };
+    // Two sources drawn into one page (a.py and a.ipynb) are drawn in turn, the later winning.
+    std::set<fs::path> pages;
+    bool shared_page = false;
+    for (const fs::path& source : sources_) {
+      shared_page = shared_page || !pages.insert(page_of(source)).second;
+    }
+    const unsigned workers =
+        shared_page ? 1
+                    : static_cast<unsigned>(std::min<std::size_t>(options_.jobs, sources_.size()));
+    const bool forked = workers > 1 && run_in_workers(
+                                           sources_.size(), workers,
+                                           [&](std::size_t k) { return encode(draw(sources_[k])); },
+                                           [&](std::size_t k, std::string bytes) {
+                                             progress(k);
+                                             taken(decode(bytes));
+                                           });
+    for (std::size_t k = 0; !forked && k < sources_.size(); ++k) {
+      progress(k);
+      taken(draw(sources_[k]));
     }
     if (terminal) {
       err_ << "\r\x1b[K" << std::flush;
@@ -315,22 +340,59 @@ class TreeBuild {
     return page;
   }
 
-  bool build(const fs::path& source, bool& changed, bool terminal) {
-    const std::string clear = terminal ? "\r\x1b[K" : "";
+  // What drawing one source did: its page written or not, the entry the index gives it, or
+  // the failure to report. Drawn in a worker process when several draw at once.
+  struct Drawn {
+    std::string failure;  // the report, "Error: ..." with its cause; empty on success
+    bool changed = false;
+    std::optional<Page> page;
+  };
+
+  static std::string encode(const Drawn& drawn) {
+    ByteWriter out;
+    out.text(drawn.failure);
+    out.flag(drawn.changed);
+    out.flag(drawn.page.has_value());
+    if (drawn.page) {
+      out.text(drawn.page->output.native());
+      out.text(drawn.page->title);
+      out.text(drawn.page->sentence);
+    }
+    return out.take();
+  }
+
+  static Drawn decode(std::string_view bytes) {
+    ByteReader in(bytes);
+    Drawn drawn;
+    drawn.failure = in.text();
+    drawn.changed = in.flag();
+    if (in.flag()) {
+      Page page;
+      page.output = fs::path(in.text());
+      page.title = in.text();
+      page.sentence = in.text();
+      drawn.page = std::move(page);
+    }
+    return drawn;
+  }
+
+  // Reads and draws `source` and writes its page when its bytes change; prints nothing.
+  Drawn draw(const fs::path& source) {
+    Drawn drawn;
     ReadResult read = read_text_file(source);
     if (!read.ok()) {
-      err_ << clear << "Error: failed to read " << path_text(source) << "\n\nCaused by:\n    "
-           << read.error.value_or("unknown error") << '\n';
-      return false;
+      drawn.failure = "Error: failed to read " + path_text(source) + "\n\nCaused by:\n    " +
+                      read.error.value_or("unknown error") + '\n';
+      return drawn;
     }
     std::optional<Notebook> notebook;
     Diagnostics cell_syntax;
     if (is_notebook_path(source)) {
       auto cells = read_notebook(read.text);
       if (auto* problem = std::get_if<std::string>(&cells)) {
-        err_ << clear << "Error: failed to read the notebook " << path_text(source)
-             << "\n\nCaused by:\n    " << *problem << '\n';
-        return false;
+        drawn.failure = "Error: failed to read the notebook " + path_text(source) +
+                        "\n\nCaused by:\n    " + *problem + '\n';
+        return drawn;
       }
       notebook = std::move(std::get<Notebook>(cells));
       cell_syntax = check_notebook_cells(*notebook);
@@ -347,24 +409,44 @@ class TreeBuild {
     std::ostringstream bytes;
     write_document(bytes, document, options_.format, notebook ? &*notebook : nullptr);
     std::string error;
-    if (!write_if_changed(output, bytes.str(), changed, error)) {
-      err_ << clear << "Error: failed to write " << path_text(output) << "\n\nCaused by:\n    "
-           << error << '\n';
-      return false;
+    if (!write_if_changed(output, bytes.str(), drawn.changed, error)) {
+      drawn.failure =
+          "Error: failed to write " + path_text(output) + "\n\nCaused by:\n    " + error + '\n';
+      return drawn;
     }
     const markdown::PageSummary summary = markdown::summarize_page(read.text, document);
-    Page entry{page, summary.title.empty() ? path_text(relative_of(source).stem()) : summary.title,
-               summary.sentence};
-    const auto same = std::find_if(pages_.begin(), pages_.end(),
-                                   [&](const Page& other) { return other.output == page; });
+    drawn.page =
+        Page{page, summary.title.empty() ? path_text(relative_of(source).stem()) : summary.title,
+             summary.sentence};
+    return drawn;
+  }
+
+  // Reports a source's failure, or takes its page into the index; false on a failure.
+  bool take(Drawn drawn, bool terminal) {
+    if (!drawn.failure.empty()) {
+      err_ << (terminal ? "\r\x1b[K" : "") << drawn.failure;
+      return false;
+    }
+    if (!drawn.page) {
+      return true;
+    }
+    const auto same = std::find_if(pages_.begin(), pages_.end(), [&](const Page& other) {
+      return other.output == drawn.page->output;
+    });
     if (same != pages_.end()) {
-      *same = std::move(entry);
+      *same = std::move(*drawn.page);
     } else {
-      pages_.push_back(std::move(entry));
+      pages_.push_back(std::move(*drawn.page));
       std::sort(pages_.begin(), pages_.end(),
                 [](const Page& a, const Page& b) { return a.output < b.output; });
     }
     return true;
+  }
+
+  bool build(const fs::path& source, bool& changed, bool terminal) {
+    Drawn drawn = draw(source);
+    changed = drawn.changed;
+    return take(std::move(drawn), terminal);
   }
 
   bool write_index() {

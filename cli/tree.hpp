@@ -26,6 +26,8 @@ struct TreeOptions {
   /// After the first build, draw a page again when its source, sidecar or stub, or a
   /// quillane.toml above it, changes; until SIGINT or SIGTERM, then status 0.
   bool watch = false;
+  /// The processes that draw pages at once (forked after the interpreter has started).
+  unsigned jobs = 1;
 };
 
 /// The Python sources PATHs name, in order: a file as it is, a directory's `*.py` files at any

@@ -113,6 +113,40 @@ TEST_F(Tree, ExcludedFilesGetNoPage) {
             std::string::npos);
 }
 
+// Pages drawn in several processes are the pages, the index, the report and the failures
+// one process gives, whatever the number of processes; a source and a notebook drawn into
+// the same page are drawn in turn, the later one winning.
+TEST_F(Tree, SeveralProcessesDrawWhatOneDraws) {
+  for (int k = 0; k < 24; ++k) {
+    const std::string n = std::to_string(k);
+    write("project/runs/run" + n + ".py", "\"\"\"\n# Run " + n + "\n\nDecay with rate k" + n +
+                                              ".\n\"\"\"\nk" + n + " = 0." + n +
+                                              "\nN = N0 * exp(-k" + n + " * t)\n");
+  }
+  write("project/runs/twin.py", "a = b + c\n");
+  write("project/runs/twin.ipynb",
+        R"({"nbformat": 4, "nbformat_minor": 5, "metadata": {}, "cells": [)"
+        R"({"cell_type": "code", "metadata": {}, "source": ["x = y**2\n"]}]})");
+  std::vector<std::map<std::string, std::string>> trees;
+  std::vector<Outcome> outcomes;
+  for (const char* jobs : {"1", "3", "16"}) {
+    const std::string out = std::string("out-") + jobs;
+    outcomes.push_back(
+        run({"render", "-j", jobs, "--out-dir", out, "project", "project/runs/twin.ipynb"}));
+    trees.push_back(tree_of(dir_ / out));
+  }
+  EXPECT_EQ(outcomes.front().status, 1);
+  EXPECT_EQ(outcomes.front().err, unreadable);
+  EXPECT_EQ(outcomes.front().out, "29 pages in out-1: 29 written, 0 unchanged\n");
+  EXPECT_EQ(trees.front().at("runs/twin.md").find("a = b + c"), std::string::npos);
+  for (std::size_t k = 1; k < outcomes.size(); ++k) {
+    EXPECT_EQ(outcomes[k].status, outcomes.front().status);
+    EXPECT_EQ(outcomes[k].err, outcomes.front().err);
+    EXPECT_EQ(trees[k], trees.front());
+  }
+  EXPECT_EQ(run({"render", "-j", "2", "project/runs/run1.py"}).status, 2);
+}
+
 TEST_F(Tree, SeveralFilesWithoutAnOutputFolderAreAUsageError) {
   const Outcome outcome = run({"render", "project/mechanics/spring.py", "project/thermo/draft.py"});
   EXPECT_EQ(outcome.status, 2);

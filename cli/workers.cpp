@@ -214,7 +214,9 @@ bool run_in_workers(std::size_t count, unsigned workers,
   return true;
 }
 
-void ByteWriter::number(std::uint64_t value) { append_number(bytes_, value); }
+void ByteWriter::number(std::uint64_t value) {
+  append_number(bytes_, value);
+}
 
 void ByteWriter::text(std::string_view value) {
   number(value.size());
