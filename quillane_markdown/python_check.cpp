@@ -19,6 +19,8 @@
 
 #include "quillane_markdown/python_check.hpp"
 
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -812,7 +814,11 @@ class ParserThread {
  private:
   ParserThread() {
     try {
-      std::thread([this] { serve(); }).detach();
+      const int creator = sched_getcpu();
+      std::thread([this, creator] {
+        move_off(creator);
+        serve();
+      }).detach();
     } catch (const std::system_error&) {
       // No thread to be had: the interpreter starts here, and every parse runs on the
       // thread that asks for it.
@@ -837,6 +843,27 @@ class ParserThread {
       job.thrown = std::current_exception();
     }
     PyGILState_Release(state);
+  }
+
+  // Linux wakes a new thread on its creator's processor and leaves it there for tens of
+  // milliseconds, the two threads taking turns on it while the others idle: the thread leaves
+  // that processor at once, for any other the process may use, and may then go anywhere again.
+  static void move_off(int creator) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (creator < 0 || sched_getaffinity(0, sizeof(allowed), &allowed) != 0 ||
+        CPU_COUNT(&allowed) < 2) {
+      return;
+    }
+    const auto processor = static_cast<std::size_t>(creator);
+    if (!CPU_ISSET(processor, &allowed)) {
+      return;
+    }
+    cpu_set_t others = allowed;
+    CPU_CLR(processor, &others);
+    if (pthread_setaffinity_np(pthread_self(), sizeof(others), &others) == 0) {
+      pthread_setaffinity_np(pthread_self(), sizeof(allowed), &allowed);
+    }
   }
 
   void serve() {
