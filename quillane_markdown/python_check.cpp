@@ -23,6 +23,8 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -701,6 +703,43 @@ struct SyntaxJob {
 namespace {
 
 // The parse of `source` as a module; the interpreter is up and the caller holds the GIL.
+// One parse of `text`, whose C string starts at `source` (NUL-terminated); no NUL inside.
+std::optional<PythonSyntaxError> parse_text(const char* source, std::string_view text,
+                                            bool& located) {
+  PyCompilerFlags flags{};
+  flags.cf_flags = PyCF_ONLY_AST | PyCF_IGNORE_COOKIE | PyCF_SOURCE_IS_UTF8;
+  flags.cf_feature_version = PY_MINOR_VERSION;
+  // The empty file name: on an error CPython tries to open the named file to quote the
+  // line, which must not happen (the text may differ from any file of that name).
+#ifdef QUILLANE_ARENA_PARSE
+  return parse_in_arena(source, text, flags, located);
+#else
+  PyRef tree(Py_CompileStringExFlags(source, "", Py_file_input, &flags, -1));
+  if (!tree) {
+    return take_exception(text, located);
+  }
+  located = false;
+  return std::nullopt;
+#endif
+}
+
+// Whether every piece of `text` parses, each on its own: the pieces of a large module are
+// parsed one after another so that the parser's tokens, memo and tree never hold more than
+// one piece, and the memory of one is the memory of the next.
+bool pieces_parse(std::string_view text, const std::vector<std::size_t>& starts) {
+  std::string piece;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+    piece.assign(text.substr(starts[k], end - starts[k]));
+    bool located = false;
+    if (parse_text(piece.c_str(), piece, located)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The parse of `source` as a module; the interpreter is up and the caller holds the GIL.
 std::optional<PythonSyntaxError> parse_module(const std::string& source) {
   // The parse below ignores coding cookies (the text is UTF-8 already), and that path
   // rejects U+FEFF; Python itself skips a leading byte-order mark, so it is cut here and
@@ -716,20 +755,14 @@ std::optional<PythonSyntaxError> parse_module(const std::string& source) {
   if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
     error = compile_with_nul_bytes(text, located);
   } else {
-    PyCompilerFlags flags{};
-    flags.cf_flags = PyCF_ONLY_AST | PyCF_IGNORE_COOKIE | PyCF_SOURCE_IS_UTF8;
-    flags.cf_feature_version = PY_MINOR_VERSION;
-    // The empty file name: on an error CPython tries to open the named file to quote the
-    // line, which must not happen (the text may differ from any file of that name).
+    // A module in pieces parses exactly when each piece does; a piece that does not sends
+    // the whole module through the parser, for the error and its place as Python gives them.
     // `text` is the tail of `source`, so it ends with the NUL that the C string needs.
-#ifdef QUILLANE_ARENA_PARSE
-    error = parse_in_arena(source.c_str() + shift, text, flags, located);
-#else
-    PyRef tree(Py_CompileStringExFlags(source.c_str() + shift, "", Py_file_input, &flags, -1));
-    if (!tree) {
-      error = take_exception(text, located);
+    const std::vector<std::size_t> starts = module_pieces(text, module_piece_size);
+    if (starts.size() > 1 && pieces_parse(text, starts)) {
+      return std::nullopt;
     }
-#endif
+    error = parse_text(source.c_str() + shift, text, located);
   }
   if (error && located) {
     error->offset += shift;
@@ -939,6 +972,117 @@ std::optional<PythonSyntaxError> PendingSyntaxCheck::wait() {
   std::optional<PythonSyntaxError> error = std::move(job_->error);
   job_.reset();
   return error;
+}
+
+namespace {
+
+// Whether `text` from `at` holds `word` followed by a character that ends a name.
+bool starts_with_word(std::string_view text, std::size_t at, std::string_view word) {
+  if (text.compare(at, word.size(), word) != 0) {
+    return false;
+  }
+  const std::size_t after = at + word.size();
+  if (after >= text.size()) {
+    return true;
+  }
+  const auto c = static_cast<unsigned char>(text[after]);
+  return !(std::isalnum(c) != 0 || c == '_' || c >= 0x80);
+}
+
+std::string_view three_quotes(char quote) {
+  return quote == '"' ? R"(""")" : "'''";
+}
+
+// Whether a statement at the start of a line at `at` continues the statement before it:
+// `else`, `elif`, `except` and `finally` end a compound statement begun above them.
+bool continues_statement(std::string_view text, std::size_t at) {
+  return starts_with_word(text, at, "else") || starts_with_word(text, at, "elif") ||
+         starts_with_word(text, at, "except") || starts_with_word(text, at, "finally");
+}
+
+}  // namespace
+
+std::vector<std::size_t> module_pieces(std::string_view text, std::size_t size) {
+  std::vector<std::size_t> starts{0};
+  // A lone CR is a line break to Python; the future import of barry_as_FLUFL changes how
+  // the rest of the module reads. Both keep the module whole.
+  if (text.size() <= size || text.find("barry_as_FLUFL") != std::string_view::npos) {
+    return starts;
+  }
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos;
+       at = text.find('\r', at + 1)) {
+    if (at + 1 >= text.size() || text[at + 1] != '\n') {
+      return starts;
+    }
+  }
+  int depth = 0;           // brackets open
+  char quote = 0;          // the quote of the string open, if any
+  bool triple = false;     // whether that string is triple-quoted
+  bool decorated = false;  // whether the last statement begun at column 0 was a decorator
+  bool line_start = true;  // at the first byte of a line that no open construct continues
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (line_start) {
+      line_start = false;
+      const auto first = static_cast<unsigned char>(c);
+      const bool statement = first != ' ' && first != '\t' && first != '\f' && first != '\v' &&
+                             first != '#' && first != '\n' && first != '\r' && first != '\\';
+      if (statement) {
+        if (!decorated && at - starts.back() >= size && !continues_statement(text, at)) {
+          starts.push_back(at);
+        }
+        decorated = c == '@';
+      }
+    }
+    if (quote != 0) {
+      if (c == '\\') {
+        // The escaped character, a line break (CR LF) included, stays in the string.
+        at += text.compare(at + 1, 2, "\r\n") == 0 ? std::size_t{2} : std::size_t{1};
+      } else if (c == quote) {
+        if (!triple) {
+          quote = 0;
+        } else if (text.compare(at, 3, three_quotes(quote)) == 0) {
+          quote = 0;
+          at += 2;
+        }
+      } else if (c == '\n' && !triple) {
+        quote = 0;  // an unterminated string, which the parser rejects: its line ends it
+        line_start = depth == 0;
+      }
+      continue;
+    }
+    switch (c) {
+    case '#':
+      at = std::min(text.find('\n', at), text.size()) - 1;
+      break;
+    case '\'':
+    case '"':
+      quote = c;
+      triple = text.compare(at, 3, three_quotes(c)) == 0;
+      at += triple ? 2 : 0;
+      break;
+    case '(':
+    case '[':
+    case '{':
+      ++depth;
+      break;
+    case ')':
+    case ']':
+    case '}':
+      --depth;
+      break;
+    case '\\':
+      // A backslash before a line break joins the next line to this one.
+      at += text.compare(at + 1, 2, "\r\n") == 0 ? std::size_t{2} : std::size_t{1};
+      break;
+    case '\n':
+      line_start = depth == 0;
+      break;
+    default:
+      break;
+    }
+  }
+  return starts;
 }
 
 std::optional<PythonSyntaxError> check_python_syntax(const std::string& source) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillane::markdown {
 
@@ -55,6 +56,16 @@ bool parses_as_python(const std::string& text);
 /// interpreter has started, the child parses on the thread that forked (which has no other
 /// thread beside it), and both processes go on checking. Returns what fork() returns.
 pid_t fork_with_python();
+
+/// How large a piece of a module the syntax check parses at a time, at the least.
+inline constexpr std::size_t module_piece_size = std::size_t{64} << 10;
+
+/// Where `text` can be cut into pieces of at least `size` bytes that parse exactly when the
+/// whole does: before a statement that begins at column 0 outside every bracket, string and
+/// continued line, unless the statement before it is a decorator or it is the `else`,
+/// `elif`, `except` or `finally` of a compound statement. The first start is 0; a text with a
+/// lone CR or the barry_as_FLUFL future import stays whole. One pass over the text.
+std::vector<std::size_t> module_pieces(std::string_view text, std::size_t size);
 
 /// The byte offset of CPython's error location (1-based line, 1-based column in
 /// characters) in `text`, with CPython's line breaks (CR LF, lone CR, LF). A location past

@@ -121,6 +121,44 @@ std::vector<std::string> varied_sources() {
   }
   sources.push_back(long_module);
   sources.push_back(long_module + "z = (\n");
+  // A module parsed in pieces: every construct that continues a statement past a line that
+  // starts at column 0, repeated well past a piece's size, valid; then broken at its end, in
+  // its middle (where a piece alone would parse), and with CR LF line breaks.
+  std::string pieces;
+  for (int k = 0; pieces.size() < 3 * module_piece_size; ++k) {
+    const std::string n = std::to_string(k);
+    pieces += "@decorate(" + n + ")\n# between\n@other\nclass C" + n + ":\n    x = 1\n";
+    pieces += "if a" + n + ":\n    pass\nelif b:\n    pass\nelse:\n    pass\n";
+    pieces += "try:\n    pass\nexcept E:\n    pass\nelse:\n    pass\nfinally:\n    pass\n";
+    pieces += "for i in r:\n    pass\nelse:\n    pass\nelsewhere = 1\n";
+    pieces += R"(doc = '''
+x = (
+@
+'''
+s = "\"" + 'a\
+b' + f"{d['k']}"  # '"(
+)";
+    pieces += "m = [1,\n2]\nt = 1 + \\\n2\ndef f():\n# at column 0, in a block\n    return 1\n";
+    pieces += "\xCE\xB1" + n + " = {'a': (1,\n)}\n";
+  }
+  sources.push_back(pieces);
+  sources.push_back(pieces + "z = (\n");
+  sources.push_back(pieces + "else:\n    pass\n");
+  std::string broken = pieces;
+  broken.insert(broken.find("\nif a40:") + 1, "else:\n    pass\n");
+  sources.push_back(broken);
+  broken = pieces;
+  broken.insert(broken.find("\nif a20:") + 1, "x = (\n");
+  sources.push_back(broken);
+  std::string crlf;
+  for (const char c : pieces) {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  sources.push_back(crlf);
+  sources.push_back(crlf + "x = )\r\n");
+  // The future import that reads `<>` as `!=`, after a piece's size.
+  sources.push_back(long_module + "from __future__ import barry_as_FLUFL\nx = 1 <> 2\n");
+  sources.push_back("from __future__ import barry_as_FLUFL\n" + long_module + "x = 1 <> 2\n");
   sources.push_back("x = [" + repeat("1, ", 200000) + "]\n");
   return sources;
 }
@@ -206,6 +244,57 @@ std::vector<Chain> chains() {
       {"match p:\n    case (1 | [2, C(y=a", ".b", ")]):\n        pass\n"},
       {"match ", "-", "1:\n    case _:\n        pass\n"},
   };
+}
+
+// Where a module is cut into pieces, cutting anywhere a piece may end (a size of 1).
+TEST(ModulePieces, CutOnlyBeforeAStatementThatStandsAlone) {
+  struct Case {
+    std::string text;
+    std::vector<std::size_t> starts;
+  };
+  const Case cases[] = {
+      {"a = 1\nb = 2\n", {0, 6}},
+      // Indented lines, comments and blank lines start nothing.
+      {"def f():\n    x = 1\n\n# note\ny = 2\n", {0, 27}},
+      {"def f():\n# note\n    return 1\nz = 0\n", {0, 29}},
+      // A decorator keeps its definition; the clauses keep their statement.
+      {"@d\n@e(1)\ndef f(): pass\nx = 1\n", {0, 23}},
+      {"if a:\n    b\nelif c:\n    d\nelse:\n    e\nelsewhere = 1\n", {0, 38}},
+      {"try:\n    a\nexcept* E:\n    b\nfinally:\n    c\nx = 1\n", {0, 43}},
+      // Brackets, strings, continued lines and comments.
+      {"x = (1,\ny)\nz = 1\n", {0, 11}},
+      {"s = '''\nq = 1\n'''\nz = 1\n", {0, 18}},
+      {"s = 'a\\\nq = 1'\nz = 1\n", {0, 15}},
+      {R"(s = '\'(' + "'")"
+       "\nz = 1\n",
+       {0, 16}},
+      {"t = 1 + \\\n2\nz = 1\n", {0, 12}},
+      {"t = 1 + \\\r\n2\r\nz = 1\r\n", {0, 14}},
+      {"x = 1  # ' ( \\\nz = 1\n", {0, 15}},
+      {"x = f\"{d['k']}\"\nz = 1\n", {0, 16}},
+      {"\xCE\xB1 = 1\n\xCE\xB2 = 2\n", {0, 7}},
+      // An unterminated string ends with its line, where the parser rejects it.
+      {"s = 'abc\nz = 1\n", {0, 9}},
+      // A lone CR, and the future import that changes how the rest reads: kept whole.
+      {"a = 1\rb = 2\r", {0}},
+      {"from __future__ import barry_as_FLUFL\nx = 1 <> 2\n", {0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(module_pieces(c.text, 1), c.starts) << c.text;
+  }
+  // Pieces of at least the size asked for, each after a line break; a text no larger stays
+  // whole.
+  std::string text;
+  for (int k = 0; k < 100; ++k) {
+    text += "x" + std::to_string(k) + " = 1\n";
+  }
+  const std::vector<std::size_t> starts = module_pieces(text, 100);
+  ASSERT_GT(starts.size(), 5U);
+  for (std::size_t k = 1; k < starts.size(); ++k) {
+    EXPECT_GE(starts[k] - starts[k - 1], 100U);
+    EXPECT_EQ(text[starts[k] - 1], '\n');
+  }
+  EXPECT_EQ(module_pieces(text, text.size()), std::vector<std::size_t>{0});
 }
 
 class PythonDifferential : public testing_support::ScratchTest {};
