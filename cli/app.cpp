@@ -772,7 +772,7 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
   render
       ->add_option("-j,--jobs", render_jobs,
                    "With --out-dir: draw pages in N processes at once (default: one per "
-                   "processor; 1: in this process, one after another)")
+                   "processor and per 64 KiB of sources; 1: in this process, one after another)")
       ->type_name("N");
   bool watch = false;
   render->add_flag("--watch", watch,
@@ -801,8 +801,8 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
   std::optional<unsigned> jobs;
   check
       ->add_option("-j,--jobs", jobs,
-                   "Check files in N processes at once (default: one per processor; 1: in "
-                   "this process, one after another)")
+                   "Check files in N processes at once (default: one per processor and per 64 "
+                   "KiB of files; 1: in this process, one after another)")
       ->type_name("N");
 
   CLI::App* lsp = app.add_subcommand(
@@ -905,15 +905,14 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
             UsageError{"--range draws one file; it does not go with --out-dir", render_usage}, err);
         return exit_usage;
       }
-      const unsigned page_jobs = render_jobs.value_or(available_processors());
-      if (page_jobs == 0) {
+      if (render_jobs == 0U) {
         report_usage_error(
             UsageError{"invalid value '0' for '--jobs <N>': at least one process", render_usage},
             err);
         return exit_usage;
       }
       const int status = render_tree(
-          render_files, TreeOptions{*out_dir, format, true, watch, page_jobs}, out, err);
+          render_files, TreeOptions{*out_dir, format, true, watch, render_jobs}, out, err);
       out.flush();
       return status;
     }
@@ -959,7 +958,7 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
                          err);
       return exit_usage;
     }
-    CheckOptions options{check_format, std::nullopt, jobs.value_or(available_processors())};
+    CheckOptions options{check_format, std::nullopt, jobs ? *jobs : default_workers(check_files)};
     if (options.jobs == 0) {
       report_usage_error(
           UsageError{"invalid value '0' for '--jobs <N>': at least one process", check_usage}, err);

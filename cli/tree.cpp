@@ -277,9 +277,16 @@ class TreeBuild {
     for (const fs::path& source : sources_) {
       shared_page = shared_page || !pages.insert(page_of(source)).second;
     }
-    const unsigned workers =
-        shared_page ? 1
-                    : static_cast<unsigned>(std::min<std::size_t>(options_.jobs, sources_.size()));
+    unsigned workers = 1;
+    if (!shared_page) {
+      std::vector<std::string> files;
+      files.reserve(sources_.size());
+      for (const fs::path& source : sources_) {
+        files.push_back(source.native());
+      }
+      workers = static_cast<unsigned>(std::min<std::size_t>(
+          options_.jobs ? *options_.jobs : default_workers(files), sources_.size()));
+    }
     const bool forked = workers > 1 && run_in_workers(
                                            sources_.size(), workers,
                                            [&](std::size_t k) { return encode(draw(sources_[k])); },

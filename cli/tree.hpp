@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,8 +27,9 @@ struct TreeOptions {
   /// After the first build, draw a page again when its source, sidecar or stub, or a
   /// quillane.toml above it, changes; until SIGINT or SIGTERM, then status 0.
   bool watch = false;
-  /// The processes that draw pages at once (forked after the interpreter has started).
-  unsigned jobs = 1;
+  /// The processes that draw pages at once (forked after the interpreter has started); by
+  /// default as many as `default_workers` says for the sources.
+  std::optional<unsigned> jobs = std::nullopt;
 };
 
 /// The Python sources PATHs name, in order: a file as it is, a directory's `*.py` files at any

@@ -6,9 +6,11 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -94,6 +96,20 @@ unsigned available_processors() {
   }
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+unsigned default_workers(const std::vector<std::string>& files) {
+  constexpr std::uint64_t bytes_per_worker = std::uint64_t{64} << 10;
+  std::uint64_t bytes = 0;
+  for (const std::string& file : files) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+      bytes += static_cast<std::uint64_t>(status.st_size);
+    }
+  }
+  const std::uint64_t by_size = 1 + bytes / bytes_per_worker;
+  return static_cast<unsigned>(
+      std::min<std::uint64_t>({available_processors(), files.size(), by_size}));
 }
 
 bool run_in_workers(std::size_t count, unsigned workers,

@@ -8,11 +8,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillane::cli {
 
 /// The processors this process may run on (its affinity), at least 1.
 unsigned available_processors();
+
+/// How many processes share out `files` when the command line does not say: one per
+/// processor, but no more than one per 64 KiB of their sizes (a fork costs about what checking
+/// a few kilobytes does) and no more than the files; 1 means none is forked.
+unsigned default_workers(const std::vector<std::string>& files);
 
 /// Runs `compute(k)` for every k below `count` in `workers` forked processes, which take the
 /// next k as they become free, and hands each result to `consume` in order of k as soon as it

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,6 +84,31 @@ TEST(Workers, BytesReadBackAsWritten) {
   // Past the end: zeros and empty strings.
   EXPECT_EQ(in.number(), 0U);
   EXPECT_EQ(in.text(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Workers, ByDefaultOnePerProcessorAndPer64KiB) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quillane-workers-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto file = [&](const std::string& name, std::size_t size) {
+    std::ofstream(dir / name, std::ios::binary) << std::string(size, 'x');
+    return (dir / name).string();
+  };
+  const std::string small_a = file("a.py", 2000);
+  const std::string small_b = file("b.py", 3000);
+  const std::vector<std::string> large = {file("c.py", 100'000), file("d.py", 100'000),
+                                          file("e.py", 100'000)};
+  using quillane::cli::available_processors;
+  using quillane::cli::default_workers;
+  EXPECT_EQ(default_workers({small_a, small_b}), 1U);
+  EXPECT_EQ(default_workers({small_a, (dir / "missing.py").string(), dir.string()}), 1U);
+  EXPECT_EQ(default_workers(large), std::min(available_processors(), 3U));
+  EXPECT_EQ(default_workers({large[0], small_a}), std::min(available_processors(), 2U));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
