@@ -1,15 +1,13 @@
 // JSON forms of the rendered document and the metadata index, written piece by piece in
 // the layout of nlohmann's dump(2): a rendered document can hold hundreds of thousands of
-// diagnostics, and a tree of JSON values for them takes a hundred times their size.
+// diagnostics, and a tree of JSON values for them takes a hundred times their size. The
+// pieces gather in one buffer that goes to the stream in large writes.
 #include "cli/json_output.hpp"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -18,11 +16,108 @@
 namespace quillane::cli {
 namespace {
 
+// The number of bytes of the UTF-8 sequence that starts at `text[0]` (a byte of 0x80 or
+// more) and whether it is well formed. Ill-formed, it is the lead byte with the bytes that
+// could still continue it: the byte that breaks the sequence starts the next one.
+struct Utf8Sequence {
+  std::size_t size;
+  bool valid;
+};
+
+Utf8Sequence utf8_sequence(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t size = 0;
+  // The second byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return {1, false};
+  }
+  for (std::size_t i = 1; i < size; ++i) {
+    if (i >= text.size() || byte(i) < low || byte(i) > high) {
+      return {i, false};
+    }
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {size, true};
+}
+
+}  // namespace
+
+void append_json_string_text(std::string& out, std::string_view text) {
+  constexpr std::string_view hex = "0123456789abcdef";
+  std::size_t plain = 0;  // where the bytes not yet appended start
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    out.append(text, plain, i - plain);
+    if (c >= 0x80) {
+      const Utf8Sequence sequence = utf8_sequence(text.substr(i));
+      if (sequence.valid) {
+        out.append(text, i, sequence.size);
+      } else {
+        out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER
+      }
+      i += sequence.size;
+    } else {
+      out += '\\';
+      switch (c) {
+      case '"':
+      case '\\':
+        out += static_cast<char>(c);
+        break;
+      case '\b':
+        out += 'b';
+        break;
+      case '\f':
+        out += 'f';
+        break;
+      case '\n':
+        out += 'n';
+        break;
+      case '\r':
+        out += 'r';
+        break;
+      case '\t':
+        out += 't';
+        break;
+      default:
+        out += "u00";
+        out += hex[c >> 4U];
+        out += hex[c & 0xFU];
+        break;
+      }
+      ++i;
+    }
+    plain = i;
+  }
+  out.append(text, plain);
+}
+
+namespace {
+
 // Objects and arrays one member or element per line, indented by two spaces a level;
-// empty ones as {} and [].
+// empty ones as {} and []. The text gathers in `buffer_`, which goes to the stream, if
+// there is one, whenever it passes `flush_size` and at `finish()`.
 class JsonWriter {
  public:
-  explicit JsonWriter(std::ostream& out, bool compact = false) : out_(out), compact_(compact) {}
+  explicit JsonWriter(std::ostream* out, bool compact = false) : out_(out), compact_(compact) {}
 
   void begin_object() { begin('{', false); }
   void end_object() { end('}'); }
@@ -33,7 +128,7 @@ class JsonWriter {
   void key(std::string_view name) {
     next_item();
     write_string(name);
-    out_ << (compact_ ? ":" : ": ");
+    buffer_ += compact_ ? ":" : ": ";
   }
 
   void value(std::string_view text) {
@@ -42,19 +137,16 @@ class JsonWriter {
   }
   void value(std::uint64_t number) {
     before_value();
-    out_ << std::to_string(number);
+    write_number(number);
   }
   /// The shortest text that reads back as the same double; finite numbers only.
   void real(double number) {
     before_value();
-    std::array<char, 32> text{};
-    const std::to_chars_result written =
-        std::to_chars(text.data(), text.data() + text.size(), number);
-    out_ << std::string_view(text.data(), static_cast<std::size_t>(written.ptr - text.data()));
+    write_number(number);
   }
   void null() {
     before_value();
-    out_ << "null";
+    buffer_ += "null";
   }
   template <typename T>
   void value(const std::optional<T>& value) {
@@ -79,7 +171,17 @@ class JsonWriter {
     value(optional);
   }
 
+  /// Writes what is left of the text to the stream; without one, hands it over.
+  std::string finish() {
+    if (out_ != nullptr) {
+      flush();
+    }
+    return std::move(buffer_);
+  }
+
  private:
+  static constexpr std::size_t flush_size = std::size_t{1} << 16;
+
   struct Level {
     bool array;
     bool empty = true;
@@ -87,7 +189,7 @@ class JsonWriter {
 
   void begin(char bracket, bool array) {
     before_value();
-    out_ << bracket;
+    buffer_ += bracket;
     levels_.push_back(Level{array});
   }
 
@@ -95,10 +197,10 @@ class JsonWriter {
     const bool empty = levels_.back().empty;
     levels_.pop_back();
     if (!empty && !compact_) {
-      out_ << '\n';
+      buffer_ += '\n';
       indent();
     }
-    out_ << bracket;
+    buffer_ += bracket;
   }
 
   // An element of an array starts a line; a member's value follows its key.
@@ -109,53 +211,63 @@ class JsonWriter {
   }
 
   void next_item() {
+    flush_if_full();
     Level& level = levels_.back();
     if (compact_) {
-      out_ << (level.empty ? "" : ",");
+      if (!level.empty) {
+        buffer_ += ',';
+      }
       level.empty = false;
       return;
     }
-    out_ << (level.empty ? "\n" : ",\n");
+    buffer_ += level.empty ? "\n" : ",\n";
     level.empty = false;
     indent();
   }
 
-  void indent() {
-    for (std::size_t i = 0; i < levels_.size(); ++i) {
-      out_ << "  ";
-    }
+  void indent() { buffer_.append(2 * levels_.size(), ' '); }
+
+  template <typename Number>
+  void write_number(Number number) {
+    std::array<char, 32> text{};
+    const std::to_chars_result written =
+        std::to_chars(text.data(), text.data() + text.size(), number);
+    buffer_.append(text.data(), written.ptr);
   }
 
-  // Printable ASCII other than '"' and '\\' is written as it is. Anything else goes through
-  // nlohmann, which escapes it, replaces invalid UTF-8 with U+FFFD and writes other
-  // non-ASCII characters as they are, a piece at a time so that a long text is never
-  // copied whole. Its UTF-8 decoder starts afresh at an ASCII byte whatever came before
-  // (an unfinished sequence is replaced the same at the end of a piece as before an ASCII
-  // byte), so the pieces end only before one and join to the text of the whole.
+  // A long text is escaped a piece at a time, each piece ending before a byte that cannot
+  // continue a UTF-8 sequence, so that the pieces escape as the whole text does and the
+  // buffer never holds a copy of the whole.
   void write_string(std::string_view text) {
     constexpr std::size_t piece_size = std::size_t{1} << 14;
-    out_ << '"';
-    if (std::all_of(text.begin(), text.end(),
-                    [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; })) {
-      out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-      text = {};
-    }
-    while (!text.empty()) {
-      std::size_t cut = std::min(text.size(), piece_size);
-      while (cut < text.size() && static_cast<unsigned char>(text[cut]) >= 0x80) {
+    buffer_ += '"';
+    while (text.size() > piece_size) {
+      std::size_t cut = piece_size;
+      while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0U) == 0x80) {
         ++cut;
       }
-      const std::string escaped =
-          nlohmann::json(text.substr(0, cut))
-              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      out_.write(escaped.data() + 1, static_cast<std::streamsize>(escaped.size() - 2));
+      append_json_string_text(buffer_, text.substr(0, cut));
       text.remove_prefix(cut);
+      flush_if_full();
     }
-    out_ << '"';
+    append_json_string_text(buffer_, text);
+    buffer_ += '"';
   }
 
-  std::ostream& out_;
+  void flush_if_full() {
+    if (out_ != nullptr && buffer_.size() >= flush_size) {
+      flush();
+    }
+  }
+
+  void flush() {
+    out_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
+
+  std::ostream* out_;
   bool compact_;
+  std::string buffer_;
   std::vector<Level> levels_;
 };
 
@@ -207,7 +319,7 @@ void write_diagnostics(JsonWriter& json, const Diagnostics& diagnostics) {
 
 void write_document_json(std::ostream& out, const markdown::RenderedDocument& document,
                          const Notebook* notebook) {
-  JsonWriter json(out);
+  JsonWriter json(&out);
   json.begin_object();
   json.member("kind", document.kind);
   write_range(json, document.range, notebook);
@@ -255,6 +367,7 @@ void write_document_json(std::ostream& out, const markdown::RenderedDocument& do
   json.end_array();
   write_diagnostics(json, document.diagnostics);
   json.end_object();
+  json.finish();
 }
 
 namespace {
@@ -285,23 +398,24 @@ void write_checked_file(JsonWriter& json, const CheckedFile& file) {
 }  // namespace
 
 void write_check_json(std::ostream& out, const std::vector<CheckedFile>& files) {
-  JsonWriter json(out);
+  JsonWriter json(&out);
   json.begin_array();
   for (const CheckedFile& file : files) {
     write_checked_file(json, file);
   }
   json.end_array();
+  json.finish();
 }
 
 void write_check_json_line(std::ostream& out, const CheckedFile& file) {
-  JsonWriter json(out, true);
+  JsonWriter json(&out, true);
   write_checked_file(json, file);
+  json.finish();
   out << '\n';
 }
 
 std::string index_json(const metadata::MetadataIndex& index) {
-  std::ostringstream out;
-  JsonWriter json(out);
+  JsonWriter json(nullptr);
   json.begin_object();
   json.key("symbols");
   json.begin_object();
@@ -355,7 +469,7 @@ std::string index_json(const metadata::MetadataIndex& index) {
   }
   json.end_object();
   json.end_object();
-  return out.str();
+  return json.finish();
 }
 
 }  // namespace quillane::cli
