@@ -4,120 +4,159 @@
 // pieces gather in one buffer that goes to the stream in large writes.
 #include "cli/json_output.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "quillane_ast/text.hpp"
 #include "quillane_markdown/engine.hpp"
 
 namespace quillane::cli {
 namespace {
 
-// The number of bytes of the UTF-8 sequence that starts at `text[0]` (a byte of 0x80 or
-// more) and whether it is well formed. Ill-formed, it is the lead byte with the bytes that
-// could still continue it: the byte that breaks the sequence starts the next one.
-struct Utf8Sequence {
-  std::size_t size;
-  bool valid;
-};
+// The high bit of each byte of `word` that is below 0x20, 0x80 or above, a quote or a
+// backslash: a byte to escape, or the start of a sequence to check as UTF-8. Each byte is
+// tested on its own (no sum carries into the next byte), so the lowest marked byte is the
+// first such byte of the eight.
+constexpr std::uint64_t special_bytes(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101U;
+  constexpr std::uint64_t lows = ones * 0x7F;
+  constexpr std::uint64_t highs = ones * 0x80;
+  const auto zero_bytes = [](std::uint64_t x) { return ~(((x & lows) + lows) | x) & highs; };
+  // The high bit of a byte is set here where its low seven bits reach 0x20.
+  const std::uint64_t from_space = (word & lows) + ones * (0x80 - 0x20);
+  return ((word | ~from_space) & highs) | zero_bytes(word ^ (ones * '"')) |
+         zero_bytes(word ^ (ones * '\\'));
+}
 
-Utf8Sequence utf8_sequence(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t size = 0;
-  // The second byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3;
-    low = lead == 0xE0 ? 0xA0 : 0x80;
-    high = lead == 0xED ? 0x9F : 0xBF;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4;
-    low = lead == 0xF0 ? 0x90 : 0x80;
-    high = lead == 0xF4 ? 0x8F : 0xBF;
+// How many bytes of the text in `word` come before its first marked byte.
+std::size_t before_first_marked(std::uint64_t marked) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(marked)) / 8;
   } else {
-    return {1, false};
+    return static_cast<std::size_t>(std::countl_zero(marked)) / 8;
   }
-  for (std::size_t i = 1; i < size; ++i) {
-    if (i >= text.size() || byte(i) < low || byte(i) > high) {
-      return {i, false};
-    }
-    low = 0x80;
-    high = 0xBF;
+}
+
+// Writes the escape of the ASCII byte `c` (a control character, a quote or a backslash) at
+// `out` and returns its size.
+std::size_t write_escape(char* out, unsigned char c) {
+  constexpr std::string_view hex = "0123456789abcdef";
+  char named = 0;
+  switch (c) {
+  case '"':
+  case '\\':
+    named = static_cast<char>(c);
+    break;
+  case '\b':
+    named = 'b';
+    break;
+  case '\f':
+    named = 'f';
+    break;
+  case '\n':
+    named = 'n';
+    break;
+  case '\r':
+    named = 'r';
+    break;
+  case '\t':
+    named = 't';
+    break;
+  default:
+    break;
   }
-  return {size, true};
+  out[0] = '\\';
+  if (named != 0) {
+    out[1] = named;
+    return 2;
+  }
+  const std::array<char, 5> code = {'u', '0', '0', hex[c >> 4U], hex[c & 0xFU]};
+  std::memcpy(out + 1, code.data(), code.size());
+  return 1 + code.size();
 }
 
 }  // namespace
 
-void append_json_string_text(std::string& out, std::string_view text) {
-  constexpr std::string_view hex = "0123456789abcdef";
-  std::size_t plain = 0;  // where the bytes not yet appended start
+char* write_json_string_text(char* out, std::string_view text) {
+  char* end = out;
   std::size_t i = 0;
   while (i < text.size()) {
+    // Text is mostly ASCII that stands for itself: eight bytes at a time are copied, and
+    // the part before the first byte that does not stand for itself is kept.
+    if (text.size() - i >= sizeof(std::uint64_t)) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      std::memcpy(end, &word, sizeof word);
+      const std::uint64_t marked = special_bytes(word);
+      const std::size_t plain = marked == 0 ? sizeof word : before_first_marked(marked);
+      i += plain;
+      end += plain;
+      if (marked == 0) {
+        continue;
+      }
+    }
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      ++i;
-      continue;
-    }
-    out.append(text, plain, i - plain);
     if (c >= 0x80) {
-      const Utf8Sequence sequence = utf8_sequence(text.substr(i));
-      if (sequence.valid) {
-        out.append(text, i, sequence.size);
+      // A well-formed sequence stays as it is; an ill-formed one becomes U+FFFD (as does a
+      // U+FFFD written out, to the same three bytes).
+      const std::size_t lead = i;
+      if (decode_utf8(text, i) == replacement_character) {
+        constexpr std::string_view replacement = "\xEF\xBF\xBD";
+        std::memcpy(end, replacement.data(), replacement.size());
+        end += replacement.size();
       } else {
-        out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER
+        std::memcpy(end, text.data() + lead, i - lead);
+        end += i - lead;
       }
-      i += sequence.size;
-    } else {
-      out += '\\';
-      switch (c) {
-      case '"':
-      case '\\':
-        out += static_cast<char>(c);
-        break;
-      case '\b':
-        out += 'b';
-        break;
-      case '\f':
-        out += 'f';
-        break;
-      case '\n':
-        out += 'n';
-        break;
-      case '\r':
-        out += 'r';
-        break;
-      case '\t':
-        out += 't';
-        break;
-      default:
-        out += "u00";
-        out += hex[c >> 4U];
-        out += hex[c & 0xFU];
-        break;
-      }
+    } else if (c < 0x20 || c == '"' || c == '\\') {
+      end += write_escape(end, c);
       ++i;
+    } else {
+      *end++ = text[i++];
     }
-    plain = i;
   }
-  out.append(text, plain);
+  return end;
 }
 
 namespace {
 
+// The name of a member as this file spells it: checked when compiled to be printable ASCII
+// without a quote or a backslash, so that it is written as it stands.
+class Name {
+ public:
+  // Implicit, so that a member's name is written as a literal at the call.
+  consteval Name(const char* text) : text_(text) {  // NOLINT(google-explicit-constructor)
+    for (const char c : text_) {
+      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+        throw std::invalid_argument("a member name that needs escaping");
+      }
+    }
+  }
+
+  [[nodiscard]] constexpr std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
 // Objects and arrays one member or element per line, indented by two spaces a level;
-// empty ones as {} and []. The text gathers in `buffer_`, which goes to the stream, if
-// there is one, whenever it passes `flush_size` and at `finish()`.
+// empty ones as {} and []. The text gathers in `buffer_`, of which the first `size_` bytes
+// are written and the rest is room: each piece makes room for the most it can take, then is
+// copied in without checks of its own. The text goes to the stream, if there is one,
+// whenever it passes `flush_size` and at `finish()`.
 class JsonWriter {
  public:
-  explicit JsonWriter(std::ostream* out, bool compact = false) : out_(out), compact_(compact) {}
+  explicit JsonWriter(std::ostream* out, bool compact = false) : out_(out), compact_(compact) {
+    buffer_.resize(4096);
+  }
 
   void begin_object() { begin('{', false); }
   void end_object() { end('}'); }
@@ -125,10 +164,22 @@ class JsonWriter {
   void end_array() { end(']'); }
 
   /// Starts the next member of the object being written; its value follows.
-  void key(std::string_view name) {
+  void key(Name name) {
     next_item();
-    write_string(name);
-    buffer_ += compact_ ? ":" : ": ";
+    const std::string_view text = name.text();
+    char* const at = end_with_room(text.size() + 4);
+    at[0] = '"';
+    std::memcpy(at + 1, text.data(), text.size());
+    constexpr std::string_view after = "\": ";  // compact: the space is left out
+    std::memcpy(at + 1 + text.size(), after.data(), after.size());
+    size_ += text.size() + (compact_ ? 3 : 4);
+  }
+  /// A key that comes from the input, escaped like any text.
+  void escaped_key(std::string_view name) {
+    next_item();
+    append('"');
+    write_text(name);
+    append(compact_ ? std::string_view("\":") : std::string_view("\": "));
   }
 
   void value(std::string_view text) {
@@ -146,7 +197,7 @@ class JsonWriter {
   }
   void null() {
     before_value();
-    buffer_ += "null";
+    append("null");
   }
   template <typename T>
   void value(const std::optional<T>& value) {
@@ -157,16 +208,16 @@ class JsonWriter {
     }
   }
 
-  void member(std::string_view name, std::string_view text) {
+  void member(Name name, std::string_view text) {
     key(name);
     value(text);
   }
-  void member(std::string_view name, std::uint64_t number) {
+  void member(Name name, std::uint64_t number) {
     key(name);
     value(number);
   }
   template <typename T>
-  void member(std::string_view name, const std::optional<T>& optional) {
+  void member(Name name, const std::optional<T>& optional) {
     key(name);
     value(optional);
   }
@@ -176,20 +227,45 @@ class JsonWriter {
     if (out_ != nullptr) {
       flush();
     }
+    buffer_.resize(size_);
+    size_ = 0;
     return std::move(buffer_);
   }
 
  private:
   static constexpr std::size_t flush_size = std::size_t{1} << 16;
+  // Long texts are escaped a piece of this size at a time.
+  static constexpr std::size_t piece_size = std::size_t{1} << 14;
+
+  // What `write_json_string_text` may write for `size` bytes of text.
+  static constexpr std::size_t room(std::size_t size) { return 6 * size; }
 
   struct Level {
     bool array;
     bool empty = true;
   };
 
+  // Where the next `size` bytes go, the buffer grown if they would not fit.
+  char* end_with_room(std::size_t size) {
+    if (buffer_.size() - size_ < size) [[unlikely]] {
+      grow(size);
+    }
+    return buffer_.data() + size_;
+  }
+  void grow(std::size_t size) { buffer_.resize(std::max(2 * buffer_.size(), size_ + size)); }
+
+  void append(char c) {
+    *end_with_room(1) = c;
+    ++size_;
+  }
+  void append(std::string_view text) {
+    std::memcpy(end_with_room(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
+
   void begin(char bracket, bool array) {
     before_value();
-    buffer_ += bracket;
+    append(bracket);
     levels_.push_back(Level{array});
   }
 
@@ -197,10 +273,9 @@ class JsonWriter {
     const bool empty = levels_.back().empty;
     levels_.pop_back();
     if (!empty && !compact_) {
-      buffer_ += '\n';
-      indent();
+      new_line();
     }
-    buffer_ += bracket;
+    append(bracket);
   }
 
   // An element of an array starts a line; a member's value follows its key.
@@ -213,65 +288,74 @@ class JsonWriter {
   void next_item() {
     flush_if_full();
     Level& level = levels_.back();
-    if (compact_) {
-      if (!level.empty) {
-        buffer_ += ',';
-      }
-      level.empty = false;
-      return;
+    if (!level.empty) {
+      append(',');
     }
-    buffer_ += level.empty ? "\n" : ",\n";
     level.empty = false;
-    indent();
+    if (!compact_) {
+      new_line();
+    }
   }
 
-  void indent() { buffer_.append(2 * levels_.size(), ' '); }
+  // A line feed and the indentation of the current level.
+  void new_line() {
+    const std::size_t width = 1 + 2 * levels_.size();
+    char* const at = end_with_room(width);
+    at[0] = '\n';
+    std::memset(at + 1, ' ', width - 1);
+    size_ += width;
+  }
 
   template <typename Number>
   void write_number(Number number) {
-    std::array<char, 32> text{};
-    const std::to_chars_result written =
-        std::to_chars(text.data(), text.data() + text.size(), number);
-    buffer_.append(text.data(), written.ptr);
+    constexpr std::size_t longest = 32;
+    char* const at = end_with_room(longest);
+    size_ += static_cast<std::size_t>(std::to_chars(at, at + longest, number).ptr - at);
+  }
+
+  void write_string(std::string_view text) {
+    append('"');
+    write_text(text);
+    append('"');
   }
 
   // A long text is escaped a piece at a time, each piece ending before a byte that cannot
   // continue a UTF-8 sequence, so that the pieces escape as the whole text does and the
   // buffer never holds a copy of the whole.
-  void write_string(std::string_view text) {
-    constexpr std::size_t piece_size = std::size_t{1} << 14;
-    buffer_ += '"';
-    while (text.size() > piece_size) {
-      std::size_t cut = piece_size;
+  void write_text(std::string_view text) {
+    while (!text.empty()) {
+      std::size_t cut = std::min(text.size(), piece_size);
       while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0U) == 0x80) {
         ++cut;
       }
-      append_json_string_text(buffer_, text.substr(0, cut));
+      char* const at = end_with_room(room(cut));
+      size_ += static_cast<std::size_t>(write_json_string_text(at, text.substr(0, cut)) - at);
       text.remove_prefix(cut);
-      flush_if_full();
+      if (!text.empty()) {
+        flush_if_full();
+      }
     }
-    append_json_string_text(buffer_, text);
-    buffer_ += '"';
   }
 
   void flush_if_full() {
-    if (out_ != nullptr && buffer_.size() >= flush_size) {
+    if (out_ != nullptr && size_ >= flush_size) {
       flush();
     }
   }
 
   void flush() {
-    out_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
+    out_->write(buffer_.data(), static_cast<std::streamsize>(size_));
+    size_ = 0;
   }
 
   std::ostream* out_;
   bool compact_;
   std::string buffer_;
+  std::size_t size_ = 0;
   std::vector<Level> levels_;
 };
 
-void write_position(JsonWriter& json, std::string_view name, const Position& position,
+void write_position(JsonWriter& json, Name name, const Position& position,
                     const Notebook* notebook) {
   json.key(name);
   json.begin_object();
@@ -293,7 +377,7 @@ void write_range(JsonWriter& json, const Range& range, const Notebook* notebook)
   json.end_object();
 }
 
-void write_byte_range(JsonWriter& json, std::string_view name, const ByteRange& range) {
+void write_byte_range(JsonWriter& json, Name name, const ByteRange& range) {
   json.key(name);
   json.begin_object();
   json.member("start", range.start);
@@ -420,7 +504,7 @@ std::string index_json(const metadata::MetadataIndex& index) {
   json.key("symbols");
   json.begin_object();
   for (const auto& [key, symbol] : index.symbols()) {
-    json.key(key);
+    json.escaped_key(key);
     json.begin_object();
     json.member("name", symbol.name);
     json.member("latex", symbol.latex);
@@ -449,7 +533,7 @@ std::string index_json(const metadata::MetadataIndex& index) {
   json.key("functions");
   json.begin_object();
   for (const auto& [key, function] : index.functions()) {
-    json.key(key);
+    json.escaped_key(key);
     json.begin_object();
     json.member("qualified_name", function.qualified_name);
     json.member("latex_template", function.latex_template);

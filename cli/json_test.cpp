@@ -223,13 +223,17 @@ std::string dumped_text(const std::string& text) {
   return dumped.substr(1, dumped.size() - 2);
 }
 
+// What the writer writes between the quotes, in the room it is given and no further.
 std::string escaped_text(std::string_view text) {
-  std::string out = "kept";  // what the buffer already holds stays in front
-  quillane::cli::append_json_string_text(out, text);
-  return out.substr(4);
+  constexpr std::string_view guard = "guard of the bytes past the room";
+  const std::size_t room = 6 * text.size();
+  std::string out = std::string(room, '\0') + std::string(guard);
+  const char* const end = quillane::cli::write_json_string_text(out.data(), text);
+  EXPECT_EQ(out.substr(room), guard);
+  return out.substr(0, static_cast<std::size_t>(end - out.data()));
 }
 
-TEST(AppendJsonStringText, EscapesAsNlohmannDumps) {
+TEST(WriteJsonStringText, EscapesAsNlohmannDumps) {
   struct Case {
     std::string text;
     std::string expected;
@@ -273,7 +277,7 @@ TEST(AppendJsonStringText, EscapesAsNlohmannDumps) {
   }
 }
 
-TEST(AppendJsonStringText, EveryShortByteStringEscapesAsNlohmannDumps) {
+TEST(WriteJsonStringText, EveryShortByteStringEscapesAsNlohmannDumps) {
   // Every string of one or two bytes, and every string of three or four bytes over the
   // bytes where the UTF-8 ranges change, beside ASCII that is escaped or not.
   std::size_t differences = 0;
@@ -306,6 +310,17 @@ TEST(AppendJsonStringText, EveryShortByteStringEscapesAsNlohmannDumps) {
   };
   grow(3);
   grow(4);
+  // Every byte, and every sequence above, at every place within and across the eight-byte
+  // words that are skipped whole when they hold nothing to escape.
+  for (std::size_t at = 0; at <= 17; ++at) {
+    for (int byte = 0; byte < 0x100; ++byte) {
+      compare(std::string(at, 'x') + static_cast<char>(byte) + std::string(17 - at, 'y'));
+    }
+    for (const std::string_view sequence : {"\xCE\xB1", "\xE2\x88\x91", "\xF0\x9F\x98\x80",
+                                            "\xE2\x82", "\xED\xA0\x80", "\xEF\xBF\xBD"}) {
+      compare(std::string(at, 'x') + std::string(sequence) + std::string(17 - at, 'y'));
+    }
+  }
   EXPECT_EQ(differences, 0U);
 }
 
