@@ -36,7 +36,7 @@ constexpr std::uint64_t special_bytes(std::uint64_t word) {
          zero_bytes(word ^ (ones * '\\'));
 }
 
-// How many bytes of the text in `word` come before its first marked byte.
+// How many bytes of a word come before the first that `marked` marks.
 std::size_t before_first_marked(std::uint64_t marked) {
   if constexpr (std::endian::native == std::endian::little) {
     return static_cast<std::size_t>(std::countr_zero(marked)) / 8;
