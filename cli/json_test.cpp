@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/json_output.hpp"
@@ -213,6 +215,158 @@ TEST(WriteDocumentJson, WritesTheTextOfTheTreeDump) {
   std::ostringstream written;
   quillane::cli::write_document_json(written, document);
   EXPECT_TRUE(written.str() == tree_dump(document));  // megabytes: no printed difference
+}
+
+// What nlohmann's dump() writes between the quotes, with invalid UTF-8 replaced.
+std::string dumped_text(const std::string& text) {
+  const std::string dumped =
+      nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return dumped.substr(1, dumped.size() - 2);
+}
+
+// What the writer writes between the quotes, in the room it is given and no further.
+std::string escaped_text(std::string_view text) {
+  constexpr std::string_view guard = "guard of the bytes past the room";
+  const std::size_t room = 6 * text.size();
+  std::string out = std::string(room, '\0') + std::string(guard);
+  const char* const end = quillane::cli::write_json_string_text(out.data(), text);
+  EXPECT_EQ(out.substr(room), guard);
+  return out.substr(0, static_cast<std::size_t>(end - out.data()));
+}
+
+TEST(WriteJsonStringText, EscapesAsNlohmannDumps) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"plain ASCII / ~", "plain ASCII / ~"},
+      {std::string("\0\x01\x1f", 3), "\\u0000\\u0001\\u001f"},
+      {"\b\f\n\r\t", "\\b\\f\\n\\r\\t"},
+      {"\x0b\x1b\x7f", "\\u000b\\u001b\x7f"},
+      {"say \"hi\" \\ \\\\", "say \\\"hi\\\" \\\\ \\\\\\\\"},
+      {"\xC2\x80 \xDF\xBF \xCE\xB1\xE2\x88\x91", "\xC2\x80 \xDF\xBF \xCE\xB1\xE2\x88\x91"},
+      {"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF",
+       "\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF"},
+      {"\xF0\x90\x80\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF",
+       "\xF0\x90\x80\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+      // Stray continuation bytes and bytes that never start a sequence: one U+FFFD each.
+      {"\x80\xBF\xC0\xC1\xF5\xFF",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // Overlong forms, a surrogate, past U+10FFFF: the lead byte, then each continuation.
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xE0\x9F\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xF0\x8F\xBF\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // An unfinished sequence is one U+FFFD, and the byte that broke it starts the next.
+      {"a\xCE", "a\xEF\xBF\xBD"},
+      {"\xE2\x82 c", "\xEF\xBF\xBD c"},
+      {"\xF0\x9F\x98\"", "\xEF\xBF\xBD\\\""},
+      {"\xE2\x82\xCE\xB1", "\xEF\xBF\xBD\xCE\xB1"},
+      {"\xF0\x9F\xF0\x9F\x98\x80\xF0", "\xEF\xBF\xBD\xF0\x9F\x98\x80\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(escaped_text(c.text), c.expected);
+    EXPECT_EQ(escaped_text(c.text), dumped_text(c.text));
+  }
+  for (int byte = 0; byte < 0x80; ++byte) {
+    const std::string text(1, static_cast<char>(byte));
+    EXPECT_EQ(escaped_text(text), dumped_text(text)) << "byte " << byte;
+  }
+}
+
+TEST(WriteJsonStringText, EveryShortByteStringEscapesAsNlohmannDumps) {
+  // Every string of one or two bytes, and every string of three or four bytes over the
+  // bytes where the UTF-8 ranges change, beside ASCII that is escaped or not.
+  std::size_t differences = 0;
+  const auto compare = [&](const std::string& text) {
+    if (escaped_text(text) != dumped_text(text) && ++differences <= 10) {
+      ADD_FAILURE() << "differs for " << testing::PrintToString(text);
+    }
+  };
+  for (int first = 0; first < 0x100; ++first) {
+    compare(std::string(1, static_cast<char>(first)));
+    for (int second = 0; second < 0x100; ++second) {
+      compare(std::string{static_cast<char>(first), static_cast<char>(second)});
+    }
+  }
+  const std::string edges(
+      "\x00\x1f\"\\a\x7f\x80\x8f\x90\x9f\xa0\xbf\xc0\xc1\xc2\xdf\xe0\xe1\xec\xed\xee\xef"
+      "\xf0\xf1\xf3\xf4\xf5\xff",
+      28);
+  std::string text;
+  const std::function<void(std::size_t)> grow = [&](std::size_t size) {
+    if (text.size() == size) {
+      compare(text);
+      return;
+    }
+    for (const char byte : edges) {
+      text.push_back(byte);
+      grow(size);
+      text.pop_back();
+    }
+  };
+  grow(3);
+  grow(4);
+  // Every byte, and every sequence above, at every place within and across the eight-byte
+  // words that are skipped whole when they hold nothing to escape.
+  for (std::size_t at = 0; at <= 17; ++at) {
+    for (int byte = 0; byte < 0x100; ++byte) {
+      compare(std::string(at, 'x') + static_cast<char>(byte) + std::string(17 - at, 'y'));
+    }
+    for (const std::string_view sequence : {"\xCE\xB1", "\xE2\x88\x91", "\xF0\x9F\x98\x80",
+                                            "\xE2\x82", "\xED\xA0\x80", "\xEF\xBF\xBD"}) {
+      compare(std::string(at, 'x') + std::string(sequence) + std::string(17 - at, 'y'));
+    }
+  }
+  EXPECT_EQ(differences, 0U);
+}
+
+// Check reports of many diagnostics, so that the writer hands its text to the stream
+// several times within one report and within one line of `--format jsonl`.
+TEST(WriteCheckJson, WritesTheTextOfTheTreeDump) {
+  using Json = nlohmann::ordered_json;
+  std::vector<quillane::cli::CheckedFile> files = {{"empty.py", {}}, {"a\"b\xFF.py", {}}};
+  for (std::uint32_t i = 0; i < 3'000; ++i) {
+    const std::string message = "message " + std::to_string(i) + (i % 7 == 0 ? "\t\xCE" : "");
+    files.back().diagnostics.push_back(
+        {{"quillane::unsupported", message, {i, i + 1}, quillane::Severity::Warning},
+         i + 1,
+         2,
+         i % 3 == 0 ? std::optional<std::uint32_t>(i / 3) : std::nullopt});
+  }
+  Json tree = Json::array();
+  std::string lines;
+  for (const quillane::cli::CheckedFile& file : files) {
+    Json diagnostics = Json::array();
+    for (const quillane::cli::LocatedDiagnostic& located : file.diagnostics) {
+      const quillane::Diagnostic& d = located.diagnostic;
+      Json entry{{"code", d.code},
+                 {"message", d.message},
+                 {"range", {{"start", d.range.start}, {"end", d.range.end}}},
+                 {"severity", quillane::severity_name(d.severity)}};
+      if (located.cell) {
+        entry["cell"] = *located.cell;
+      }
+      entry["line"] = located.line;
+      entry["column"] = located.column;
+      diagnostics.push_back(std::move(entry));
+    }
+    Json object{{"path", file.path}, {"diagnostics", std::move(diagnostics)}};
+    lines += object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    tree.push_back(std::move(object));
+  }
+  std::ostringstream report;
+  quillane::cli::write_check_json(report, files);
+  EXPECT_TRUE(report.str() == tree.dump(2, ' ', false, Json::error_handler_t::replace));
+  std::ostringstream written_lines;
+  for (const quillane::cli::CheckedFile& file : files) {
+    quillane::cli::write_check_json_line(written_lines, file);
+  }
+  EXPECT_TRUE(written_lines.str() == lines);  // hundreds of kilobytes: no printed difference
 }
 
 TEST(IndexJson, LargeIndexesKeepEveryEntryInKeyOrder) {
