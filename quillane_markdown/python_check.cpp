@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "quillane_ast/text.hpp"
+#include "quillane_markdown/python_memory.hpp"
 
 #ifdef QUILLANE_ARENA_PARSE
 // The built-in modules of the statically linked interpreter. Defining the table here keeps
@@ -224,6 +225,11 @@ std::optional<std::string> start_interpreter() {
   // as the check ends; the cycle collector would only rescan them over and over (about a
   // third of the parse time on a 40,000-line file). The arena parse creates few objects.
   PyGC_Disable();
+#ifdef QUILLANE_ARENA_PARSE
+  // From here on, PyMem_Malloc serves the parses: what start-up allocated stays with pymalloc.
+  // (Compiled into Python objects, the first tree would create types that keep their blocks.)
+  install_parse_allocator();
+#endif
   return std::nullopt;
 }
 
@@ -319,6 +325,7 @@ PythonSyntaxError take_exception(std::string_view text, bool& located) {
 // interpreter's own error for it.
 std::optional<PythonSyntaxError> compile_with_nul_bytes(std::string_view text, bool& located) {
   located = false;
+  const ParseAllocatorPause pause;  // compile() keeps the tree's types it creates on first use
   PyRef builtins(PyImport_ImportModule("builtins"));
   PyRef source(PyBytes_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
   PyRef result(builtins && source ? PyObject_CallMethod(builtins.get(), "compile", "Ossi",
