@@ -162,7 +162,8 @@ void start_codec_registry() {
 // its name, as the module is created from it, and its execution slots run.
 bool add_builtin_module(const char* name, PyObject* (*init)()) {
   PyObject* modules = PyImport_GetModuleDict();  // borrowed
-  PyObject* made = init();                       // a module definition (static), or a new module
+  // A module definition, static and never released, or a new module.
+  PyObject* made = init();
   if (modules == nullptr || made == nullptr) {
     return false;
   }
