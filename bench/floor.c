@@ -1,6 +1,8 @@
-/* The floor of a syntax check: the interpreter started as quillane starts it (isolated, no
- * site, core start-up only, warnings ignored, the codec registry's placeholder, the cycle
- * collector off), then one _PyParser_ASTFromString of each file into an arena, nothing else.
+/* The floor of a syntax check: the interpreter started plainly (isolated, no site, core
+ * start-up only, warnings ignored, the codec registry's placeholder, the cycle collector off;
+ * the import system installed, which quillane skips, and CPython's own PyMem_Malloc, which
+ * quillane replaces; a position-independent executable), then one _PyParser_ASTFromString of
+ * each file into an arena, nothing else.
  * Linked against the same static libpython; prints nothing and exits with 1 when a file does
  * not parse or cannot be read. Usage: quillane_floor FILE... */
 #define PY_SSIZE_T_CLEAN

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `quillane check` and `quillane render` beside their floor (bench/floor.c: the interpreter
-# started as quillane starts it, then CPython's parse alone) and CPython's own `ast.parse`,
+# started plainly, then CPython's parse alone) and CPython's own `ast.parse`,
 # on generated modules (bench/generate.sh) of about 25, 2,000, 10,000 and 40,000 lines and on
 # a batch of 300 of them, in one hyperfine run per input: wall time and processor time
 # (user + system), means and medians. Needs a build configured with -DQUILLANE_BENCHMARKS=ON.

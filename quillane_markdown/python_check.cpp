@@ -12,6 +12,7 @@
 // The parser's entry point and its tree are internal to CPython.
 #define Py_BUILD_CORE 1
 #include <internal/pycore_ast.h>
+#include <internal/pycore_namespace.h>
 #include <internal/pycore_parser.h>
 #include <internal/pycore_pyarena.h>
 #endif
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "quillane_ast/text.hpp"
+#include "quillane_markdown/python_memory.hpp"
 
 #ifdef QUILLANE_ARENA_PARSE
 // The built-in modules of the statically linked interpreter. Defining the table here keeps
@@ -167,6 +169,31 @@ void start_codec_registry() {
   PyErr_Clear();
 }
 
+#ifdef QUILLANE_ARENA_PARSE
+// A built-in module made as the import system's built-in importer makes it, from the function
+// of the table above, and entered in sys.modules, where every later import finds it without
+// the import system. A module definition (multi-phase initialisation) gets a spec that holds
+// its name, as the module is created from it, and its execution slots run.
+bool add_builtin_module(const char* name, PyObject* (*init)()) {
+  PyObject* modules = PyImport_GetModuleDict();  // borrowed
+  // A module definition, static and never released, or a new module.
+  PyObject* made = init();
+  if (modules == nullptr || made == nullptr) {
+    return false;
+  }
+  if (!PyObject_TypeCheck(made, &PyModuleDef_Type)) {
+    const PyRef module(made);
+    return PyDict_SetItemString(modules, name, module.get()) == 0;
+  }
+  auto* definition = reinterpret_cast<PyModuleDef*>(made);
+  PyRef fields(Py_BuildValue("{ss}", "name", name));
+  PyRef spec(fields ? _PyNamespace_New(fields.get()) : nullptr);
+  PyRef module(spec ? PyModule_FromDefAndSpec(definition, spec.get()) : nullptr);
+  return module && PyModule_ExecDef(module.get(), definition) == 0 &&
+         PyDict_SetItemString(modules, name, module.get()) == 0;
+}
+#endif
+
 // Starts the interpreter with the leanest configuration that still parses: isolated
 // (no environment variables, no user site), no site import, no signal handlers, no
 // bytecode files, and only the core start-up phase. The core phase loads built-in and
@@ -183,12 +210,29 @@ std::optional<std::string> start_interpreter() {
   // The main phase imports the encodings package, sets up sys.stdin/stdout/stderr and
   // applies warning options; the parser needs none of it.
   config._init_main = 0;
+#ifdef QUILLANE_ARENA_PARSE
+  // Nor does it need the import system, frozen into the interpreter and set up in the core
+  // phase (with the search paths it computes): the two built-in modules the parse and the
+  // warnings filter import are made by hand below, and imports of modules already in
+  // sys.modules (builtins, those two, the codec registry's placeholder) work without it.
+  // Linked against the shared libpython, unicodedata is a file the import system loads.
+  config._install_importlib = 0;
+#endif
   const PyStatus status = Py_InitializeFromConfig(&config);
   PyConfig_Clear(&config);
   if (PyStatus_Exception(status)) {
     return std::string("Python interpreter failed to start: ") +
            (status.err_msg != nullptr ? status.err_msg : "unknown error");
   }
+#ifdef QUILLANE_ARENA_PARSE
+  // _warnings holds the filters silenced below; unicodedata decodes \N{...} escapes and
+  // normalises identifiers (NFKC) for the parser.
+  if (!add_builtin_module("_warnings", _PyWarnings_Init) ||
+      !add_builtin_module("unicodedata", PyInit_unicodedata)) {
+    PyErr_Clear();
+    return std::string("Python interpreter failed to start: its built-in modules are missing");
+  }
+#endif
   silence_warnings();
   start_codec_registry();
   // Compiled with PyCF_ONLY_AST (the shared libpython), the syntax tree of a large source
@@ -196,6 +240,11 @@ std::optional<std::string> start_interpreter() {
   // as the check ends; the cycle collector would only rescan them over and over (about a
   // third of the parse time on a 40,000-line file). The arena parse creates few objects.
   PyGC_Disable();
+#ifdef QUILLANE_ARENA_PARSE
+  // From here on, PyMem_Malloc serves the parses: what start-up allocated stays with pymalloc.
+  // (Compiled into Python objects, the first tree would create types that keep their blocks.)
+  install_parse_allocator();
+#endif
   return std::nullopt;
 }
 
@@ -285,6 +334,7 @@ PythonSyntaxError take_exception(std::string_view text, bool& located) {
 // interpreter's own error for it.
 std::optional<PythonSyntaxError> compile_with_nul_bytes(std::string_view text, bool& located) {
   located = false;
+  const ParseAllocatorPause pause;  // compile() keeps the tree's types it creates on first use
   PyRef builtins(PyImport_ImportModule("builtins"));
   PyRef source(PyBytes_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
   PyRef result(builtins && source ? PyObject_CallMethod(builtins.get(), "compile", "Ossi",
