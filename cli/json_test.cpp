@@ -121,8 +121,9 @@ TEST_F(JsonDocuments, DiagnosticDenseSourcesAreWrittenInBoundedMemory) {
 #else
   // Four diagnostics for every six bytes, each in a block and again in the document. As
   // a tree of JSON values the 300 KB source needed an address space of about 460 MB; the
-  // document written as it goes needs what the Markdown form does, about 110 MB, and the
-  // parser's thread reserves its heap and its stack, about 80 MB of address space more.
+  // document written as it goes needs what the Markdown form does, about 110 MB; the
+  // parser's thread reserves its heap and its stack, about 80 MB of address space more, and
+  // the parses' region 66 MB.
   std::string source;
   for (int i = 0; i < 50'000; ++i) {
     source += "a = $\n";
@@ -130,7 +131,7 @@ TEST_F(JsonDocuments, DiagnosticDenseSourcesAreWrittenInBoundedMemory) {
   std::ofstream(dir_ / "dense.py", std::ios::binary) << source;
   quillane::testing_support::RunOptions options;
   options.stdout_path = "/dev/null";
-  options.address_space_limit = std::uint64_t{320} << 20;
+  options.address_space_limit = std::uint64_t{400} << 20;
   const Outcome outcome = quillane::testing_support::run_binary(
       QUILLANE_BINARY, dir_, {"render", "dense.py", "--format", "json"}, dir_, options);
   EXPECT_EQ(outcome.status, 0);

@@ -243,22 +243,35 @@ TEST(ParseAllocator, IsEmptyAfterEveryParse) {
   EXPECT_EQ(describe_parses(sources), verdicts);
 }
 
-TEST(ParseAllocator, ServesAnotherThreadHoldingTheLock) {
+// The comment classifier parses on the thread that asks, under the GIL: from this one and
+// from another, the region is empty after each parse.
+TEST(ParseAllocator, ServesEveryThreadThatTakesTheLock) {
   if (!region_installed) {
     GTEST_SKIP() << "no region behind the shared libpython";
   }
   const std::vector<std::string> sources = parse_sources();
-  const std::vector<std::string> here = describe_parses(sources);
+  const auto classify = [&] {
+    std::vector<std::string> verdicts;
+    for (const std::string& source : sources) {
+      verdicts.push_back(parses_as_python(source) ? "code" : "not code");
+      const BumpRegion* region = parse_allocator();
+      if (region == nullptr || region->live_blocks() != 0 || region->used_bytes() != 0) {
+        verdicts.back() += " (region not empty)";
+      }
+    }
+    return verdicts;
+  };
+  const std::vector<std::string> here = classify();
+  EXPECT_EQ(here.front(), "code");
+  EXPECT_EQ(here[1], "not code");
+  for (const std::string& verdict : here) {
+    EXPECT_EQ(verdict.find("(region not empty)"), std::string::npos) << verdict;
+  }
   std::vector<std::string> there;
-  PyThreadState* const main_thread = PyEval_SaveThread();
-  std::thread worker([&] {
-    const PyGILState_STATE state = PyGILState_Ensure();
-    there = describe_parses(sources);
-    PyGILState_Release(state);
-  });
-  worker.join();
-  PyEval_RestoreThread(main_thread);
+  std::thread other([&] { there = classify(); });
+  other.join();
   EXPECT_EQ(there, here);
+  EXPECT_EQ(describe_parses(sources), describe_parses(sources));
 }
 
 TEST(ParseAllocator, ServesAForkedChild) {
@@ -268,18 +281,22 @@ TEST(ParseAllocator, ServesAForkedChild) {
   const std::vector<std::string> sources = parse_sources();
   const std::vector<std::string> before = describe_parses(sources);
   // A block live across the fork: the child frees its copy, the parent its own.
+  PyGILState_STATE state = PyGILState_Ensure();
   void* held = PyMem_Malloc(64);
-  const pid_t child = fork();
+  PyGILState_Release(state);
+  const pid_t child = fork_with_python();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    PyMem_Free(held);
+    PyMem_Free(held);  // the child's thread holds the GIL for good
     _exit(describe_parses(sources) == before ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's verdicts differ";
   EXPECT_EQ(parse_allocator()->live_blocks(), 1U);
+  state = PyGILState_Ensure();
   PyMem_Free(held);
+  PyGILState_Release(state);
   EXPECT_EQ(describe_parses(sources), before);
 }
 
