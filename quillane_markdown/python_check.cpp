@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <cstring>
@@ -747,7 +748,7 @@ struct SyntaxJob {
   const std::string* source = &owned;  // the owned text, or the waiting caller's
   std::optional<PythonSyntaxError> error;
   std::exception_ptr thrown;  // what the check threw (std::bad_alloc), for the waiter
-  bool done = false;
+  std::atomic<bool> done = false;
 };
 
 namespace {
@@ -841,12 +842,14 @@ bool parse_verdict(const std::string& text) {
 #endif
 }
 
-// The one thread that starts the interpreter and runs every parse, in the order asked for.
-// CPython 3.11 parses one text at a time per process, so a second thread would only queue
-// behind it; with one, the interpreter's start-up and each file's parse overlap the caller's
-// own work. The thread holds the GIL only while it parses; other callers of the C API (the
-// comment classifier, a fork) take it with PyGILState_Ensure. It lives as long as the
-// process: neither it nor this object is ever destroyed, so exit never waits for it.
+// The interpreter, started once, and the one thread beside the caller that parses large
+// texts in the order asked for. CPython 3.11 parses one text at a time per process, so a
+// second such thread would only queue behind it; with one, a file's parse overlaps the
+// drawing of the same file. A small text is parsed on the thread that asks: handing it over
+// would cost more than its parse (in a virtual machine a processor that sleeps takes about a
+// millisecond to wake). Every thread takes the GIL to parse. The interpreter starts on the
+// thread that first asks, which is faster than on a new one. Neither the thread nor this
+// object is ever destroyed, so exit never waits for them.
 class ParserThread {
  public:
   static ParserThread& get() {
@@ -854,19 +857,13 @@ class ParserThread {
     return *thread;
   }
 
-  // The start-up's failure, once the interpreter has started or failed to.
-  const std::optional<std::string>& failure() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return started_; });
-    if (out_of_memory_) {
-      throw std::bad_alloc();
-    }
-    return failure_;
-  }
+  // The start-up's failure.
+  const std::optional<std::string>& failure() const { return failure_; }
 
   void submit(std::shared_ptr<SyntaxJob> job) {
-    if (direct_) {
+    if (direct_ || job->source->size() < handed_over_from) {
       run(*job);
+      job->done = true;
       return;
     }
     {
@@ -878,15 +875,12 @@ class ParserThread {
 
   // Waits for `job`, then rethrows what it threw.
   void wait(SyntaxJob& job) {
-    if (!direct_) {
+    if (!job.done) {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&job] { return job.done; });
+      changed_.wait(lock, [&job] { return job.done.load(); });
     }
     if (job.thrown) {
       std::rethrow_exception(std::exchange(job.thrown, nullptr));
-    }
-    if (out_of_memory_) {
-      throw std::bad_alloc();
     }
   }
 
@@ -895,7 +889,16 @@ class ParserThread {
   void run_here() { direct_ = true; }
 
  private:
-  ParserThread() {
+  // The size from which a text is parsed on the parser's thread.
+  static constexpr std::size_t handed_over_from = std::size_t{16} << 10;
+
+  ParserThread() : failure_(start_interpreter()) {
+    if (failure_) {
+      direct_ = true;
+      return;
+    }
+    // Py_InitializeFromConfig leaves this thread holding the GIL: every parse takes it.
+    PyEval_SaveThread();
     try {
       const int creator = sched_getcpu();
       std::thread([this, creator] {
@@ -903,14 +906,7 @@ class ParserThread {
         serve();
       }).detach();
     } catch (const std::system_error&) {
-      // No thread to be had: the interpreter starts here, and every parse runs on the
-      // thread that asks for it.
-      failure_ = start_interpreter();
-      if (!failure_) {
-        PyEval_SaveThread();
-      }
-      started_ = true;
-      direct_ = true;
+      direct_ = true;  // no thread to be had: every parse runs on the thread that asks
     }
   }
 
@@ -950,21 +946,9 @@ class ParserThread {
   }
 
   void serve() {
-    std::optional<std::string> failure;
-    try {
-      failure = start_interpreter();
-    } catch (const std::bad_alloc&) {
-      // Not even the message fits: every caller gets the std::bad_alloc instead.
-      out_of_memory_ = true;
-    }
-    // Py_InitializeFromConfig leaves this thread holding the GIL; released between parses.
-    PyThreadState* const state = failure || out_of_memory_ ? nullptr : PyEval_SaveThread();
-    {
-      const std::lock_guard lock(mutex_);
-      failure_ = std::move(failure);
-      started_ = true;
-    }
-    changed_.notify_all();
+    // One thread state for the thread's life, without the GIL between parses.
+    PyGILState_Ensure();
+    PyThreadState* const state = PyEval_SaveThread();
     while (true) {
       std::shared_ptr<SyntaxJob> job;
       {
@@ -973,17 +957,13 @@ class ParserThread {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      if (state != nullptr) {
-        PyEval_RestoreThread(state);
-        try {
-          job->error = parse_module(*job->source);
-        } catch (...) {
-          job->thrown = std::current_exception();
-        }
-        PyEval_SaveThread();
-      } else if (failure_) {
-        job->error = PythonSyntaxError{*failure_, 0};
+      PyEval_RestoreThread(state);
+      try {
+        job->error = parse_module(*job->source);
+      } catch (...) {
+        job->thrown = std::current_exception();
       }
+      PyEval_SaveThread();
       {
         const std::lock_guard lock(mutex_);
         job->done = true;
@@ -992,14 +972,13 @@ class ParserThread {
     }
   }
 
+  const std::optional<std::string> failure_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool started_ = false;
-  std::optional<std::string> failure_;
   std::deque<std::shared_ptr<SyntaxJob>> jobs_;
-  bool out_of_memory_ = false;  // the start-up ran out of memory
-  // No thread of its own (none could be started, or this is a forked child, where only the
-  // thread that forked lives on): every parse runs on the thread that asks for it.
+  // No thread of its own (the interpreter did not start, no thread could be started, or this
+  // is a forked child, where only the thread that forked lives on): every parse runs on the
+  // thread that asks for it.
   bool direct_ = false;
 };
 

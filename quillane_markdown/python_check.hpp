@@ -21,10 +21,10 @@ struct PythonSyntaxError {
   friend bool operator==(const PythonSyntaxError&, const PythonSyntaxError&) = default;
 };
 
-/// Starts the interpreter now, on the parser's own thread, so that it comes up while the
-/// caller goes on (reads files, its configuration). Optional: the first check starts it.
-/// The interpreter stays for the life of the process; every parse runs on that one thread,
-/// in the order asked for, whichever thread asks.
+/// Starts the interpreter now, on the calling thread, and the parser's own thread beside it,
+/// which parses large texts while the caller goes on. Optional: the first check starts both.
+/// The interpreter stays for the life of the process; a text is parsed on the parser's thread,
+/// in the order asked for, or, when small, on the thread that asks.
 void start_python();
 
 struct SyntaxJob;
