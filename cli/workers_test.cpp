@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quillane_markdown/python_check.hpp"
@@ -26,7 +28,8 @@ std::string compute(std::size_t k) {
 }
 
 std::vector<std::pair<std::size_t, std::string>> run(std::size_t count, unsigned workers,
-                                                     std::size_t dies_at = SIZE_MAX) {
+                                                     std::size_t dies_at = SIZE_MAX,
+                                                     int milliseconds = 0) {
   const pid_t parent = ::getpid();
   std::vector<std::pair<std::size_t, std::string>> results;
   const bool forked = run_in_workers(
@@ -35,6 +38,7 @@ std::vector<std::pair<std::size_t, std::string>> run(std::size_t count, unsigned
         if (k == dies_at && ::getpid() != parent) {
           ::_exit(3);
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         return compute(k);
       },
       [&](std::size_t k, std::string result) { results.emplace_back(k, std::move(result)); });
@@ -43,7 +47,9 @@ std::vector<std::pair<std::size_t, std::string>> run(std::size_t count, unsigned
 }
 
 TEST(Workers, ResultsComeInOrderFromSeveralProcesses) {
-  const std::vector<std::pair<std::size_t, std::string>> results = run(200, 4);
+  // Each item takes a millisecond, so that the first child cannot take them all before the
+  // others are forked.
+  const std::vector<std::pair<std::size_t, std::string>> results = run(200, 4, SIZE_MAX, 1);
   ASSERT_EQ(results.size(), 200U);
   std::set<std::string> processes;
   for (std::size_t k = 0; k < results.size(); ++k) {

@@ -884,6 +884,18 @@ class ParserThread {
     }
   }
 
+  // Held while the parser's thread waits for work with nothing queued, from its start-up on:
+  // a fork then finds it holding no lock, the allocator's among them. Holds nothing when there
+  // is no such thread.
+  std::unique_lock<std::mutex> idle() {
+    if (direct_) {
+      return {};
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return idle_ && jobs_.empty(); });
+    return lock;
+  }
+
   // After a fork, in the child: the thread is gone, and the one that forked, which holds the
   // GIL, runs every parse itself from now on.
   void run_here() { direct_ = true; }
@@ -949,14 +961,15 @@ class ParserThread {
     // One thread state for the thread's life, without the GIL between parses.
     PyGILState_Ensure();
     PyThreadState* const state = PyEval_SaveThread();
+    std::unique_lock lock(mutex_);
     while (true) {
-      std::shared_ptr<SyntaxJob> job;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !jobs_.empty(); });
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
+      idle_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return !jobs_.empty(); });
+      idle_ = false;
+      const std::shared_ptr<SyntaxJob> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
       PyEval_RestoreThread(state);
       try {
         job->error = parse_module(*job->source);
@@ -964,11 +977,8 @@ class ParserThread {
         job->thrown = std::current_exception();
       }
       PyEval_SaveThread();
-      {
-        const std::lock_guard lock(mutex_);
-        job->done = true;
-      }
-      changed_.notify_all();
+      lock.lock();
+      job->done = true;
     }
   }
 
@@ -976,6 +986,7 @@ class ParserThread {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::shared_ptr<SyntaxJob>> jobs_;
+  bool idle_ = false;  // the parser's thread waits for work
   // No thread of its own (the interpreter did not start, no thread could be started, or this
   // is a forked child, where only the thread that forked lives on): every parse runs on the
   // thread that asks for it.
@@ -1144,8 +1155,10 @@ pid_t fork_with_python() {
     }
     return child;
   }
-  // As os.fork does: the GIL and the import lock are held across the fork, and the child's
+  // The parser's thread is idle across the fork, so that the child inherits no lock it held.
+  // As os.fork does, the GIL and the import lock are held across it too, and the child's
   // interpreter keeps only the thread that forked.
+  const std::unique_lock<std::mutex> idle = thread.idle();
   const PyGILState_STATE state = PyGILState_Ensure();
   PyOS_BeforeFork();
   const pid_t child = fork();
