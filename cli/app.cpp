@@ -522,8 +522,9 @@ FileCheck decode(std::string_view bytes) {
   for (Diagnostic& diagnostic : check.diagnostics) {
     diagnostic = read_diagnostic(in);
   }
-  check.located.reserve(in.number());
-  for (std::size_t k = check.located.capacity(); k > 0; --k) {
+  const std::uint64_t located = in.number();
+  check.located.reserve(located);
+  for (std::uint64_t k = 0; k < located; ++k) {
     check.located.push_back(read_located(in));
   }
   const std::uint64_t others = in.number();
@@ -999,8 +1000,8 @@ int run_command(int argc, const char* const* argv, DescriptorOutput& out, std::o
 int run(int argc, const char* const* argv, DescriptorOutput& out, std::ostream& err) {
   int status = 0;
   try {
-    // The commands that parse Python start the interpreter at once, on the parser's thread,
-    // while the arguments are parsed and the files read here.
+    // The commands that parse Python start the interpreter at once, and the parser's thread
+    // beside it.
     if (argc > 1) {
       const std::string_view command = argv[1];
       if (command == "render" || command == "check" || command == "lsp") {

@@ -211,10 +211,15 @@ bool run_in_workers(std::size_t count, unsigned workers,
       deliver();
     }
   }
+  // Read ends still open (poll failed) are closed first, so that a child blocked on a full
+  // pipe ends (SIGPIPE) instead of waiting for ever; what it held back is computed below.
   for (Child& child : children) {
     if (child.fd >= 0) {
       ::close(child.fd);
+      child.fd = -1;
     }
+  }
+  for (Child& child : children) {
     int status = 0;
     while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -1037,8 +1037,13 @@ SettingProblems find_setting_problems(const std::optional<fs::path>& path,
 RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::string name,
                                       std::string source, std::optional<ByteRange> span) const {
   const ProjectConfig config = load_project(defaults_, path, *files_);
-  // Python parses the file on its own thread while the rest is drawn here.
-  SyntaxStep syntax_check(source);
+  // Python parses the file on its own thread while the rest is drawn here. Comments read as
+  // prose ask Python of their lines, which waits for a parse under way: their document
+  // starts the parse once they are read.
+  std::optional<SyntaxStep> syntax_check;
+  if (!config.document.comments) {
+    syntax_check.emplace(source);
+  }
   ParsedSource parsed = scan_source(
       std::move(name), std::move(source), config.syntax,
       ast::BodyOptions{config.document.functions, config.document.loops, config.document.figures});
@@ -1085,12 +1090,13 @@ RenderedDocument RenderEngine::render(const std::optional<fs::path>& path, std::
     }
     parsed.blocks =
         merge_blocks(std::move(parsed.blocks), comment_prose(parsed.source, parsed.comments));
+    syntax_check.emplace(parsed.source.text());
   }
   SettingProblems settings =
       explain_ ? find_setting_problems(path, parsed, *files_) : SettingProblems{};
   RenderedDocument document = render_blocks(parsed.source, parsed.blocks, {}, environment, span);
   document.settings = std::move(settings);
-  add_syntax_diagnostics(document, syntax_check.wait());
+  add_syntax_diagnostics(document, syntax_check->wait());
   return document;
 }
 

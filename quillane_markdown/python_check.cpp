@@ -22,6 +22,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -911,6 +912,12 @@ class ParserThread {
     }
     // Py_InitializeFromConfig leaves this thread holding the GIL: every parse takes it.
     PyEval_SaveThread();
+    // Signals are for the thread that asked (`render --watch` waits for SIGINT): the new
+    // thread starts with them all blocked.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
     try {
       const int creator = sched_getcpu();
       std::thread([this, creator] {
@@ -919,7 +926,11 @@ class ParserThread {
       }).detach();
     } catch (const std::system_error&) {
       direct_ = true;  // no thread to be had: every parse runs on the thread that asks
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      throw;
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
 
   void run(SyntaxJob& job) const {
@@ -1044,8 +1055,9 @@ bool continues_statement(std::string_view text, std::size_t at) {
 
 std::vector<std::size_t> module_pieces(std::string_view text, std::size_t size) {
   std::vector<std::size_t> starts{0};
-  // A lone CR is a line break to Python; the future import of barry_as_FLUFL changes how
-  // the rest of the module reads. Both keep the module whole.
+  // A lone CR is a line break to Python, which the cuts do not look for; and a module that
+  // names the barry_as_FLUFL future import, under which a compiler reads `<>`, stays whole
+  // too, out of caution (this parse reads `<>` as 3.11 does without it).
   if (text.size() <= size || text.find("barry_as_FLUFL") != std::string_view::npos) {
     return starts;
   }
