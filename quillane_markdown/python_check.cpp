@@ -174,8 +174,9 @@ void start_codec_registry() {
 #ifdef QUILLANE_ARENA_PARSE
 // A built-in module made as the import system's built-in importer makes it, from the function
 // of the table above, and entered in sys.modules, where every later import finds it without
-// the import system. A module definition (multi-phase initialisation) gets a spec that holds
-// its name, as the module is created from it, and its execution slots run.
+// the import system. A module definition (multi-phase initialisation) is given a namespace
+// holding its name to be created from, as the importer would give it, and its execution slots
+// run.
 bool add_builtin_module(const char* name, PyObject* (*init)()) {
   PyObject* modules = PyImport_GetModuleDict();  // borrowed
   // A module definition, static and never released, or a new module.
@@ -189,8 +190,8 @@ bool add_builtin_module(const char* name, PyObject* (*init)()) {
   }
   auto* definition = reinterpret_cast<PyModuleDef*>(made);
   PyRef fields(Py_BuildValue("{ss}", "name", name));
-  PyRef spec(fields ? _PyNamespace_New(fields.get()) : nullptr);
-  PyRef module(spec ? PyModule_FromDefAndSpec(definition, spec.get()) : nullptr);
+  PyRef named(fields ? _PyNamespace_New(fields.get()) : nullptr);
+  PyRef module(named ? PyModule_FromDefAndSpec(definition, named.get()) : nullptr);
   return module && PyModule_ExecDef(module.get(), definition) == 0 &&
          PyDict_SetItemString(modules, name, module.get()) == 0;
 }
